@@ -1,0 +1,86 @@
+#include "common/frame.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+
+#include "platform/file.hpp"
+#include "platform/path.hpp"
+
+namespace vorn {
+
+void fatal_stop() { throw FatalStop{}; }
+
+void fatal_message(RunState& state, std::string_view message) {
+  state.console.line();
+  state.console.line(message);
+  fatal_stop();
+}
+
+bool file_exists(std::string_view name) { return !name.empty() && file_readable(name); }
+
+bool file_writable(std::string_view name) {
+  if (name.empty()) return false;
+  std::string host = host_path(name);
+  int fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  struct stat st;
+  bool ok = fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
+  ::close(fd);
+  return ok;
+}
+
+bool file_found(RunState& state, std::string_view name) {
+  if (name.empty()) return false;
+  if (file_exists(name)) return true;
+  state.console.line();
+  state.console.line("File not found " + std::string(name));
+  return false;
+}
+
+void delete_file(std::string_view name) {
+  if (!file_exists(name)) return;
+  remove_file(name);
+}
+
+void set_temp_raster_name(RunState& state, int16_t n) {
+  state.temp_raster_name = "t$" + std::to_string(n) + ".vrn";
+}
+
+namespace {
+
+void remove_sheet_files(RunState& state, int16_t i) {
+  std::string n = std::to_string(i);
+  set_temp_raster_name(state, i);
+  delete_file(state.temp_raster_name);
+  if (state.tool == Tool::kelpan) return;
+  for (const std::string& name : {"tmp$dgt" + n, "dgt$" + n + ".dgt", "dgt$$" + n + ".dgt",
+                                  "pnt$" + n + ".dgt", "pnt$" + n + ".pnt", "cnt$" + n + ".cnt",
+                                  "t$" + n + ".clr"})
+    delete_file(name);
+}
+
+}  // namespace
+
+void remove_temporary_files(RunState& state) {
+  for (int16_t i = 1; i <= state.sheet_count && i > 0; ++i) remove_sheet_files(state, i);
+  static const std::array<const char*, 11> kelpan = {
+      "basefile.vrn", "tmp$rast.vrn", "tmp$resc.vrn", "tmp$clip.vrn", "tmp$wind.vrn", "tmp$buff.vrn",
+      "tmp$zone.vrn", "tmp$str.vrn",  "tmp$res.vrn",  "tmp$dgt.dgt",  "tmp$qq.lst"};
+  static const std::array<const char*, 10> drg = {
+      "tmp$rast.vrn", "tmp$clip.vrn", "tmp$wind.vrn", "tmp$$win.vrn", "tmp$fill.vrn",
+      "tmp$buff.vrn", "tmp$zone.vrn", "tmp$dgt.dgt",  "tmp$dgt.pnt",  "basefile.vrn"};
+  if (state.tool == Tool::kelpan) {
+    for (const char* name : kelpan) delete_file(name);
+  } else {
+    for (const char* name : drg) {
+      if (state.tool == Tool::tashen && std::string_view(name) == "tmp$zone.vrn") continue;
+      delete_file(name);
+    }
+  }
+  if (state.tool == Tool::tashen || state.output_type != 'E') delete_file(state.output_name);
+}
+
+}  // namespace vorn

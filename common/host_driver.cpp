@@ -1,0 +1,56 @@
+#include "common/host_driver.hpp"
+
+#include "common/frame.hpp"
+#include "platform/process.hpp"
+
+namespace vorn {
+
+void set_host_dir(RunState& state, std::string_view devices_path) {
+  Text61 value = devices_path;
+  std::string text = value.empty() ? std::string("C:\\VORN7\\DEVICES") : value.str();
+  state.host_dir = text.size() > 7 ? text.substr(0, text.size() - 7) : std::string();
+}
+
+void read_host_location(RunState& state) { set_host_dir(state, environment_value("CGIPATH")); }
+
+std::string host_program(const RunState& state) { return state.host_dir.str() + "vorn.exe"; }
+
+void host_check(RunState& state) {
+  if (file_exists(host_program(state))) return;
+  Console& c = state.console;
+  bool full = state.tool != Tool::morvik;
+  c.line();
+  c.line("FATAL ERROR ****   Could not find vorn.exe   ***");
+  if (full) c.line("Looked for it at: " + host_program(state));
+  c.line("This program uses the system environment variable CGIPATH");
+  c.line("example:    SET CGIPATH=C:\\VORN7\\DEVICES");
+  if (full) {
+    c.line("Hint:  the CGIPATH variable must end with \\DEVICES");
+    throw ImmediateExit{0};
+  }
+  fatal_stop();
+}
+
+void open_script(RunState& state, std::string_view name) {
+  state.script.reset();
+  state.script = File::open(name, File::Mode::create);
+}
+
+void script_line(RunState& state, std::string_view text) { state.script->write_line(text); }
+
+void close_script(RunState& state) {
+  script_line(state, "Command: q");
+  close_script_plain(state);
+}
+
+void close_script_plain(RunState& state) {
+  state.script->close();
+  state.script.reset();
+}
+
+void run_host(RunState& state, std::string_view script_name) {
+  state.console.flush();
+  run_program(host_program(state), script_name);
+}
+
+}  // namespace vorn

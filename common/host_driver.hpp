@@ -1,0 +1,30 @@
+#pragma once
+// Finding and running the host program vorn.exe on command scripts.
+#include <string>
+#include <string_view>
+
+#include "common/run_state.hpp"
+
+namespace vorn {
+
+// host_dir from a DEVICES path (CGIPATH or a command-line argument): the value
+// cut to 61 characters, empty meaning C:\VORN7\DEVICES, less its last seven.
+void set_host_dir(RunState& state, std::string_view devices_path);
+// Reads CGIPATH into host_dir.
+void read_host_location(RunState& state);
+std::string host_program(const RunState& state);
+// Returns when vorn.exe exists; otherwise writes the tool's missing-host
+// block and ends the run (KELPAN, TASHEN at once; MORVIK by the fatal stop).
+void host_check(RunState& state);
+
+void open_script(RunState& state, std::string_view name);
+// One line of the open script, ended with CR LF.
+void script_line(RunState& state, std::string_view text);
+// Writes "Command: q" and closes the script.
+void close_script(RunState& state);
+// Closes the script without the closing line (MORVIK's "Command: Q" script).
+void close_script_plain(RunState& state);
+// Runs the host on the script and waits; its outcome is not examined.
+void run_host(RunState& state, std::string_view script_name);
+
+}  // namespace vorn
