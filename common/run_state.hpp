@@ -63,6 +63,9 @@ struct RunState {
   int16_t buffer_width = 0;
   bool buffer_on = false;
   bool clip_requested = false;
+  // KELPAN's clip with a DXF boundary: the converted DGT, kept in memory for
+  // the boundary rasterising after the file itself is deleted.
+  std::optional<std::string> boundary_dgt_bytes;
 
   // Output.
   Text61 output_name;

@@ -1,0 +1,65 @@
+#pragma once
+// The engine's command dialogue. A command asks its prompts in order; each
+// answer is the text after the prompt on the next script line. A script line
+// that does not answer the prompt, a missing or unusable input: the command
+// throws CommandError and the interpreter goes on at the next "Command:" line.
+#include <functional>
+#include <iosfwd>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "host/raster.hpp"
+
+namespace vorn::host {
+
+class CommandError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The answers of the current command, one script line each.
+class Dialogue {
+ public:
+  virtual ~Dialogue() = default;
+  // The answer to `prompt` (compared without regard to case or runs of blanks;
+  // "Description:" alone is an empty answer). Throws CommandError otherwise.
+  virtual std::string ask(std::string_view prompt) = 0;
+  // Like ask, for a prompt that may be left out: nullopt-like empty result and
+  // false when the next line does not answer it (it is then not consumed).
+  virtual bool ask_optional(std::string_view prompt, std::string& answer) = 0;
+  virtual int line_number() const = 0;
+};
+
+// Rasters by name. A name without extension stands for name + ".vrn"; names
+// compare without regard to case. Intermediates need not reach the disk: the
+// workspace writes the rasters that still exist when the script ends.
+class Workspace {
+ public:
+  virtual ~Workspace() = default;
+  virtual bool exists(std::string_view name) = 0;
+  // Throws CommandError naming the file when it does not exist or is unreadable.
+  virtual const Raster& get(std::string_view name) = 0;
+  virtual Raster& get_mutable(std::string_view name) = 0;
+  virtual void put(std::string_view name, Raster raster) = 0;
+  virtual void erase(std::string_view name) = 0;
+  virtual void rename(std::string_view from, std::string_view to) = 0;
+  // Writes every raster that changed to its file.
+  virtual void flush() = 0;
+};
+
+struct CommandContext {
+  Dialogue& dialogue;
+  Workspace& workspace;
+  std::string inline_args;  // text after the command word on its own line
+  std::string host_dir;     // the engine's own directory, with a trailing '/'
+  std::ostream& log;        // one line per command saying what it made
+};
+
+using CommandFn = std::function<void(CommandContext&)>;
+
+// Registers a command word (matched without regard to case).
+void register_command(std::string_view word, CommandFn fn);
+const CommandFn* find_command(std::string_view word);
+
+}  // namespace vorn::host
