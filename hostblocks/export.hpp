@@ -1,0 +1,21 @@
+#pragma once
+// Colour tables and the Erdas and TIFF export blocks.
+#include <string>
+#include <string_view>
+
+#include "common/run_state.hpp"
+
+namespace vorn {
+
+// bw256.clr (KELPAN) or drg.clr (MORVIK, TASHEN) in host_dir + "color\",
+// created when missing.
+void create_color_table(RunState& state);
+// The text of a colour table, 256 lines with CR LF.
+std::string color_table_text(Tool tool);
+// output_name less its last three characters plus `extension` ("GIS", "TIF", "TRL").
+std::string export_name(const RunState& state, std::string_view extension);
+// The Erdas export block (MORVIK calls trim_odd_column first, itself).
+void export_erdas(RunState& state);
+void export_tiff(RunState& state);
+
+}  // namespace vorn
