@@ -28,7 +28,8 @@ std::string sci23(double value) {
   int exponent = std::abs(std::atoi(s.c_str() + e + 2));
   char exp[16];
   std::snprintf(exp, sizeof exp, "%04d", exponent);
-  std::string out = (value < 0 ? "" : " ") + mantissa + "E" + sign + exp;
+  // The sign place comes from the printed mantissa, so -0.0 keeps 23 characters too.
+  std::string out = (mantissa[0] == '-' ? "" : " ") + mantissa + "E" + sign + exp;
   return out;
 }
 

@@ -10,12 +10,17 @@ template <size_t Limit>
 class LimitedText {
  public:
   LimitedText() = default;
-  LimitedText(std::string_view text) : text_(text.substr(0, Limit)) {}  // NOLINT: cuts on store
+  LimitedText(std::string_view text) : text_(text.substr(0, Limit)) {}    // NOLINT: cuts on store
   LimitedText(const char* text) : LimitedText(std::string_view(text)) {}  // NOLINT
+  LimitedText(const std::string& text) : LimitedText(std::string_view(text)) {}  // NOLINT
   LimitedText& operator=(std::string_view text) {
     text_ = std::string(text.substr(0, Limit));
     return *this;
   }
+  // Literals and strings would otherwise match both the assignment above and
+  // the copy assignment through a converting constructor.
+  LimitedText& operator=(const char* text) { return *this = std::string_view(text); }
+  LimitedText& operator=(const std::string& text) { return *this = std::string_view(text); }
   const std::string& str() const { return text_; }
   operator const std::string&() const { return text_; }  // NOLINT
   operator std::string_view() const { return text_; }    // NOLINT

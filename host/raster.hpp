@@ -12,6 +12,13 @@ namespace vorn::host {
 
 enum class Datum : uint8_t { nad27 = 27, nad83 = 83 };
 
+// One colour of an image's own palette, 0-255 per channel.
+struct PaletteEntry {
+  uint8_t red = 0;
+  uint8_t green = 0;
+  uint8_t blue = 0;
+};
+
 struct Raster {
   int32_t rows = 0;
   int32_t columns = 0;
@@ -29,7 +36,13 @@ struct Raster {
   // Northings shortened by 4,700,000 m (a false northing of -4,700,000 m).
   bool short_northings = false;
   std::string description;
+  // The tenth field of a one-line head edit: a number the user attaches to
+  // the raster; the engine keeps it and never interprets it.
+  int16_t map_code = 0;
   std::vector<uint8_t> cells;  // rows * columns, row 0 the northern row
+  // The colours of the cell values as the imported image had them (index =
+  // cell value); empty when it had none.
+  std::vector<PaletteEntry> palette;
 
   int16_t last_row() const { return static_cast<int16_t>(first_row + rows - 1); }
   int16_t last_column() const { return static_cast<int16_t>(first_column + columns - 1); }
@@ -42,7 +55,13 @@ struct Raster {
   // Outer edges of the raster (half a cell beyond the centres).
   double north_edge() const { return top_y + cell_height / 2; }
   double west_edge() const { return left_x - cell_width / 2; }
+  double south_edge() const { return bottom_y - cell_height / 2; }
+  double east_edge() const { return right_x + cell_width / 2; }
+  size_t cell_count() const { return static_cast<size_t>(rows) * static_cast<size_t>(columns); }
 };
+
+// The largest number of rows or columns a raster may have (16-bit numbering).
+inline constexpr int32_t kMaxRasterSide = 32767;
 
 // A new raster of the given size filled with offsite cells, its north-west
 // cell centre at (left_x, top_y). Throws CommandError when it would exceed

@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "aoi/boundary.hpp"
+#include "aoi/tests/dgt_builder.hpp"
+#include "hostblocks/tests/script_fixture.hpp"
+#include "platform/errors.hpp"
+#include "platform/file.hpp"
+
+namespace vorn {
+namespace {
+
+using test::crlf;
+using test::DgtBuilder;
+using test::ScriptFixture;
+
+// The recording host in host/, leaving `dgt_file` with `bytes` on its first run.
+void install_host(ScriptFixture& f, const std::string& dgt_file, const std::string& bytes) {
+  test::make_dirs(f.dir / "host/plan/run-1");
+  std::filesystem::copy_file(test::built_program("testhost/testhost"), f.dir / "host/vorn.exe");
+  if (!dgt_file.empty()) test::write_file(f.dir / "host/plan/run-1/" + dgt_file, bytes);
+  f.state.host_dir = std::string_view("host\\");
+}
+
+const std::string kMadeDgt =
+    DgtBuilder(500000.2, 5000000.7, 510000.5, 5010000.0).record(3, 8).record(9, 0).str();
+
+struct ConversionCase {
+  Tool tool;
+  BoundaryKind kind;
+  bool clip;
+  bool dgt_stays;
+  bool bytes_kept;
+};
+
+TEST(ConvertBoundary, ScriptHostRunAndTheDgtLeftBehind) {
+  const std::vector<ConversionCase> cases = {
+      {Tool::kelpan, BoundaryKind::dxf, false, false, false},
+      {Tool::kelpan, BoundaryKind::dxf, true, false, true},
+      {Tool::morvik, BoundaryKind::dxf, true, true, false},
+      {Tool::tashen, BoundaryKind::dxf, false, true, false},
+      {Tool::kelpan, BoundaryKind::shape, true, true, false},
+      {Tool::morvik, BoundaryKind::shape, false, true, false},
+      {Tool::tashen, BoundaryKind::shape, true, true, false},
+  };
+  for (const ConversionCase& c : cases) {
+    ScriptFixture f(c.tool);
+    install_host(f, "BOUNDARY.DGT", kMadeDgt);
+    // An old DGT of the same name must be gone before the host runs.
+    test::write_file(f.dir / "BOUNDARY.DGT", "old");
+    test::write_file(f.dir / "host/plan/delete-1.txt", "");
+    f.state.clip_requested = c.clip;
+    std::vector<std::string> expected;
+    if (c.kind == BoundaryKind::dxf) {
+      f.state.dxf_name = std::string_view("BOUNDARY.DXF");
+      convert_dxf_boundary(f.state);
+      expected = {"Command: imp",           "VORN7 file type: 2",     "Import file type: 3",
+                  "DXF file: BOUNDARY.DXF", "DGT file: BOUNDARY.DGT", "Command: q"};
+    } else {
+      f.state.shp_name = std::string_view("BOUNDARY.SHP");
+      convert_shape_boundary(f.state);
+      expected = {"Command: imp",           "VORN7 file type: 2",
+                  "Import file type: 6",    "SHAPE file: BOUNDARY.SHP",
+                  "DGT file: BOUNDARY.DGT", "Command: q"};
+    }
+    EXPECT_EQ(f.state.dgt_name, "BOUNDARY.DGT");
+    EXPECT_EQ(test::read_file(f.dir / "host/record/run-1.vrc"), crlf(expected));
+    EXPECT_EQ(test::read_file(f.dir / "host/record/argv-1.txt"), "vorn.vrc\n");
+    EXPECT_EQ(test::read_file(f.dir / "vorn.vrc"), crlf(expected));
+    EXPECT_EQ(f.state.aoi_extent.x_min, 500000);
+    EXPECT_EQ(f.state.aoi_extent.y_min, 5000000);
+    EXPECT_EQ(f.state.aoi_extent.x_max, 510001);
+    EXPECT_EQ(f.state.aoi_extent.y_max, 5010000);
+    EXPECT_EQ(test::file_exists(f.dir / "BOUNDARY.DGT"), c.dgt_stays);
+    if (c.dgt_stays) {
+      EXPECT_EQ(test::read_file(f.dir / "BOUNDARY.DGT"), kMadeDgt);
+    }
+    EXPECT_EQ(f.state.boundary_dgt_bytes.has_value(), c.bytes_kept);
+    if (c.bytes_kept) {
+      EXPECT_EQ(*f.state.boundary_dgt_bytes, kMadeDgt);
+    }
+  }
+}
+
+TEST(ConvertBoundary, HostThatMakesNoDgtIsFileNotFound) {
+  for (Tool tool : {Tool::kelpan, Tool::morvik}) {
+    ScriptFixture f(tool);
+    install_host(f, "", "");
+    test::write_file(f.dir / "PARK.DGT", "old");
+    f.state.dxf_name = std::string_view("PARK.DXF");
+    try {
+      convert_dxf_boundary(f.state);
+      FAIL() << "no error";
+    } catch (const RuntimeError& e) {
+      EXPECT_EQ(e.code(), kFileNotFound);
+    }
+    EXPECT_FALSE(test::file_exists(f.dir / "PARK.DGT"));
+  }
+}
+
+TEST(LoadBoundary, ShapeIsConvertedThenGrown) {
+  ScriptFixture f(Tool::tashen);
+  install_host(f, "AREA.DGT", kMadeDgt);
+  f.state.boundary_kind = BoundaryKind::shape;
+  f.state.shp_name = std::string_view("AREA.SHP");
+  f.state.buffer_on = true;
+  f.state.buffer_width = 10;
+  load_boundary(f.state);
+  EXPECT_EQ(f.state.aoi_extent.x_min, 499990);
+  EXPECT_EQ(f.state.aoi_extent.y_max, 5010010);
+  EXPECT_TRUE(file_readable("AREA.DGT"));
+}
+
+}  // namespace
+}  // namespace vorn

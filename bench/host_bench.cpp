@@ -1,0 +1,152 @@
+// Times the engine's raster operations on a large raster and reports cells
+// per second and the peak resident memory. The raster side comes from
+// VORN_BENCH_SIZE (default 4000; the full-size case is 20000).
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "host/raster_ops.hpp"
+
+namespace {
+
+using vorn::host::Raster;
+
+int32_t bench_side() {
+  const char* text = std::getenv("VORN_BENCH_SIZE");
+  long side = text != nullptr ? std::strtol(text, nullptr, 10) : 4000;
+  return static_cast<int32_t>(side < 16 ? 16 : side > 32767 ? 32767 : side);
+}
+
+// A photo-like raster: a smooth ramp with a band of offsite cells.
+const Raster& source() {
+  static const Raster r = [] {
+    int32_t n = bench_side();
+    Raster s = vorn::host::make_raster(n, n, 500001, 5000001 - 2.0, 2, 2);
+    for (int32_t i = 0; i < n; ++i)
+      for (int32_t j = 0; j < n; ++j)
+        s.at(i, j) = (j % 97 == 0) ? 255 : static_cast<uint8_t>((i + j) % 250);
+    return s;
+  }();
+  return r;
+}
+
+void finish(benchmark::State& state, size_t cells) {
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(cells));
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  state.counters["peak_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+  state.counters["cells"] = static_cast<double>(cells);
+}
+
+void BM_window(benchmark::State& state) {
+  const Raster& s = source();
+  for (auto _ : state) {
+    Raster r = vorn::host::window_xy(s, s.top_y - 10, s.bottom_y + 10, s.left_x + 10, s.right_x - 10);
+    benchmark::DoNotOptimize(r.cells.data());
+  }
+  finish(state, s.cell_count());
+}
+
+void BM_resc_nearest(benchmark::State& state) {
+  const Raster& s = source();
+  for (auto _ : state) {
+    Raster r = vorn::host::rescale(s, 0.5, 0.5, vorn::host::Resampling::nearest);
+    benchmark::DoNotOptimize(r.cells.data());
+  }
+  finish(state, s.cell_count());
+}
+
+void BM_resc_bilinear(benchmark::State& state) {
+  const Raster& s = source();
+  for (auto _ : state) {
+    Raster r = vorn::host::rescale(s, 0.5, 0.5, vorn::host::Resampling::bilinear);
+    benchmark::DoNotOptimize(r.cells.data());
+  }
+  finish(state, s.cell_count());
+}
+
+void BM_stretch(benchmark::State& state) {
+  const Raster& s = source();
+  for (auto _ : state) {
+    Raster r = vorn::host::stretch(s, 0, 254);
+    benchmark::DoNotOptimize(r.cells.data());
+  }
+  finish(state, s.cell_count());
+}
+
+void BM_align(benchmark::State& state) {
+  const Raster& s = source();
+  Raster base = vorn::host::make_raster(4, 4, s.left_x + 1, s.top_y + 1, 2, 2);
+  for (auto _ : state) {
+    Raster r = vorn::host::align_to(base, s);
+    benchmark::DoNotOptimize(r.cells.data());
+  }
+  finish(state, s.cell_count());
+}
+
+void BM_mosaic(benchmark::State& state) {
+  const Raster& s = source();
+  Raster shifted = s;
+  double dx = s.cell_width * (s.columns / 2);
+  shifted.left_x += dx;
+  shifted.right_x += dx;
+  for (auto _ : state) {
+    Raster r = vorn::host::mosaic({&s, &shifted});
+    benchmark::DoNotOptimize(r.cells.data());
+  }
+  finish(state, 2 * s.cell_count());
+}
+
+void BM_fill(benchmark::State& state) {
+  const Raster& s = source();
+  for (auto _ : state) {
+    Raster r = vorn::host::fill_gaps(s, 5);
+    benchmark::DoNotOptimize(r.cells.data());
+  }
+  finish(state, s.cell_count());
+}
+
+void BM_clip(benchmark::State& state) {
+  const Raster& s = source();
+  Raster mask = s;
+  for (auto& v : mask.cells) v = v % 2 == 0 ? 1 : 255;
+  for (auto _ : state) {
+    Raster r = vorn::host::clip(s, mask, 1);
+    benchmark::DoNotOptimize(r.cells.data());
+  }
+  finish(state, s.cell_count());
+}
+
+void BM_buffer(benchmark::State& state) {
+  const Raster& s = source();
+  // A polygon-like mask: one disc of data in an offsite field.
+  Raster mask = s;
+  int32_t n = s.rows;
+  for (int32_t i = 0; i < n; ++i)
+    for (int32_t j = 0; j < n; ++j) {
+      long long di = i - n / 2, dj = j - n / 2;
+      mask.at(i, j) = di * di + dj * dj < static_cast<long long>(n) * n / 9 ? 1 : 255;
+    }
+  for (auto _ : state) {
+    Raster r = vorn::host::buffer(mask, 6, 15);
+    benchmark::DoNotOptimize(r.cells.data());
+  }
+  finish(state, s.cell_count());
+}
+
+}  // namespace
+
+BENCHMARK(BM_window)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_resc_nearest)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_resc_bilinear)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_stretch)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_align)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_mosaic)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_fill)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_clip)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_buffer)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

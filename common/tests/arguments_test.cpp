@@ -1,0 +1,161 @@
+#include "common/arguments.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/path.hpp"
+#include "testsupport/support.hpp"
+
+namespace vorn {
+namespace {
+
+TEST(ParseInt16, WholeNumbersThatFit) {
+  const std::vector<std::pair<const char*, std::optional<int16_t>>> cases = {
+      {"0", 0},
+      {"2", 2},
+      {"007", 7},
+      {"+5", 5},
+      {"-3", -3},
+      {"32767", 32767},
+      {"-32768", -32768},
+      {"32768", std::nullopt},
+      {"-32769", std::nullopt},
+      {"70000", std::nullopt},
+      {"99999", std::nullopt},
+      {"", std::nullopt},
+      {"-", std::nullopt},
+      {"+", std::nullopt},
+      {"2.5", std::nullopt},
+      {" 5", std::nullopt},
+      {"5 ", std::nullopt},
+      {"12x", std::nullopt},
+      {"N", std::nullopt},
+      {"0x10", std::nullopt},
+      {"--5", std::nullopt},
+      {"99999999999999999999999", std::nullopt},
+  };
+  for (const auto& [text, expected] : cases)
+    EXPECT_EQ(parse_int16(text), expected) << '"' << text << '"';
+}
+
+TEST(ParseInt32, WholeNumbersThatFit) {
+  const std::vector<std::pair<const char*, std::optional<int32_t>>> cases = {
+      {"83", 83},
+      {"70000", 70000},
+      {"2147483647", 2147483647},
+      {"-2147483648", INT32_MIN},
+      {"2147483648", std::nullopt},
+      {"-2147483649", std::nullopt},
+      {"99999999999999999999999", std::nullopt},
+      {"27a", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& [text, expected] : cases)
+    EXPECT_EQ(parse_int32(text), expected) << '"' << text << '"';
+}
+
+TEST(OutputNameFromArgument, AppendsVrnUnlessLongAndEndingInIt) {
+  const std::vector<std::pair<const char*, const char*>> cases = {
+      {"out", "OUT.VRN"},         {"OUT.VRN", "OUT.VRN"}, {"MYVRN", "MYVRN"},
+      {"abvrn", "ABVRN"},         {"XVRN", "XVRN.VRN"},   {"VRN", "VRN.VRN"},
+      {"parkdrg", "PARKDRG.VRN"}, {"map.vrn", "MAP.VRN"}, {"out.tif", "OUT.TIF.VRN"},
+  };
+  for (const auto& [argument, expected] : cases)
+    EXPECT_EQ(output_name_from_argument(argument), expected) << argument;
+}
+
+class BoundaryArgument : public ::testing::Test {
+ protected:
+  void files(const std::vector<std::string>& names) {
+    for (const auto& n : names) test::write_file(dir / n, "x");
+  }
+  test::TempDir dir;
+  test::ScopedCwd cwd{dir.path()};
+  std::ostringstream out;
+  std::istringstream in;
+  Console console{out, in, false};
+};
+
+struct FoundCase {
+  std::vector<std::string> files;
+  const char* argument;
+  BoundaryKind kind;
+  const char* name;
+};
+
+TEST_F(BoundaryArgument, FindsTheBoundaryFile) {
+  const std::vector<FoundCase> cases = {
+      {{"park.dxf", "PARK.SHP"}, "park", BoundaryKind::dxf, "PARK.DXF"},
+      {{"PARK.DGT", "park.dxf"}, "Park", BoundaryKind::dgt, "PARK.DGT"},
+      {{"PARK.SHP"}, "PARK", BoundaryKind::shape, "PARK.SHP"},
+      {{"park.dgt"}, "park.dgt", BoundaryKind::dgt, "PARK.DGT"},
+      {{"Park.Shp"}, "park.shp", BoundaryKind::shape, "PARK.SHP"},
+      {{"A.B.DXF"}, "a.b.dxf", BoundaryKind::dxf, "A.B.DXF"},
+  };
+  for (const FoundCase& c : cases) {
+    test::TempDir here;
+    test::ScopedCwd in_here(here.path());
+    for (const auto& n : c.files) test::write_file(here / n, "x");
+    for (Tool tool : {Tool::kelpan, Tool::morvik, Tool::tashen}) {
+      RunState state(tool, console);
+      parse_boundary_argument(state, c.argument);
+      EXPECT_EQ(state.boundary_kind, c.kind) << c.argument;
+      const Text61& name = c.kind == BoundaryKind::dgt   ? state.dgt_name
+                           : c.kind == BoundaryKind::dxf ? state.dxf_name
+                                                         : state.shp_name;
+      EXPECT_EQ(name, c.name) << c.argument;
+    }
+  }
+  EXPECT_EQ(out.str(), "");
+}
+
+TEST_F(BoundaryArgument, NotAValidInFile) {
+  files({"park.txt", "PARK.DXF"});
+  const std::vector<const char*> arguments = {"PARK.DG", "area.dgt",  "park.txt", "park.shp",
+                                              ".DG",     "park.dxf.", "pa.rk"};
+  for (const char* argument : arguments) {
+    for (Tool tool : {Tool::kelpan, Tool::morvik, Tool::tashen}) {
+      out.str("");
+      RunState state(tool, console);
+      EXPECT_THROW(parse_boundary_argument(state, argument), FatalStop) << argument;
+      EXPECT_EQ(out.str(), "\nNot a valid <in file> : " + upper(argument) + "\n");
+    }
+  }
+}
+
+TEST_F(BoundaryArgument, BareNameWithoutAnyFile) {
+  RunState kelpan(Tool::kelpan, console);
+  try {
+    parse_boundary_argument(kelpan, "area");
+    FAIL() << "no end";
+  } catch (const ImmediateExit& e) {
+    EXPECT_EQ(e.code, 0);
+  }
+  EXPECT_EQ(out.str(), "\nFile not found AREA.DGT\n");
+  for (Tool tool : {Tool::morvik, Tool::tashen}) {
+    out.str("");
+    RunState state(tool, console);
+    EXPECT_THROW(parse_boundary_argument(state, "area"), FatalStop);
+    EXPECT_EQ(out.str(), "\nFile not found AREA.DGT\n");
+  }
+}
+
+// The argument is held in 61 characters like every name: a longer one loses
+// its extension and is then looked for as a bare name.
+TEST_F(BoundaryArgument, LongNamesAreCutWhereStored) {
+  const std::string stored(61, 'B');
+  RunState state(Tool::tashen, console);
+  EXPECT_THROW(parse_boundary_argument(state, std::string(70, 'b') + ".dgt"), FatalStop);
+  EXPECT_EQ(out.str(), "\nFile not found " + stored + ".DGT\n");
+  files({stored + ".SHP"});
+  RunState found(Tool::morvik, console);
+  parse_boundary_argument(found, std::string(70, 'b') + ".dgt");
+  EXPECT_EQ(found.boundary_kind, BoundaryKind::shape);
+  EXPECT_EQ(found.shp_name, std::string(61, 'B'));
+}
+
+}  // namespace
+}  // namespace vorn

@@ -1,0 +1,110 @@
+#include <algorithm>
+#include <array>
+#include <string>
+#include <vector>
+
+#include "common/format.hpp"
+#include "host/command.hpp"
+#include "host/parallel.hpp"
+#include "host/raster_ops.hpp"
+
+namespace vorn::host {
+
+Raster stretch(const Raster& source, int black, int white) {
+  if (black < 0 || black > 255 || white < 0 || white > 255)
+    throw CommandError("black and white levels must lie in 0 to 255");
+  std::array<bool, 256> present{};
+  for (uint8_t v : source.cells) present[v] = true;
+  present[source.offsite] = false;
+  int low = 0;
+  while (low < 256 && !present[static_cast<size_t>(low)]) ++low;
+  Raster r = source;
+  if (low == 256) return r;  // nothing but offsite cells
+  int high = 255;
+  while (!present[static_cast<size_t>(high)]) --high;
+  std::array<uint8_t, 256> table{};
+  for (int v = 0; v < 256; ++v) {
+    if (high == low) {
+      table[static_cast<size_t>(v)] = static_cast<uint8_t>(black);
+      continue;
+    }
+    double t = black + static_cast<double>(v - low) * (white - black) / (high - low);
+    table[static_cast<size_t>(v)] =
+        static_cast<uint8_t>(std::clamp<long long>(round_half_even(t), 0, 255));
+  }
+  table[source.offsite] = source.offsite;
+  for_row_blocks(r.rows, static_cast<size_t>(r.columns), [&](int32_t first, int32_t end) {
+    auto* p = r.cells.data();
+    for (size_t k = static_cast<size_t>(first) * r.columns; k < static_cast<size_t>(end) * r.columns; ++k)
+      p[k] = table[p[k]];
+  });
+  return r;
+}
+
+namespace {
+
+// Fills the gaps of one line of cells read through `at(k)`, of length n.
+template <typename At>
+void fill_line(At at, int32_t n, uint8_t offsite, int max_gap) {
+  int32_t k = 0;
+  while (k < n && at(k) == offsite) ++k;  // leading gap: no data on its west/north
+  while (k < n) {
+    if (at(k) != offsite) {
+      ++k;
+      continue;
+    }
+    int32_t start = k;
+    while (k < n && at(k) == offsite) ++k;
+    if (k == n) break;  // trailing gap
+    int32_t length = k - start;
+    if (length > max_gap) continue;
+    uint8_t before = at(start - 1);
+    uint8_t after = at(k);
+    for (int32_t m = 0; m < length; ++m) {
+      // Distance to the end before is m + 1, to the end after is length - m.
+      at(start + m) = m + 1 <= length - m ? before : after;
+    }
+  }
+}
+
+}  // namespace
+
+Raster fill_gaps(const Raster& source, int max_gap) {
+  if (max_gap < 0) throw CommandError("the maximum gap must not be negative");
+  Raster r = source;
+  if (max_gap == 0) return r;
+  for_row_blocks(r.rows, static_cast<size_t>(r.columns), [&](int32_t first, int32_t end) {
+    for (int32_t i = first; i < end; ++i)
+      fill_line([&](int32_t k) -> uint8_t& { return r.at(i, k); }, r.columns, r.offsite, max_gap);
+  });
+  // Columns: split across threads by column, each reading its own column only.
+  for_row_blocks(r.columns, static_cast<size_t>(r.rows), [&](int32_t first, int32_t end) {
+    for (int32_t j = first; j < end; ++j)
+      fill_line([&](int32_t k) -> uint8_t& { return r.at(k, j); }, r.rows, r.offsite, max_gap);
+  });
+  return r;
+}
+
+Raster clip(const Raster& source, const Raster& clip_raster, int value) {
+  if (value < 0 || value > 255) throw CommandError("the clip value must lie in 0 to 255");
+  require_same_frame(source, clip_raster, "the clip file");
+  std::vector<int32_t> row_map = rows_under(clip_raster, source);
+  std::vector<int32_t> column_map = columns_under(clip_raster, source);
+  Raster r = source;
+  auto v = static_cast<uint8_t>(value);
+  // An offsite clip cell never matches, even when the offsite value is the clip value.
+  bool matchable = clip_raster.offsite != v;
+  for_row_blocks(r.rows, static_cast<size_t>(r.columns), [&](int32_t first, int32_t end) {
+    for (int32_t i = first; i < end; ++i) {
+      int32_t ci = row_map[static_cast<size_t>(i)];
+      for (int32_t j = 0; j < r.columns; ++j) {
+        int32_t cj = column_map[static_cast<size_t>(j)];
+        bool keep = matchable && ci >= 0 && cj >= 0 && clip_raster.at(ci, cj) == v;
+        if (!keep) r.at(i, j) = r.offsite;
+      }
+    }
+  });
+  return r;
+}
+
+}  // namespace vorn::host

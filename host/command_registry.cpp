@@ -1,0 +1,27 @@
+#include <map>
+#include <string>
+
+#include "host/command.hpp"
+#include "platform/path.hpp"
+
+namespace vorn::host {
+
+namespace {
+
+// The command table is filled once at start-up by the register functions;
+// the interface has no table argument, so it lives here.
+std::map<std::string, CommandFn>& table() {
+  static std::map<std::string, CommandFn> commands;
+  return commands;
+}
+
+}  // namespace
+
+void register_command(std::string_view word, CommandFn fn) { table()[upper(word)] = std::move(fn); }
+
+const CommandFn* find_command(std::string_view word) {
+  auto it = table().find(upper(word));
+  return it == table().end() ? nullptr : &it->second;
+}
+
+}  // namespace vorn::host

@@ -1,0 +1,149 @@
+// The raster commands: wind, window, resc, stretch, al, mos, FILL, buffer, clip.
+#include <string>
+#include <vector>
+
+#include "host/answers.hpp"
+#include "host/command.hpp"
+#include "host/engine_commands.hpp"
+#include "host/raster_ops.hpp"
+
+namespace vorn::host {
+
+namespace {
+
+std::string ask_name(Dialogue& d, const char* prompt) {
+  std::string name = d.ask(prompt);
+  if (name.empty()) throw CommandError(std::string("no file named for \"") + prompt + "\"");
+  return name;
+}
+
+void put_result(CommandContext& ctx, const std::string& name, Raster result,
+                const std::string& description) {
+  result.description = description;
+  ctx.workspace.put(name, std::move(result));
+}
+
+void window_command(CommandContext& ctx) {
+  Dialogue& d = ctx.dialogue;
+  answer_choice(d.ask("Window VORN or DGT file:"), "window file type (only E, a VORN file)", "E");
+  std::string old_name = ask_name(d, "Old file:");
+  char form = answer_choice(d.ask("Use Row/column or X/Y coordinates:"), "coordinate choice", "RX");
+  double a, b, c, e;
+  if (form == 'X') {
+    a = answer_real(d.ask("Top Y coordinate:"), "top Y coordinate");
+    b = answer_real(d.ask("Bottom Y coordinate:"), "bottom Y coordinate");
+    c = answer_real(d.ask("Left X coordinate:"), "left X coordinate");
+    e = answer_real(d.ask("Right X coordinate:"), "right X coordinate");
+  } else {
+    a = static_cast<double>(answer_integer(d.ask("First row:"), "first row", -32768, 32767));
+    b = static_cast<double>(answer_integer(d.ask("Last row:"), "last row", -32768, 32767));
+    c = static_cast<double>(answer_integer(d.ask("First column:"), "first column", -32768, 32767));
+    e = static_cast<double>(answer_integer(d.ask("Last column:"), "last column", -32768, 32767));
+  }
+  std::string new_name = ask_name(d, "New file:");
+  std::string description = d.ask("Description:");
+  const Raster& source = ctx.workspace.get(old_name);
+  Raster result = form == 'X' ? window_xy(source, a, b, c, e)
+                              : window_rows_columns(source, static_cast<long long>(a),
+                                                    static_cast<long long>(b),
+                                                    static_cast<long long>(c),
+                                                    static_cast<long long>(e));
+  put_result(ctx, new_name, std::move(result), description);
+}
+
+void resc_command(CommandContext& ctx) {
+  Dialogue& d = ctx.dialogue;
+  std::string old_name = ask_name(d, "Old file:");
+  char method = answer_choice(d.ask("Enter resampling option, Nearest neighbor or Bilinear:"),
+                              "resampling option", "NB");
+  double row_factor = answer_real(d.ask("Row(y) scale factor:"), "row scale factor");
+  double column_factor = answer_real(d.ask("Column(x) scale factor:"), "column scale factor");
+  std::string new_name = ask_name(d, "New file:");
+  std::string description;
+  d.ask_optional("Description:", description);
+  const Raster& source = ctx.workspace.get(old_name);
+  put_result(ctx, new_name,
+             rescale(source, row_factor, column_factor,
+                     method == 'N' ? Resampling::nearest : Resampling::bilinear),
+             description);
+}
+
+void stretch_command(CommandContext& ctx) {
+  Dialogue& d = ctx.dialogue;
+  std::string old_name = ask_name(d, "File to contrast stretch:");
+  std::string new_name = ask_name(d, "New file:");
+  std::string description = d.ask("Description:");
+  auto black = static_cast<int>(answer_integer(d.ask("New black level:"), "black level", 0, 255));
+  auto white = static_cast<int>(answer_integer(d.ask("New white level:"), "white level", 0, 255));
+  put_result(ctx, new_name, stretch(ctx.workspace.get(old_name), black, white), description);
+}
+
+void align_command(CommandContext& ctx) {
+  Dialogue& d = ctx.dialogue;
+  std::string base_name = ask_name(d, "Base file:");
+  std::string name = ask_name(d, "File to align:");
+  const Raster& base = ctx.workspace.get(base_name);
+  Raster aligned = align_to(base, ctx.workspace.get(name));
+  ctx.workspace.put(name, std::move(aligned));
+}
+
+void mosaic_command(CommandContext& ctx) {
+  Dialogue& d = ctx.dialogue;
+  answer_choice(d.ask("DGT or VORN file:"), "file type (only E, VORN files)", "E");
+  auto count = answer_integer(d.ask("Number of old files:"), "number of old files", 1, 10);
+  std::vector<std::string> names;
+  names.push_back(ask_name(d, "Base file:"));
+  for (long long k = 1; k < count; ++k) names.push_back(ask_name(d, "Overlay file:"));
+  std::string new_name = ask_name(d, "New file:");
+  std::string description = d.ask("Description:");
+  std::vector<const Raster*> inputs;
+  for (const std::string& name : names) inputs.push_back(&ctx.workspace.get(name));
+  put_result(ctx, new_name, mosaic(inputs), description);
+}
+
+void fill_command(CommandContext& ctx) {
+  Dialogue& d = ctx.dialogue;
+  std::string old_name = ask_name(d, "Old file:");
+  std::string new_name = ask_name(d, "New file:");
+  std::string description = d.ask("Description:");
+  answer_integer(d.ask("Fill option:"), "fill option (only 1, gaps along rows and columns)", 1, 1);
+  auto gap = static_cast<int>(answer_integer(d.ask("Maximum gap to fill:"), "maximum gap", 0, 32767));
+  put_result(ctx, new_name, fill_gaps(ctx.workspace.get(old_name), gap), description);
+}
+
+void buffer_command(CommandContext& ctx) {
+  Dialogue& d = ctx.dialogue;
+  std::string old_name = ask_name(d, "Old file:");
+  std::string new_name = ask_name(d, "New file:");
+  std::string description = d.ask("Description:");
+  auto radius = static_cast<int>(answer_integer(d.ask("Radius:"), "radius", 0, 1000));
+  auto direction = static_cast<int>(answer_integer(d.ask("Direction:"), "direction", 1, 15));
+  put_result(ctx, new_name, buffer(ctx.workspace.get(old_name), radius, direction), description);
+}
+
+void clip_command(CommandContext& ctx) {
+  Dialogue& d = ctx.dialogue;
+  std::string clip_name = ask_name(d, "Clip file:");
+  std::string old_name = ask_name(d, "Old file:");
+  std::string new_name = ask_name(d, "New file:");
+  std::string description = d.ask("Description:");
+  auto value = static_cast<int>(answer_integer(d.ask("Clip value:"), "clip value", 0, 255));
+  const Raster& clip_raster = ctx.workspace.get(clip_name);
+  put_result(ctx, new_name, clip(ctx.workspace.get(old_name), clip_raster, value), description);
+}
+
+}  // namespace
+
+void register_raster_commands() {
+  register_command("wind", window_command);
+  register_command("window", window_command);
+  register_command("resc", resc_command);
+  register_command("stretch", stretch_command);
+  register_command("al", align_command);
+  register_command("mos", mosaic_command);
+  register_command("FILL", fill_command);
+  register_command("buffer", buffer_command);
+  register_command("clip", clip_command);
+}
+
+}  // namespace vorn::host

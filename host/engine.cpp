@@ -1,0 +1,161 @@
+#include "host/engine.hpp"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <limits.h>
+#include <new>
+#include <ostream>
+
+#include "common/format.hpp"
+#include "host/engine_commands.hpp"
+#include "host/import_commands.hpp"
+#include "host/script_dialogue.hpp"
+#include "host/workspace.hpp"
+#include "platform/errors.hpp"
+#include "platform/file.hpp"
+
+namespace vorn::host {
+
+namespace {
+
+bool blank_line(const std::string& line) {
+  return line.find_first_not_of(" \t\r\f\x1a") == std::string::npos;
+}
+
+// Index of the first "Command:" line at or after `from`.
+size_t next_command(const std::vector<std::string>& lines, size_t from) {
+  std::string word, rest;
+  while (from < lines.size() && !parse_command_line(lines[from], word, rest)) ++from;
+  return from;
+}
+
+std::string describe_changes(DiskWorkspace& workspace) {
+  std::string text;
+  for (const std::string& name : workspace.take_changed()) {
+    if (!workspace.exists(name)) continue;
+    const Raster& r = workspace.get(name);
+    text += " " + name + " " + std::to_string(r.rows) + " x " + std::to_string(r.columns);
+  }
+  return text;
+}
+
+}  // namespace
+
+void register_all_commands() {
+  register_engine_commands();
+  register_import_commands();
+}
+
+int run_script_text(const std::string& text, const std::string& host_dir, std::ostream& out,
+                    std::ostream& err) {
+  std::vector<std::string> lines = split_script_lines(text);
+  DiskWorkspace workspace;
+  bool failed = false;
+  bool ended = false;
+  auto report = [&](const std::string& word, int line, const std::string& reason) {
+    err << (word.empty() ? std::string("script") : word) << ": " << reason << " (script line "
+        << line << ")" << std::endl;
+    failed = true;
+  };
+  size_t i = 0;
+  while (i < lines.size() && !ended) {
+    if (blank_line(lines[i])) {
+      ++i;
+      continue;
+    }
+    std::string word, rest;
+    if (!parse_command_line(lines[i], word, rest)) {
+      report("", static_cast<int>(i + 1),
+             "line " + quote_line(lines[i]) + " answers no prompt of the command before it");
+      i = next_command(lines, i + 1);
+      continue;
+    }
+    if (word == "q" || word == "Q") {
+      ended = true;
+      break;
+    }
+    const CommandFn* fn = word.empty() ? nullptr : find_command(word);
+    if (fn == nullptr) {
+      report(word, static_cast<int>(i + 1),
+             word.empty() ? "no command word after \"Command:\"" : "unknown command " + word);
+      i = next_command(lines, i + 1);
+      continue;
+    }
+    ScriptDialogue dialogue(lines, i);
+    CommandContext ctx{dialogue, workspace, rest, host_dir, out};
+    auto start = std::chrono::steady_clock::now();
+    bool ok = false;
+    try {
+      (*fn)(ctx);
+      ok = true;
+    } catch (const CommandError& e) {
+      report(word, dialogue.line_number(), e.what());
+    } catch (const RuntimeError& e) {
+      report(word, dialogue.line_number(), e.reason());
+    } catch (const std::bad_alloc&) {
+      report(word, dialogue.line_number(), "not enough memory");
+    } catch (const std::exception& e) {
+      report(word, dialogue.line_number(), e.what());
+    }
+    size_t after = dialogue.position();
+    if (ok) {
+      double seconds =
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      std::string made;
+      try {
+        made = describe_changes(workspace);
+      } catch (const std::exception&) {
+      }
+      out << word << ":" << made << ", " << fixed(seconds, 1, 2) << " s" << std::endl;
+      size_t stray = after;
+      while (stray < lines.size() && blank_line(lines[stray])) ++stray;
+      std::string w, r;
+      if (stray < lines.size() && !parse_command_line(lines[stray], w, r))
+        report(word, static_cast<int>(stray + 1),
+               "line " + quote_line(lines[stray]) + " answers no prompt of the command");
+    } else {
+      workspace.take_changed();
+    }
+    i = next_command(lines, after);
+  }
+  if (!ended) report("", static_cast<int>(lines.size()), "the script ends without \"Command: q\"");
+  try {
+    workspace.flush();
+  } catch (const std::exception& e) {
+    report("q", static_cast<int>(lines.size()), e.what());
+  }
+  return failed ? 1 : 0;
+}
+
+int run_engine(const std::vector<std::string>& args, const std::string& host_dir,
+               std::ostream& out, std::ostream& err) {
+  if (args.size() != 1) {
+    err << "vorn.exe: usage: vorn.exe <script file>" << std::endl;
+    return 1;
+  }
+  std::string text;
+  try {
+    if (!file_readable(args[0])) {
+      err << "vorn.exe: script " << args[0] << " not found" << std::endl;
+      return 1;
+    }
+    text = read_whole_file(args[0]);
+  } catch (const RuntimeError& e) {
+    err << "vorn.exe: script " << args[0] << " could not be read: " << e.reason() << std::endl;
+    return 1;
+  }
+  register_all_commands();
+  return run_script_text(text, host_dir, out, err);
+}
+
+std::string own_directory() {
+  char buffer[PATH_MAX];
+  ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+  if (n <= 0) return "./";
+  std::string path(buffer, static_cast<size_t>(n));
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "./" : path.substr(0, slash + 1);
+}
+
+}  // namespace vorn::host

@@ -1,0 +1,147 @@
+#include <gdal_priv.h>
+#include <ogr_spatialref.h>
+
+#include <array>
+#include <memory>
+#include <string>
+
+#include "common/format.hpp"
+#include "host/command.hpp"
+#include "host/exports.hpp"
+#include "platform/errors.hpp"
+#include "platform/file.hpp"
+#include "platform/path.hpp"
+
+namespace vorn::host {
+
+namespace {
+
+struct DatasetCloser {
+  void operator()(GDALDataset* ds) const { GDALClose(ds); }
+};
+using Dataset = std::unique_ptr<GDALDataset, DatasetCloser>;
+
+std::string gdal_reason() {
+  const char* msg = CPLGetLastErrorMsg();
+  return msg != nullptr && *msg != '\0' ? std::string(": ") + msg : std::string();
+}
+
+// Removes a file if present, ignoring failure (clean-up of a failed export).
+void discard(const std::string& host_name) { VSIUnlink(host_name.c_str()); }
+
+// Creates the dataset under `temporary`, fills it and closes it.
+void write_dataset(const char* driver_name, const Raster& r, const ColorTable* palette,
+                   const std::string& temporary, char** options) {
+  GDALAllRegister();
+  GDALDriver* driver = GetGDALDriverManager()->GetDriverByName(driver_name);
+  if (driver == nullptr) throw CommandError(std::string("GDAL has no ") + driver_name + " driver");
+  CPLErrorReset();
+  Dataset ds(driver->Create(temporary.c_str(), r.columns, r.rows, 1, GDT_Byte, options));
+  if (!ds) throw CommandError("cannot create " + temporary + gdal_reason());
+  std::array<double, 6> transform{r.west_edge(), r.cell_width, 0, r.north_edge(), 0, -r.cell_height};
+  bool ok = ds->SetGeoTransform(transform.data()) == CE_None;
+  std::string wkt = raster_crs_wkt(r);
+  OGRSpatialReference srs;
+  srs.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+  ok = ok && srs.importFromWkt(wkt.c_str()) == OGRERR_NONE && ds->SetSpatialRef(&srs) == CE_None;
+  GDALRasterBand* band = ds->GetRasterBand(1);
+  if (palette != nullptr) {
+    ds->SetMetadataItem(GDALMD_AREA_OR_POINT, GDALMD_AOP_AREA);
+    GDALColorTable table;
+    for (int v = 0; v < 256; ++v) {
+      const Rgb& c = (*palette)[static_cast<size_t>(v)];
+      GDALColorEntry e{c.red, c.green, c.blue, 255};
+      table.SetColorEntry(v, &e);
+    }
+    ok = ok && band->SetColorTable(&table) == CE_None;
+    ok = ok && band->SetNoDataValue(r.offsite) == CE_None;
+  }
+  ok = ok && band->RasterIO(GF_Write, 0, 0, r.columns, r.rows, const_cast<uint8_t*>(r.cells.data()),
+                            r.columns, r.rows, GDT_Byte, 0, 0, nullptr) == CE_None;
+  if (!ok) {
+    std::string reason = gdal_reason();
+    ds.reset();
+    discard(temporary);
+    throw CommandError("cannot write " + temporary + reason);
+  }
+  ds->FlushCache();
+  ds.reset();
+  if (CPLGetLastErrorType() >= CE_Failure) {
+    std::string reason = gdal_reason();
+    discard(temporary);
+    throw CommandError("cannot write " + temporary + reason);
+  }
+}
+
+void move_into_place(const std::string& from_host, const std::string& to_host) {
+  if (std::rename(from_host.c_str(), to_host.c_str()) != 0) {
+    discard(from_host);
+    throw CommandError("cannot rename " + from_host + " to " + to_host);
+  }
+}
+
+void write_text_lines(const std::string& dos_name, const std::vector<std::string>& lines) {
+  std::string temporary = dos_name + ".$$$";
+  try {
+    File out = File::open(temporary, File::Mode::create);
+    for (const std::string& line : lines) out.write_line(line);
+    out.close();
+    rename_file(temporary, dos_name);
+  } catch (const RuntimeError& e) {
+    if (file_readable(temporary)) discard(host_path(temporary));
+    throw CommandError(e.reason());
+  }
+}
+
+}  // namespace
+
+void export_geotiff(const Raster& r, const ColorTable& colors, const std::string& dos_name) {
+  std::string target = host_path(dos_name);
+  std::string temporary = target + ".$$$";
+  const char* options[] = {"PROFILE=GDALGeoTIFF", nullptr};
+  write_dataset("GTiff", r, &colors, temporary, const_cast<char**>(options));
+  // The world file names the centre of the north-west cell.
+  write_text_lines(with_extension(dos_name, "TFW"),
+                   {fixed(r.cell_width, 1, 10), fixed(0, 1, 10), fixed(0, 1, 10),
+                    fixed(-r.cell_height, 1, 10), fixed(r.left_x, 1, 10), fixed(r.top_y, 1, 10)});
+  move_into_place(temporary, target);
+}
+
+void export_erdas(const Raster& r, const ColorTable& colors, const std::string& dos_name) {
+  std::string target = host_path(dos_name);
+  std::string temporary = target + ".$$$";
+  write_dataset("LAN", r, nullptr, temporary, nullptr);
+  constexpr size_t kRecord = 128;
+  std::vector<unsigned char> trailer(16 * kRecord, 0);
+  const char magic[] = "TRAILER74";
+  std::copy(magic, magic + 9, trailer.begin());
+  for (size_t v = 0; v < 256; ++v) {
+    trailer[kRecord + v] = colors[v].green;
+    trailer[kRecord + 256 + v] = colors[v].red;
+    trailer[kRecord + 512 + v] = colors[v].blue;
+  }
+  std::array<uint32_t, 256> histogram{};
+  for (uint8_t v : r.cells) ++histogram[v];
+  for (size_t v = 0; v < 256; ++v)
+    for (size_t b = 0; b < 4; ++b)
+      trailer[8 * kRecord + 4 * v + b] = static_cast<unsigned char>((histogram[v] >> (8 * b)) & 0xff);
+  std::string trl = with_extension(dos_name, "TRL");
+  std::string trl_temporary = trl + ".$$$";
+  try {
+    File out = File::open(trl_temporary, File::Mode::create);
+    out.write(trailer.data(), trailer.size());
+    out.close();
+    rename_file(trl_temporary, trl);
+  } catch (const RuntimeError& e) {
+    discard(host_path(trl_temporary));
+    discard(temporary);
+    discard(temporary + ".aux.xml");
+    throw CommandError(e.reason());
+  }
+  move_into_place(temporary, target);
+  VSIStatBufL stat;
+  if (VSIStatL((temporary + ".aux.xml").c_str(), &stat) == 0)
+    move_into_place(temporary + ".aux.xml", target + ".aux.xml");
+}
+
+}  // namespace vorn::host

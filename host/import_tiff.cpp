@@ -1,0 +1,105 @@
+#include "host/import_tiff.hpp"
+
+#include <cctype>
+#include <cmath>
+#include <ostream>
+#include <string>
+
+#include "host/import_gdal.hpp"
+#include "host/import_text.hpp"
+#include "platform/path.hpp"
+
+namespace vorn::host {
+
+namespace {
+
+// The zones of the sheets' block longitudes (degrees west).
+constexpr int kZone14Above = 95;
+constexpr int kZone15Above = 89;
+
+ZoneDatum georeferencing(GDALDatasetH dataset, const std::string& name) {
+  const OGRSpatialReferenceH srs = GDALGetSpatialRef(dataset);
+  if (srs != nullptr) return utm_zone_datum(srs, "TIFF " + name);
+  const int zone = zone_of_sheet_name(name);
+  if (zone == 0) {
+    throw CommandError("TIFF " + name +
+                       " has no coordinate system and its name gives no block longitude");
+  }
+  return ZoneDatum{static_cast<int16_t>(zone), Datum::nad27};
+}
+
+}  // namespace
+
+int zone_of_sheet_name(std::string_view dos_name) {
+  const std::string base = split_dos_path(dos_name).second;
+  if (base.size() < 6) return 0;
+  int longitude = 0;
+  for (size_t i = 3; i < 6; ++i) {
+    if (!std::isdigit(static_cast<unsigned char>(base[i]))) return 0;
+    longitude = longitude * 10 + (base[i] - '0');
+  }
+  if (longitude > kZone14Above) return 14;
+  if (longitude > kZone15Above) return 15;
+  return 16;
+}
+
+Raster read_tiff(std::string_view dos_name) {
+  const std::string name(dos_name);
+  QuietGdal quiet;
+  Dataset dataset = open_raster(dos_name);
+  if (!dataset) throw CommandError("TIFF " + name + " cannot be read: " + last_gdal_error());
+  const auto handle = static_cast<GDALDatasetH>(dataset.get());
+  if (GDALGetRasterCount(handle) != 1) {
+    throw CommandError("TIFF " + name + " has " + std::to_string(GDALGetRasterCount(handle)) +
+                       " bands; the import takes one 8-bit band");
+  }
+  GDALRasterBandH band = GDALGetRasterBand(handle, 1);
+  if (GDALGetRasterDataType(band) != GDT_Byte) {
+    throw CommandError("TIFF " + name + " holds " +
+                       GDALGetDataTypeName(GDALGetRasterDataType(band)) +
+                       " samples; the import takes 8-bit ones");
+  }
+  double gt[6];
+  if (GDALGetGeoTransform(handle, gt) != CE_None) {
+    throw CommandError("TIFF " + name + " has no georeferencing (no GeoTIFF tags, no world file)");
+  }
+  if (gt[2] != 0 || gt[4] != 0 || !(gt[1] > 0) || !(gt[5] < 0)) {
+    throw CommandError("TIFF " + name + " is not georeferenced north up");
+  }
+  const ZoneDatum where = georeferencing(handle, name);
+  const int columns = GDALGetRasterXSize(handle);
+  const int rows = GDALGetRasterYSize(handle);
+  Raster raster = make_raster(rows, columns, gt[0] + gt[1] / 2, gt[3] + gt[5] / 2, gt[1], -gt[5]);
+  raster.zone = where.zone;
+  raster.datum = where.datum;
+  if (GDALRasterIO(band, GF_Read, 0, 0, columns, rows, raster.cells.data(), columns, rows, GDT_Byte,
+                   0, 0) != CE_None) {
+    throw CommandError("TIFF " + name + " cannot be read: " + last_gdal_error());
+  }
+  if (GDALColorTableH table = GDALGetRasterColorTable(band)) {
+    const int count = std::min(GDALGetColorEntryCount(table), 256);
+    raster.palette.resize(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+      GDALColorEntry entry;
+      GDALGetColorEntryAsRGB(table, i, &entry);
+      raster.palette[static_cast<size_t>(i)] =
+          PaletteEntry{static_cast<uint8_t>(entry.c1), static_cast<uint8_t>(entry.c2),
+                       static_cast<uint8_t>(entry.c3)};
+    }
+  }
+  return raster;
+}
+
+void import_tiff(CommandContext& ctx) {
+  const std::string tiff_name = with_default_extension(ctx.dialogue.ask("TIFF File: "), ".tif");
+  const std::string vorn_name = trimmed(ctx.dialogue.ask("New VORN file: "));
+  const std::string description = trimmed(ctx.dialogue.ask("Description: "));
+  if (vorn_name.empty()) throw CommandError("no VORN file named");
+  Raster raster = read_tiff(tiff_name);
+  raster.description = description;
+  ctx.log << "imp: " << vorn_name << " from TIFF " << tiff_name << ", " << raster.rows << " x "
+          << raster.columns << " cells\n";
+  ctx.workspace.put(vorn_name, std::move(raster));
+}
+
+}  // namespace vorn::host

@@ -1,0 +1,110 @@
+#include "host/polygon.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "host/command.hpp"
+
+namespace vorn::host {
+
+namespace {
+
+constexpr long long kMaxCells = 32767;
+
+struct Edge {
+  MapPoint a;
+  MapPoint b;
+  int32_t last_row = 0;
+};
+
+}  // namespace
+
+Box bounds(const std::vector<Ring>& rings) {
+  Box box{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
+          -std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+  for (const Ring& ring : rings) {
+    for (const MapPoint& p : ring) {
+      box.west = std::min(box.west, p.x);
+      box.south = std::min(box.south, p.y);
+      box.east = std::max(box.east, p.x);
+      box.north = std::max(box.north, p.y);
+    }
+  }
+  if (!(box.west <= box.east)) throw CommandError("the polygon holds no points");
+  return box;
+}
+
+Raster aligned_raster(const Box& box, double cell) {
+  if (!std::isfinite(cell) || cell <= 0) {
+    throw CommandError("cell size " + std::to_string(cell) + " is not a positive number");
+  }
+  const double first_column = std::floor(box.west / cell);
+  const double end_column = std::ceil(box.east / cell);
+  const double first_row = std::ceil(box.north / cell);  // index of the north edge
+  const double end_row = std::floor(box.south / cell);
+  const double columns = std::max(1.0, end_column - first_column);
+  const double rows = std::max(1.0, first_row - end_row);
+  if (!std::isfinite(columns) || !std::isfinite(rows) || columns > kMaxCells || rows > kMaxCells) {
+    throw CommandError("a grid of " + std::to_string(rows) + " rows and " +
+                       std::to_string(columns) + " columns at cell size " +
+                       std::to_string(cell) + " exceeds 32767 rows or columns");
+  }
+  return make_raster(static_cast<int32_t>(rows), static_cast<int32_t>(columns),
+                     (first_column + 0.5) * cell, (first_row - 0.5) * cell, cell, cell);
+}
+
+void fill_rings(const std::vector<Ring>& rings, uint8_t value, Raster& raster) {
+  if (raster.rows <= 0 || raster.columns <= 0) return;
+  const double top = raster.top_y;
+  const double h = raster.cell_height;
+  const double w = raster.cell_width;
+  // Edges bucketed by the first row whose centre they may cross; a one-row
+  // margin each way, the exact crossing test is made per row.
+  std::vector<std::vector<Edge>> starting(static_cast<size_t>(raster.rows));
+  for (const Ring& ring : rings) {
+    for (size_t i = 0; i < ring.size(); ++i) {
+      const MapPoint& a = ring[i];
+      const MapPoint& b = ring[(i + 1) % ring.size()];
+      if (a.y == b.y) continue;  // a horizontal edge crosses no row centre
+      const double y_high = std::max(a.y, b.y);
+      const double y_low = std::min(a.y, b.y);
+      const double r0 = std::floor((top - y_high) / h);
+      const double r1 = std::ceil((top - y_low) / h);
+      if (r1 < 0 || r0 > raster.rows - 1) continue;
+      const auto first = static_cast<int32_t>(std::max(0.0, r0));
+      const auto last = static_cast<int32_t>(std::min<double>(raster.rows - 1, r1));
+      starting[static_cast<size_t>(first)].push_back(Edge{a, b, last});
+    }
+  }
+  std::vector<Edge> active;
+  std::vector<double> crossings;
+  for (int32_t row = 0; row < raster.rows; ++row) {
+    active.erase(std::remove_if(active.begin(), active.end(),
+                                [row](const Edge& e) { return e.last_row < row; }),
+                 active.end());
+    auto& fresh = starting[static_cast<size_t>(row)];
+    active.insert(active.end(), fresh.begin(), fresh.end());
+    fresh.clear();
+    fresh.shrink_to_fit();
+    const double y = top - row * h;
+    crossings.clear();
+    for (const Edge& e : active) {
+      if ((e.a.y > y) != (e.b.y > y)) {
+        crossings.push_back(e.a.x + (y - e.a.y) * (e.b.x - e.a.x) / (e.b.y - e.a.y));
+      }
+    }
+    std::sort(crossings.begin(), crossings.end());
+    for (size_t i = 0; i + 1 < crossings.size(); i += 2) {
+      // Cells whose centre x lies in [crossings[i], crossings[i+1]).
+      const double from = std::ceil((crossings[i] - raster.left_x) / w);
+      const double to = std::ceil((crossings[i + 1] - raster.left_x) / w);
+      const auto begin = static_cast<int32_t>(std::clamp<double>(from, 0, raster.columns));
+      const auto end = static_cast<int32_t>(std::clamp<double>(to, 0, raster.columns));
+      for (int32_t column = begin; column < end; ++column) raster.at(row, column) = value;
+    }
+  }
+}
+
+}  // namespace vorn::host

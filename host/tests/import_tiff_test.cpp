@@ -1,0 +1,215 @@
+// TIFF import: GeoTIFF tags or a world file, the palette, zone and datum.
+#include <gdal.h>
+#include <gtest/gtest.h>
+#include <ogr_srs_api.h>
+
+#include <string>
+#include <vector>
+
+#include "host/import_dispatch.hpp"
+#include "host/import_tiff.hpp"
+#include "host/tests/import_fakes.hpp"
+#include "testsupport/support.hpp"
+
+namespace vorn::host {
+namespace {
+
+using test::CommandRun;
+using test::MemoryWorkspace;
+using vorn::test::ScopedCwd;
+using vorn::test::TempDir;
+
+constexpr int kColumns = 40;
+constexpr int kRows = 30;
+constexpr int kColours = 13;
+
+uint8_t sample(int row, int column) { return static_cast<uint8_t>((row * 3 + column) % kColours); }
+
+struct TiffSpec {
+  int epsg = 0;           // 0: no coordinate system
+  bool transform = true;  // GeoTIFF georeferencing
+  int bands = 1;
+  double west = 600000.0;  // outer north-west corner
+  double north = 4900000.0;
+  double cell = 2.4384;
+};
+
+void write_tiff(const std::string& path, const TiffSpec& spec) {
+  GDALAllRegister();
+  GDALDatasetH ds = GDALCreate(GDALGetDriverByName("GTiff"), path.c_str(), kColumns, kRows,
+                               spec.bands, GDT_Byte, nullptr);
+  ASSERT_NE(ds, nullptr);
+  if (spec.transform) {
+    double gt[6] = {spec.west, spec.cell, 0, spec.north, 0, -spec.cell};
+    GDALSetGeoTransform(ds, gt);
+  }
+  if (spec.epsg != 0) {
+    OGRSpatialReferenceH srs = OSRNewSpatialReference(nullptr);
+    OSRImportFromEPSG(srs, spec.epsg);
+    GDALSetSpatialRef(ds, srs);
+    OSRDestroySpatialReference(srs);
+  }
+  std::vector<uint8_t> cells;
+  for (int r = 0; r < kRows; ++r) {
+    for (int c = 0; c < kColumns; ++c) cells.push_back(sample(r, c));
+  }
+  for (int b = 1; b <= spec.bands; ++b) {
+    ASSERT_EQ(GDALRasterIO(GDALGetRasterBand(ds, b), GF_Write, 0, 0, kColumns, kRows,
+                           cells.data(), kColumns, kRows, GDT_Byte, 0, 0),
+              CE_None);
+  }
+  if (spec.bands == 1) {
+    GDALColorTableH table = GDALCreateColorTable(GPI_RGB);
+    for (int i = 0; i < kColours; ++i) {
+      GDALColorEntry e{static_cast<short>(i * 19), static_cast<short>(255 - i * 7),
+                       static_cast<short>(i * 5), 255};
+      GDALSetColorEntry(table, i, &e);
+    }
+    GDALSetRasterColorTable(GDALGetRasterBand(ds, 1), table);
+    GDALDestroyColorTable(table);
+  }
+  GDALClose(ds);
+}
+
+void expect_cells(const Raster& r) {
+  ASSERT_EQ(r.rows, kRows);
+  ASSERT_EQ(r.columns, kColumns);
+  size_t wrong = 0;
+  for (int row = 0; row < kRows; ++row) {
+    for (int column = 0; column < kColumns; ++column) wrong += r.at(row, column) != sample(row, column);
+  }
+  EXPECT_EQ(wrong, 0u);
+}
+
+TEST(ImportTiff, GeoTiffInNad27Zone16KeepsPaletteAndGeoreferencing) {
+  TempDir dir;
+  ScopedCwd cwd(dir.path());
+  TiffSpec spec;
+  spec.epsg = 26716;
+  write_tiff(dir / "O44087A1.TIF", spec);
+  MemoryWorkspace ws;
+  CommandRun run(ws, {{"VORN7 file type: ", "1"},
+                      {"Import file type: ", "12"},
+                      {"TIFF File: ", "O44087A1"},  // ".tif" added, the case resolved
+                      {"New VORN file: ", "t$1.vrn"},
+                      {"Description: ", "O44087A1"}});
+  imp_command(run.context);
+  ASSERT_TRUE(ws.exists("t$1"));
+  const Raster& r = ws.get("t$1");
+  expect_cells(r);
+  EXPECT_EQ(r.zone, 16);
+  EXPECT_EQ(r.datum, Datum::nad27);
+  EXPECT_EQ(r.description, "O44087A1");
+  EXPECT_DOUBLE_EQ(r.cell_width, spec.cell);
+  EXPECT_DOUBLE_EQ(r.cell_height, spec.cell);
+  EXPECT_DOUBLE_EQ(r.west_edge(), spec.west);
+  EXPECT_DOUBLE_EQ(r.north_edge(), spec.north);
+  EXPECT_DOUBLE_EQ(r.left_x, spec.west + spec.cell / 2);
+  EXPECT_DOUBLE_EQ(r.bottom_y, spec.north - (kRows - 0.5) * spec.cell);
+  ASSERT_EQ(r.palette.size(), 256u);  // a TIFF colour map always has 2^8 entries
+  for (int i = 0; i < kColours; ++i) {
+    EXPECT_EQ(r.palette[i].red, i * 19);
+    EXPECT_EQ(r.palette[i].green, 255 - i * 7);
+    EXPECT_EQ(r.palette[i].blue, i * 5);
+  }
+}
+
+TEST(ImportTiff, ZoneAndDatumComeFromTheCoordinateSystem) {
+  const struct {
+    int epsg;
+    int zone;
+    Datum datum;
+  } cases[] = {
+      {26715, 15, Datum::nad27},
+      {26714, 14, Datum::nad27},
+      {26915, 15, Datum::nad83},
+      {26916, 16, Datum::nad83},
+      {32615, 15, Datum::nad83},  // WGS 84 is taken for NAD83
+  };
+  TempDir dir;
+  ScopedCwd cwd(dir.path());
+  for (const auto& c : cases) {
+    TiffSpec spec;
+    spec.epsg = c.epsg;
+    const std::string name = "s" + std::to_string(c.epsg) + ".tif";
+    write_tiff(dir / name, spec);
+    const Raster r = read_tiff(name);
+    EXPECT_EQ(r.zone, c.zone) << c.epsg;
+    EXPECT_EQ(r.datum, c.datum) << c.epsg;
+  }
+}
+
+TEST(ImportTiff, WorldFileOnlySheetTakesItsZoneFromItsNameOnNad27) {
+  const struct {
+    const char* name;
+    int zone;
+  } cases[] = {{"O44097A1", 14}, {"O44096B2", 14}, {"O44095A1", 15}, {"P44090H8", 15},
+               {"O44089A1", 16}};
+  TempDir dir;
+  ScopedCwd cwd(dir.path());
+  for (const auto& c : cases) {
+    TiffSpec spec;
+    spec.transform = false;
+    write_tiff(dir / (std::string(c.name) + ".TIF"), spec);
+    // The world file gives the centre of the north-west pixel.
+    vorn::test::write_file(dir / (std::string(c.name) + ".TFW"),
+                           "2.4384\n0\n0\n-2.4384\n512001.2192\n4981998.7808\n");
+    const Raster r = read_tiff(std::string(c.name) + ".tif");
+    expect_cells(r);
+    EXPECT_EQ(r.zone, c.zone) << c.name;
+    EXPECT_EQ(r.datum, Datum::nad27) << c.name;
+    EXPECT_DOUBLE_EQ(r.left_x, 512001.2192) << c.name;
+    EXPECT_DOUBLE_EQ(r.top_y, 4981998.7808) << c.name;
+    EXPECT_EQ(r.palette.size(), 256u);
+  }
+}
+
+TEST(ImportTiff, UnusableTiffsAreRefusedAndLeaveNoRaster) {
+  TempDir dir;
+  ScopedCwd cwd(dir.path());
+  TiffSpec none;
+  none.transform = false;
+  write_tiff(dir / "O44093A1.tif", none);  // no tags, no world file
+  TiffSpec geographic;
+  geographic.epsg = 4326;
+  geographic.west = -93.0;
+  geographic.north = 45.0;
+  geographic.cell = 0.001;
+  write_tiff(dir / "geo.tif", geographic);
+  TiffSpec rgb;
+  rgb.epsg = 26915;
+  rgb.bands = 3;
+  write_tiff(dir / "rgb.tif", rgb);
+  TiffSpec nameless;
+  nameless.transform = false;
+  write_tiff(dir / "drgncim3.tif", nameless);
+  vorn::test::write_file(dir / "drgncim3.tfw", "2\n0\n0\n-2\n500001\n4999999\n");
+  const struct {
+    const char* file;
+    const char* reason;
+  } cases[] = {
+      {"O44093A1", "no georeferencing"},
+      {"geo.tif", "UTM"},
+      {"rgb.tif", "bands"},
+      {"drgncim3", "block longitude"},
+      {"missing.tif", "cannot be read"},
+  };
+  for (const auto& c : cases) {
+    MemoryWorkspace ws;
+    CommandRun run(ws, {{"VORN7 file type: ", "1"},
+                        {"Import file type: ", "12"},
+                        {"TIFF File: ", c.file},
+                        {"New VORN file: ", "t$1.vrn"},
+                        {"Description: ", ""}});
+    try {
+      imp_command(run.context);
+      ADD_FAILURE() << c.file << ": accepted";
+    } catch (const CommandError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(ws.exists("t$1")) << c.file;
+  }
+}
+
+}  // namespace
+}  // namespace vorn::host

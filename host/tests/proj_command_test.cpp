@@ -1,0 +1,153 @@
+// The change of UTM zone against GDAL's own warper on the same grid.
+#include <gdal.h>
+#include <gdal_utils.h>
+#include <gtest/gtest.h>
+#include <ogr_srs_api.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "host/proj_command.hpp"
+#include "host/tests/import_fakes.hpp"
+#include "host/tests/import_polygon_fixtures.hpp"
+
+namespace vorn::host {
+namespace {
+
+using test::CommandRun;
+using test::MemoryWorkspace;
+
+// 160 x 200 cells of 2 m near the zone 14/15 boundary at 45 degrees north,
+// with a block of offsite cells in the middle.
+Raster zone14_raster(Datum datum) {
+  Raster r = make_raster(160, 200, 720001.0, 4990001.0, 2.0, 2.0);
+  r.zone = 14;
+  r.datum = datum;
+  r.description = "quarter quad";
+  for (int32_t row = 0; row < r.rows; ++row) {
+    for (int32_t column = 0; column < r.columns; ++column) {
+      const bool hole = row >= 70 && row < 90 && column >= 90 && column < 110;
+      r.at(row, column) = hole ? 255 : static_cast<uint8_t>((row * 5 + column * 3) % 250);
+    }
+  }
+  return r;
+}
+
+GDALDatasetH mem_dataset(const Raster& r, int epsg) {
+  GDALDatasetH ds = GDALCreate(GDALGetDriverByName("MEM"), "", r.columns, r.rows, 1, GDT_Byte,
+                               nullptr);
+  double gt[6] = {r.west_edge(), r.cell_width, 0, r.north_edge(), 0, -r.cell_height};
+  GDALSetGeoTransform(ds, gt);
+  OGRSpatialReferenceH srs = OSRNewSpatialReference(nullptr);
+  OSRImportFromEPSG(srs, epsg);
+  GDALSetSpatialRef(ds, srs);
+  OSRDestroySpatialReference(srs);
+  EXPECT_EQ(GDALRasterIO(GDALGetRasterBand(ds, 1), GF_Write, 0, 0, r.columns, r.rows,
+                         const_cast<uint8_t*>(r.cells.data()), r.columns, r.rows, GDT_Byte, 0, 0),
+            CE_None);
+  return ds;
+}
+
+// GDAL's nearest-neighbour warp of `source` onto the grid of `grid`.
+std::vector<uint8_t> gdal_warp(const Raster& source, int source_epsg, const Raster& grid,
+                               int grid_epsg) {
+  GDALAllRegister();
+  GDALDatasetH src = mem_dataset(source, source_epsg);
+  Raster blank = grid;
+  std::fill(blank.cells.begin(), blank.cells.end(), 255);
+  GDALDatasetH dst = mem_dataset(blank, grid_epsg);
+  const char* args[] = {"-r", "near", "-srcnodata", "255", "-dstnodata", "255", nullptr};
+  GDALWarpAppOptions* options = GDALWarpAppOptionsNew(const_cast<char**>(args), nullptr);
+  int usage_error = 0;
+  EXPECT_NE(GDALWarp(nullptr, dst, 1, &src, options, &usage_error), nullptr);
+  GDALWarpAppOptionsFree(options);
+  std::vector<uint8_t> cells(grid.cell_count());
+  EXPECT_EQ(GDALRasterIO(GDALGetRasterBand(dst, 1), GF_Read, 0, 0, grid.columns, grid.rows,
+                         cells.data(), grid.columns, grid.rows, GDT_Byte, 0, 0),
+            CE_None);
+  GDALClose(src);
+  GDALClose(dst);
+  return cells;
+}
+
+TEST(ProjCommand, Zone14To15MatchesGdalWarpCellForCell) {
+  const struct {
+    Datum datum;
+    int from_epsg;
+    int to_epsg;
+  } cases[] = {{Datum::nad83, 26914, 26915}, {Datum::nad27, 26714, 26715}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.datum));
+    MemoryWorkspace ws;
+    ws.put("t$1.vrn", zone14_raster(c.datum));
+    CommandRun run(ws, {{"Old file: ", "t$1.vrn"},
+                        {"UTM zone of old file: ", "14"},
+                        {"New file: ", "tmp$zone"},
+                        {"Description:", ""},
+                        {"UTM zone of new file: ", "15"}});
+    proj_command(run.context);
+    EXPECT_TRUE(run.dialogue.all_answered());
+    const Raster& r = ws.get("TMP$ZONE.VRN");
+    EXPECT_EQ(r.zone, 15);
+    EXPECT_EQ(r.datum, c.datum);
+    EXPECT_EQ(r.cell_width, 2.0);
+    EXPECT_EQ(r.cell_height, 2.0);
+    EXPECT_EQ(r.offsite, 255);
+    EXPECT_EQ(r.description, "quarter quad");
+    test::expect_on_lattice(r);
+    // About 400 m by 320 m, turned by the convergence of the meridians.
+    EXPECT_GT(r.columns, 200);
+    EXPECT_LT(r.columns, 260);
+
+    const std::vector<uint8_t> expected =
+        gdal_warp(zone14_raster(c.datum), c.from_epsg, r, c.to_epsg);
+    size_t data_cells = 0;
+    size_t wrong = 0;
+    size_t edge = 0;
+    for (size_t i = 0; i < expected.size(); ++i) {
+      if (expected[i] != 255 && r.cells[i] != 255) {
+        ++data_cells;
+        wrong += expected[i] != r.cells[i];
+      } else if (expected[i] != r.cells[i]) {
+        ++edge;  // a cell on the source's edge (or the offsite block's)
+      }
+    }
+    EXPECT_GT(data_cells, 25000u);
+    EXPECT_EQ(wrong, 0u);
+    EXPECT_LT(edge, 200u);
+  }
+}
+
+TEST(ProjCommand, SameZoneKeepsTheRasterAndBadZonesAreRefused) {
+  MemoryWorkspace ws;
+  ws.put("t$1", zone14_raster(Datum::nad83));
+  CommandRun same(ws, {{"Old file: ", "t$1"},
+                       {"UTM zone of old file: ", "14"},
+                       {"New file: ", "tmp$zone"},
+                       {"Description:", ""},
+                       {"UTM zone of new file: ", "14"}});
+  proj_command(same.context);
+  EXPECT_EQ(ws.get("tmp$zone").cells, ws.get("t$1").cells);
+  EXPECT_EQ(ws.get("tmp$zone").left_x, ws.get("t$1").left_x);
+
+  const struct {
+    const char* old_file;
+    const char* from;
+    const char* to;
+  } cases[] = {{"t$1", "14", "61"}, {"t$1", "0", "15"}, {"t$1", "x", "15"}, {"t$9", "14", "15"}};
+  for (const auto& c : cases) {
+    MemoryWorkspace bad_ws;
+    bad_ws.put("t$1", zone14_raster(Datum::nad83));
+    CommandRun run(bad_ws, {{"Old file: ", c.old_file},
+                            {"UTM zone of old file: ", c.from},
+                            {"New file: ", "tmp$zone"},
+                            {"Description:", ""},
+                            {"UTM zone of new file: ", c.to}});
+    EXPECT_THROW(proj_command(run.context), CommandError) << c.old_file << c.from << c.to;
+    EXPECT_FALSE(bad_ws.exists("tmp$zone"));
+  }
+}
+
+}  // namespace
+}  // namespace vorn::host

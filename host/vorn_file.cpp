@@ -1,0 +1,164 @@
+#include "host/vorn_file.hpp"
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "common/raster_header.hpp"
+#include "host/command.hpp"
+#include "platform/errors.hpp"
+#include "platform/file.hpp"
+
+namespace vorn::host {
+
+namespace {
+
+constexpr char kMagic[4] = {'V', 'R', 'N', '7'};
+
+void put16(unsigned char* p, int16_t v) {
+  auto u = static_cast<uint16_t>(v);
+  p[0] = static_cast<unsigned char>(u & 0xff);
+  p[1] = static_cast<unsigned char>(u >> 8);
+}
+
+int16_t get16(const unsigned char* p) {
+  return static_cast<int16_t>(static_cast<uint16_t>(p[0] | (p[1] << 8)));
+}
+
+void put_double(unsigned char* p, double v) {
+  uint64_t bits;
+  std::memcpy(&bits, &v, sizeof bits);
+  for (int i = 0; i < 8; ++i) p[i] = static_cast<unsigned char>((bits >> (8 * i)) & 0xff);
+}
+
+double get_double(const unsigned char* p) {
+  uint64_t bits = 0;
+  for (int i = 7; i >= 0; --i) bits = (bits << 8) | p[i];
+  double v;
+  std::memcpy(&v, &bits, sizeof v);
+  return v;
+}
+
+// Cell size along an axis from the centres of its first and last cells.
+double spacing(double first, double last, int32_t count) {
+  if (count < 2) return 1;
+  double d = std::fabs(last - first) / (count - 1);
+  return d > 0 ? d : 1;
+}
+
+}  // namespace
+
+std::array<unsigned char, kVornHeaderSize> encode_vorn_header(const Raster& r) {
+  std::array<unsigned char, kVornHeaderSize> b{};
+  RasterHeader h;
+  h.first_row = r.first_row;
+  h.last_row = r.last_row();
+  h.first_column = r.first_column;
+  h.last_column = r.last_column();
+  h.top_y = r.top_y;
+  h.bottom_y = r.bottom_y;
+  h.left_x = r.left_x;
+  h.right_x = r.right_x;
+  encode_raster_header(h, b.data());
+  std::memcpy(b.data() + 40, kMagic, 4);
+  put_double(b.data() + 44, r.cell_width);
+  put_double(b.data() + 52, r.cell_height);
+  b[60] = r.offsite;
+  b[61] = static_cast<unsigned char>(r.datum);
+  put16(b.data() + 62, r.zone);
+  b[64] = r.short_northings ? 1 : 0;
+  put16(b.data() + 66, r.map_code);
+  std::string d = r.description.substr(0, kVornDescriptionSize);
+  std::memcpy(b.data() + 68, d.data(), d.size());
+  return b;
+}
+
+Raster decode_vorn_header(const unsigned char* b, std::string_view name) {
+  RasterHeader h = decode_raster_header(b);
+  Raster r;
+  int32_t rows = int32_t{h.last_row} - h.first_row + 1;
+  int32_t columns = int32_t{h.last_column} - h.first_column + 1;
+  if (rows < 1 || columns < 1)
+    throw CommandError("raster " + std::string(name) + " has an unusable header (rows " +
+                       std::to_string(h.first_row) + " to " + std::to_string(h.last_row) +
+                       ", columns " + std::to_string(h.first_column) + " to " +
+                       std::to_string(h.last_column) + ")");
+  for (double v : {h.top_y, h.bottom_y, h.left_x, h.right_x})
+    if (!std::isfinite(v))
+      throw CommandError("raster " + std::string(name) + " has unusable coordinates");
+  r.rows = rows;
+  r.columns = columns;
+  r.first_row = h.first_row;
+  r.first_column = h.first_column;
+  r.top_y = h.top_y;
+  r.bottom_y = h.bottom_y;
+  r.left_x = h.left_x;
+  r.right_x = h.right_x;
+  if (std::memcmp(b + 40, kMagic, 4) == 0) {
+    r.cell_width = get_double(b + 44);
+    r.cell_height = get_double(b + 52);
+    r.offsite = b[60];
+    r.datum = b[61] == 27 ? Datum::nad27 : Datum::nad83;
+    r.zone = get16(b + 62);
+    r.short_northings = (b[64] & 1) != 0;
+    r.map_code = get16(b + 66);
+    const char* d = reinterpret_cast<const char*>(b + 68);
+    r.description.assign(d, strnlen(d, kVornDescriptionSize));
+    if (!(r.cell_width > 0) || !(r.cell_height > 0) || !std::isfinite(r.cell_width) ||
+        !std::isfinite(r.cell_height))
+      throw CommandError("raster " + std::string(name) + " has an unusable cell size");
+  } else {
+    // A header written by someone else: the cell size follows from the centres.
+    r.cell_width = spacing(r.left_x, r.right_x, columns);
+    r.cell_height = spacing(r.top_y, r.bottom_y, rows);
+  }
+  return r;
+}
+
+Raster read_vorn(std::string_view dos_name) {
+  std::string name(dos_name);
+  auto file = File::try_open(dos_name, File::Mode::read);
+  if (!file) throw CommandError("raster " + name + " not found");
+  try {
+    long long size = file->size();
+    if (size < static_cast<long long>(kVornHeaderSize))
+      throw CommandError("raster " + name + " is shorter than its 128-byte header");
+    std::array<unsigned char, kVornHeaderSize> b{};
+    file->read_exact(b.data(), b.size());
+    Raster r = decode_vorn_header(b.data(), name);
+    auto expected = static_cast<long long>(kVornHeaderSize + r.cell_count());
+    if (size < expected)
+      throw CommandError("raster " + name + " holds " + std::to_string(size) + " bytes, its header " +
+                         "needs " + std::to_string(expected));
+    r.cells.resize(r.cell_count());
+    file->read_exact(r.cells.data(), r.cells.size());
+    return r;
+  } catch (const RuntimeError& e) {
+    throw CommandError("raster " + name + " could not be read: " + e.reason());
+  }
+}
+
+void write_vorn(std::string_view dos_name, const Raster& r) {
+  std::string name(dos_name);
+  std::string temporary = name + ".$$$";
+  try {
+    {
+      File out = File::open(temporary, File::Mode::create);
+      auto header = encode_vorn_header(r);
+      out.write(header.data(), header.size());
+      out.write(r.cells.data(), r.cells.size());
+      out.close();
+    }
+    rename_file(temporary, name);
+  } catch (const RuntimeError& e) {
+    if (file_readable(temporary)) {
+      try {
+        remove_file(temporary);
+      } catch (const RuntimeError&) {
+      }
+    }
+    throw CommandError("raster " + name + " could not be written: " + e.reason());
+  }
+}
+
+}  // namespace vorn::host

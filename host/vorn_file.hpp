@@ -1,0 +1,37 @@
+#pragma once
+// The VORN raster file: a 128-byte header, then the cells row by row, one
+// byte each, the northern row first. Bytes 0-39 are the row and column
+// numbers and the centre coordinates the tools read; bytes 40-127 are:
+//   40  4  "VRN7"             marks the rest of the header as valid
+//   44  8  double             cell width, metres
+//   52  8  double             cell height, metres
+//   60  1  offsite value
+//   61  1  datum (27 or 83)
+//   62  2  int16              UTM zone
+//   64  1  flags              bit 0: northings shortened by 4,700,000 m
+//   65  1  reserved (0)
+//   66  2  int16              map code (the tenth head field)
+//   68 60  description, NUL-padded
+// All numbers little-endian.
+#include <array>
+#include <string_view>
+
+#include "host/raster.hpp"
+
+namespace vorn::host {
+
+inline constexpr size_t kVornHeaderSize = 128;
+inline constexpr size_t kVornDescriptionSize = 60;
+
+std::array<unsigned char, kVornHeaderSize> encode_vorn_header(const Raster& raster);
+// Fills everything but the cells; throws CommandError on an unusable header.
+Raster decode_vorn_header(const unsigned char* bytes, std::string_view name);
+
+// Throws CommandError naming the file when it is missing, too short or its
+// header does not describe a raster.
+Raster read_vorn(std::string_view dos_name);
+// Writes through a temporary file renamed into place, so a failed write
+// never leaves a partial raster under `dos_name`.
+void write_vorn(std::string_view dos_name, const Raster& raster);
+
+}  // namespace vorn::host

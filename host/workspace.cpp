@@ -1,0 +1,126 @@
+#include "host/workspace.hpp"
+
+#include "host/vorn_file.hpp"
+#include "platform/errors.hpp"
+#include "platform/file.hpp"
+#include "platform/path.hpp"
+
+namespace vorn::host {
+
+std::string raster_file_name(std::string_view name) {
+  std::string file(name);
+  auto [dir, base] = split_dos_path(file);
+  (void)dir;
+  if (base.find('.') == std::string::npos) file += ".vrn";
+  return file;
+}
+
+std::string DiskWorkspace::key(const std::string& file) { return upper(host_path(file)); }
+
+DiskWorkspace::Entry* DiskWorkspace::find(const std::string& k) {
+  auto it = entries_.find(k);
+  return it == entries_.end() ? nullptr : &it->second;
+}
+
+bool DiskWorkspace::exists(std::string_view name) {
+  std::string file = raster_file_name(name);
+  if (Entry* e = find(key(file))) return e->raster != nullptr;
+  return file_readable(file);
+}
+
+DiskWorkspace::Entry& DiskWorkspace::load(std::string_view name) {
+  std::string file = raster_file_name(name);
+  std::string k = key(file);
+  if (Entry* e = find(k)) {
+    if (!e->raster) throw CommandError("raster " + file + " not found (it was erased)");
+    return *e;
+  }
+  Entry e;
+  e.file = file;
+  e.raster = std::make_shared<Raster>(read_vorn(file));
+  return entries_[k] = std::move(e);
+}
+
+const Raster& DiskWorkspace::get(std::string_view name) { return *load(name).raster; }
+
+Raster& DiskWorkspace::get_mutable(std::string_view name) {
+  Entry& e = load(name);
+  e.dirty = true;
+  changed_.emplace_back(name);
+  return *e.raster;
+}
+
+void DiskWorkspace::put(std::string_view name, Raster raster) {
+  std::string file = raster_file_name(name);
+  Entry& e = entries_[key(file)];
+  e.file = file;
+  e.raster = std::make_shared<Raster>(std::move(raster));
+  e.dirty = true;
+  changed_.emplace_back(name);
+}
+
+void DiskWorkspace::erase(std::string_view name) {
+  std::string file = raster_file_name(name);
+  std::string k = key(file);
+  Entry* e = find(k);
+  if (e == nullptr) {
+    if (!file_readable(file)) throw CommandError("raster " + file + " not found");
+    e = &entries_[k];
+    e->file = file;
+  } else if (!e->raster) {
+    throw CommandError("raster " + file + " not found (it was erased)");
+  }
+  e->raster.reset();
+  e->dirty = true;
+}
+
+void DiskWorkspace::rename(std::string_view from, std::string_view to) {
+  std::string to_file = raster_file_name(to);
+  std::string from_key = key(raster_file_name(from));
+  std::string to_key = key(to_file);
+  if (from_key == to_key) {
+    load(from);
+    return;
+  }
+  if (exists(to)) throw CommandError("raster " + to_file + " already exists");
+  Entry& source = load(from);
+  auto raster = source.raster;
+  source.raster.reset();
+  source.dirty = true;
+  Entry& target = entries_[to_key];
+  target.file = to_file;
+  target.raster = std::move(raster);
+  target.dirty = true;
+  changed_.emplace_back(to);
+}
+
+void DiskWorkspace::flush() {
+  std::string failures;
+  for (auto& [k, e] : entries_) {
+    if (e.raster || !e.dirty) continue;
+    try {
+      if (file_readable(e.file)) remove_file(e.file);
+      e.dirty = false;
+    } catch (const RuntimeError& error) {
+      failures += (failures.empty() ? "" : "; ") + error.reason();
+    }
+  }
+  for (auto& [k, e] : entries_) {
+    if (!e.raster || !e.dirty) continue;
+    try {
+      write_vorn(e.file, *e.raster);
+      e.dirty = false;
+    } catch (const CommandError& error) {
+      failures += (failures.empty() ? "" : "; ") + std::string(error.what());
+    }
+  }
+  if (!failures.empty()) throw CommandError(failures);
+}
+
+std::vector<std::string> DiskWorkspace::take_changed() {
+  std::vector<std::string> out;
+  out.swap(changed_);
+  return out;
+}
+
+}  // namespace vorn::host

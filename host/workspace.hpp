@@ -1,0 +1,46 @@
+#pragma once
+// The rasters of one engine run. Results stay in memory; flush() writes the
+// rasters that changed and removes the files of the rasters erased or renamed
+// away, so intermediates that a script makes and erases never reach the disk.
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/command.hpp"
+
+namespace vorn::host {
+
+// The raster file a name stands for: the name itself, plus ".vrn" when its
+// last component has no extension.
+std::string raster_file_name(std::string_view name);
+
+class DiskWorkspace : public Workspace {
+ public:
+  bool exists(std::string_view name) override;
+  const Raster& get(std::string_view name) override;
+  Raster& get_mutable(std::string_view name) override;
+  void put(std::string_view name, Raster raster) override;
+  void erase(std::string_view name) override;
+  void rename(std::string_view from, std::string_view to) override;
+  void flush() override;
+
+  // Names put or changed since the last call, as written in the script.
+  std::vector<std::string> take_changed();
+
+ private:
+  struct Entry {
+    std::string file;  // DOS name of its file
+    std::shared_ptr<Raster> raster;  // null: erased
+    bool dirty = false;
+  };
+  static std::string key(const std::string& file);
+  Entry* find(const std::string& key);
+  Entry& load(std::string_view name);
+
+  std::map<std::string, Entry> entries_;
+  std::vector<std::string> changed_;
+};
+
+}  // namespace vorn::host

@@ -1,0 +1,48 @@
+#include "hostblocks/export.hpp"
+
+#include "common/frame.hpp"
+#include "common/host_driver.hpp"
+
+namespace vorn {
+
+namespace {
+
+std::string color_line(const RunState& state) {
+  if (state.tool == Tool::kelpan) return "Color file: bw256";
+  return "Color file: " + state.host_dir.str() + "color\\drg.clr";
+}
+
+void export_head(RunState& state, char export_type) {
+  script_line(state, "Command: exp");
+  script_line(state, "VORN7 file type: 1");
+  script_line(state, std::string("Export file type: ") + export_type);
+  script_line(state, "VORN file: " + state.output_name);
+}
+
+}  // namespace
+
+std::string export_name(const RunState& state, std::string_view extension) {
+  const std::string& name = state.output_name.str();
+  return name.substr(0, name.size() >= 3 ? name.size() - 3 : 0) + std::string(extension);
+}
+
+void export_erdas(RunState& state) {
+  const std::string gis = export_name(state, "GIS");
+  delete_file(gis);
+  // MORVIK's exports leave the Erdas trailer beside the GIS file.
+  if (state.tool == Tool::morvik) delete_file(export_name(state, "TRL"));
+  export_head(state, '2');
+  script_line(state, "New Erdas file: " + gis);
+  script_line(state, color_line(state));
+  script_line(state, "Legend file: ");
+}
+
+void export_tiff(RunState& state) {
+  const std::string tif = export_name(state, "TIF");
+  delete_file(tif);
+  export_head(state, '6');
+  script_line(state, "New TIFF file: " + tif);
+  script_line(state, color_line(state));
+}
+
+}  // namespace vorn

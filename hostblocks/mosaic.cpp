@@ -1,0 +1,77 @@
+#include "hostblocks/mosaic.hpp"
+
+#include <algorithm>
+#include <string>
+
+#include "common/frame.hpp"
+#include "common/host_driver.hpp"
+#include "hostblocks/blocks.hpp"
+
+namespace vorn {
+
+namespace {
+
+// The host's mosaic takes at most ten rasters: the base and nine overlays.
+constexpr int kMosaicBatch = 10;
+
+void align_to_first(RunState& state) {
+  script_line(state, "Command: al");
+  script_line(state, "Base file: t$1.vrn");
+  script_line(state, "File to align: " + state.temp_raster_name);
+}
+
+}  // namespace
+
+void align_quarter_quads(RunState& state) {
+  const int n = state.sheet_count;
+  if (state.tool == Tool::kelpan) {
+    script_line(state, "Command: head,t$1.vrn 1,1,,,,,,,255");
+    for (int i = 2; i <= n; ++i) {
+      set_temp_raster_name(state, static_cast<int16_t>(i));
+      align_to_first(state);
+      script_line(state, "Command: head," + state.temp_raster_name + ",,,,,,,,,255");
+    }
+    return;
+  }
+  for (int i = 1; i <= n; ++i) {
+    set_temp_raster_name(state, static_cast<int16_t>(i));
+    script_line(state, "Command: HEAD " + state.temp_raster_name + " 1,1,,,,,,,255");
+  }
+  for (int i = 2; i <= n; ++i) {
+    set_temp_raster_name(state, static_cast<int16_t>(i));
+    align_to_first(state);
+  }
+}
+
+void mosaic_quarter_quads(RunState& state) {
+  align_quarter_quads(state);
+  delete_file(state.output_name);
+  delete_file("basefile.vrn");
+  const int n = state.sheet_count;
+  script_line(state, "Command: rename");
+  script_line(state, "Old file: t$1.vrn");
+  if (n <= 1) {
+    script_line(state, "New file: " + state.output_name);
+    return;
+  }
+  script_line(state, "New file: basefile.vrn");
+  int i = 1;
+  do {
+    const int last = std::min(i + kMosaicBatch - 1, n);
+    // From the second batch on, the previous result is the new base.
+    if (i > 1) erase_and_rename(state, "basefile.vrn", state.output_name);
+    script_line(state, "Command: mos");
+    script_line(state, "DGT or VORN file: E");
+    script_line(state, "Number of old files: " + std::to_string(last - i + 1));
+    script_line(state, "Base file: basefile");
+    while (i < last) {
+      ++i;
+      set_temp_raster_name(state, static_cast<int16_t>(i));
+      script_line(state, "Overlay file: " + state.temp_raster_name);
+    }
+    script_line(state, "New file: " + state.output_name);
+    script_line(state, "Description: Created in mosaic_quarter_quads");
+  } while (i < n);
+}
+
+}  // namespace vorn

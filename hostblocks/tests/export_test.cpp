@@ -1,0 +1,105 @@
+#include "hostblocks/export.hpp"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "hostblocks/tests/script_fixture.hpp"
+#include "platform/file.hpp"
+
+namespace vorn {
+namespace {
+
+using test::crlf;
+using test::ScriptFixture;
+
+TEST(ExportName, ReplacesTheLastThreeCharacters) {
+  std::ostringstream out;
+  std::istringstream in;
+  Console console(out, in, false);
+  RunState state(Tool::morvik, console);
+  const std::vector<std::vector<std::string>> cases = {
+      {"PARKDRG.VRN", "GIS", "PARKDRG.GIS"},
+      {"PARKDRG.VRN", "TIF", "PARKDRG.TIF"},
+      {"PARK.VRN", "TRL", "PARK.TRL"},
+      {"MYVRN", "TIF", "MYTIF"},
+  };
+  for (const auto& c : cases) {
+    state.output_name = std::string_view(c[0]);
+    EXPECT_EQ(export_name(state, c[1]), c[2]);
+  }
+}
+
+struct ExportCase {
+  Tool tool;
+  bool erdas;
+  std::vector<std::string> lines;
+};
+
+TEST(Export, BlocksPerToolAndType) {
+  const std::vector<ExportCase> cases = {
+      {Tool::kelpan,
+       true,
+       {"Command: exp", "VORN7 file type: 1", "Export file type: 2", "VORN file: PARK.VRN",
+        "New Erdas file: PARK.GIS", "Color file: bw256", "Legend file: "}},
+      {Tool::morvik,
+       true,
+       {"Command: exp", "VORN7 file type: 1", "Export file type: 2", "VORN file: PARK.VRN",
+        "New Erdas file: PARK.GIS", "Color file: C:\\VORN7\\color\\drg.clr", "Legend file: "}},
+      {Tool::kelpan,
+       false,
+       {"Command: exp", "VORN7 file type: 1", "Export file type: 6", "VORN file: PARK.VRN",
+        "New TIFF file: PARK.TIF", "Color file: bw256"}},
+      {Tool::morvik,
+       false,
+       {"Command: exp", "VORN7 file type: 1", "Export file type: 6", "VORN file: PARK.VRN",
+        "New TIFF file: PARK.TIF", "Color file: C:\\VORN7\\color\\drg.clr"}},
+      {Tool::tashen,
+       false,
+       {"Command: exp", "VORN7 file type: 1", "Export file type: 6", "VORN file: PARK.VRN",
+        "New TIFF file: PARK.TIF", "Color file: C:\\VORN7\\color\\drg.clr"}},
+  };
+  for (const ExportCase& c : cases) {
+    ScriptFixture f(c.tool);
+    f.state.output_name = std::string_view("PARK.VRN");
+    f.state.host_dir = std::string_view("C:\\VORN7\\");
+    f.open();
+    if (c.erdas)
+      export_erdas(f.state);
+    else
+      export_tiff(f.state);
+    EXPECT_EQ(f.script(), crlf(c.lines));
+  }
+}
+
+struct DeleteCase {
+  Tool tool;
+  bool erdas;
+  std::vector<std::string> deleted;
+  std::vector<std::string> kept;
+};
+
+TEST(Export, DeletesAnEarlierResultWhileWriting) {
+  const std::vector<DeleteCase> cases = {
+      {Tool::morvik, true, {"PARK.GIS", "PARK.TRL"}, {"PARK.TIF"}},
+      {Tool::kelpan, true, {"PARK.GIS"}, {"PARK.TRL", "PARK.TIF"}},
+      {Tool::tashen, false, {"PARK.TIF"}, {"PARK.GIS", "PARK.TRL"}},
+  };
+  for (const DeleteCase& c : cases) {
+    ScriptFixture f(c.tool);
+    for (const char* name : {"park.gis", "PARK.TRL", "Park.Tif"})
+      test::write_file(f.dir / name, "x");
+    f.state.output_name = std::string_view("PARK.VRN");
+    f.open();
+    if (c.erdas)
+      export_erdas(f.state);
+    else
+      export_tiff(f.state);
+    f.script();
+    for (const auto& name : c.deleted) EXPECT_FALSE(file_readable(name)) << name;
+    for (const auto& name : c.kept) EXPECT_TRUE(file_readable(name)) << name;
+  }
+}
+
+}  // namespace
+}  // namespace vorn

@@ -1,0 +1,33 @@
+#pragma once
+// The DOQ quarter-quad header reader: finds the header in the three data
+// places, reads its four fixed-length records, validates its numeric fields
+// and derives the quarter quad's extent in UTM zone 15 metres.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "kelpan/kelpan_state.hpp"
+
+namespace vorn::kelpan {
+
+// The first of data_dir, doqfirst_dir and doqsrc_dir (each + "\" + name)
+// holding the file; the path is cut to 60 characters.
+std::optional<std::string> locate_doq_file(const KelpanState& state, std::string_view name);
+
+// Reads the header of a quarter quad (e.g. "O4909747.NEH"). False when it is
+// in none of the three places (only header_error is reset then). Sets
+// header_error, header_rows, header_columns, first_pixel_x/y and sheet_box
+// (all -1 after a bad field, which is reported and waits for Enter).
+bool read_doq_header(KelpanState& state, std::string_view name);
+
+// Removes leading and trailing blanks (spaces only).
+void trim_blanks(std::string& text);
+// A trimmed whole number; sets header_error (and gives 0) when it does not read.
+int32_t header_integer(KelpanState& state, std::string_view field);
+// A trimmed real, plain or with a "D" exponent (0.482345000000000D+06),
+// rounded to the nearest integer, halves to even; sets header_error (and
+// gives 0) when a part does not read or the value does not fit.
+int32_t header_real(KelpanState& state, std::string_view field);
+
+}  // namespace vorn::kelpan

@@ -1,0 +1,21 @@
+#pragma once
+// The first script's per-quarter-quad blocks: import of the DOQ image,
+// resampling to the cell size, the move into zone 15, the window to the area
+// and the contrast stretch.
+#include <cstdint>
+
+#include "kelpan/kelpan_state.hpp"
+
+namespace vorn::kelpan {
+
+// Import, resample, projection and window blocks of entries 1 to sheet_count.
+// An image file missing in all three places ends the run at once.
+void ingest_quarter_quads(KelpanState& state);
+// Resamples temp_raster_name to cell_size (scale 1 / cell_size).
+void rescale_quarter_quads(KelpanState& state);
+void stretch_quarter_quads(KelpanState& state);
+// Reads entry k's header for its extent, then windows temp_raster_name to the
+// area unless the quarter quad lies wholly inside it.
+void window_quarter_quads(KelpanState& state, int16_t k);
+
+}  // namespace vorn::kelpan

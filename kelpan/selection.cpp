@@ -1,0 +1,95 @@
+#include "kelpan/selection.hpp"
+
+#include <algorithm>
+#include <utility>
+
+#include "common/format.hpp"
+#include "kelpan/doq_header.hpp"
+#include "kelpan/quad_grid.hpp"
+#include "platform/checked.hpp"
+
+namespace vorn::kelpan {
+
+namespace {
+
+// Closed intervals [low1, high1] and [low2, high2] meet, in the three-way
+// form: low2 inside, high2 inside, or the second spanning the first.
+template <typename T>
+bool ranges_meet(T low1, T high1, T low2, T high2) {
+  return (low2 >= low1 && low2 <= high1) || (high2 >= low1 && high2 <= high1) ||
+         (low2 < low1 && high2 > high1);
+}
+
+void quick_sort(KelpanState& state, int lo, int hi) {
+  auto& list = state.quarter_quads;
+  auto size = [&](int k) { return list[static_cast<size_t>(k - 1)].size; };
+  const int32_t pivot = size((lo + hi) / 2);
+  int i = lo;
+  int j = hi;
+  do {
+    while (size(i) < pivot) ++i;
+    while (pivot < size(j)) --j;
+    if (i <= j) {
+      std::swap(list[static_cast<size_t>(i - 1)], list[static_cast<size_t>(j - 1)]);
+      ++i;
+      --j;
+    }
+  } while (i <= j);
+  if (lo < j) quick_sort(state, lo, j);
+  if (i < hi) quick_sort(state, i, hi);
+}
+
+}  // namespace
+
+bool quad_intersects_area(const KelpanState& state) {
+  const QuadEnvelope& e = state.quad_envelope;
+  const AoiExtent& a = state.aoi_extent;
+  return ranges_meet<double>(e.least_easting, e.greatest_easting, a.x_min, a.x_max) &&
+         ranges_meet<double>(e.least_northing, e.greatest_northing, a.y_min, a.y_max);
+}
+
+void check_quarter_quad(KelpanState& state, std::string_view quad_id_text, std::string_view suffix) {
+  const std::string name = quad_file_base(quad_number(quad_id_text)) + std::string(suffix);
+  state.console.line(name);
+  if (!read_doq_header(state, name)) return;
+  if (!quarter_quad_overlap(state)) return;
+  ++state.quarter_quads_qualified;
+  if (state.sheet_count >= kMaxQuarterQuads) return;  // reported once the scan is done
+  ++state.sheet_count;
+  QuarterQuad& entry = state.quarter_quads[static_cast<size_t>(state.sheet_count - 1)];
+  entry.name = name;
+  entry.size = state.overlap_size;
+}
+
+bool quarter_quad_overlap(KelpanState& state) {
+  const WholeBox s = whole_sheet_box(state);
+  const AoiExtent& a = state.aoi_extent;
+  if (!ranges_meet(s.west, s.east, a.x_min, a.x_max) || !ranges_meet(s.south, s.north, a.y_min, a.y_max)) {
+    state.overlap_size = 0;
+    return false;
+  }
+  const WholeBox overlap = clip_to_area(state);
+  const int32_t area = checked_mul(checked_sub(overlap.north, overlap.south),
+                                   checked_sub(overlap.east, overlap.west));
+  state.overlap_size =
+      checked_narrow<int32_t>(round_half_even(static_cast<double>(area) / kelpan_cell_size(state)));
+  return true;
+}
+
+WholeBox clip_to_area(const KelpanState& state) {
+  const WholeBox s = whole_sheet_box(state);
+  const AoiExtent& a = state.aoi_extent;
+  return {std::max(a.x_min, s.west), std::max(a.y_min, s.south), std::min(a.x_max, s.east),
+          std::min(a.y_max, s.north)};
+}
+
+void sort_by_size(KelpanState& state) {
+  const int n = state.sheet_count;
+  if (n < 1) return;
+  quick_sort(state, 1, n);
+  auto& list = state.quarter_quads;
+  for (int k = 1; k <= n / 2; ++k)
+    std::swap(list[static_cast<size_t>(k - 1)], list[static_cast<size_t>(n - k)]);
+}
+
+}  // namespace vorn::kelpan

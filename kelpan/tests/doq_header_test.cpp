@@ -1,0 +1,253 @@
+// The DOQ header reader: fields, the three places, record lengths, errors.
+#include "kelpan/doq_header.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "kelpan/tests/kelpan_fixture.hpp"
+#include "platform/errors.hpp"
+#include "testsupport/support.hpp"
+
+namespace vorn::kelpan {
+namespace {
+
+using test::doq_header_text;
+using test::doq_spec;
+
+struct Capture {
+  explicit Capture(const std::string& input = "") : in(input) {}
+  std::ostringstream out;
+  std::istringstream in;
+  Console console{out, in, false};
+  KelpanState state{console};
+};
+
+TEST(TrimBlanks, RemovesOnlySpacesAtBothEnds) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"  12  ", "12"}, {"12", "12"}, {"", ""}, {"    ", ""}, {" a b ", "a b"}, {"\t1 ", "\t1"}};
+  for (const auto& [in, expected] : cases) {
+    std::string text = in;
+    trim_blanks(text);
+    EXPECT_EQ(text, expected) << '"' << in << '"';
+  }
+}
+
+struct IntegerCase {
+  const char* field;
+  int32_t value;
+  bool error;
+};
+
+TEST(HeaderInteger, ReadsTrimmedWholeNumbers) {
+  const IntegerCase cases[] = {{"  7000", 7000, false}, {"6000  ", 6000, false}, {" -12 ", -12, false},
+                               {"      ", 0, true},     {"", 0, true},          {" 12a ", 0, true},
+                               {"1 2", 0, true},        {"3000000000", 0, true}, {"1.5", 0, true}};
+  for (const IntegerCase& c : cases) {
+    Capture cap;
+    EXPECT_EQ(header_integer(cap.state, c.field), c.value) << c.field;
+    EXPECT_EQ(cap.state.header_error, c.error) << c.field;
+  }
+}
+
+TEST(HeaderInteger, ErrorStaysSetByLaterGoodFields) {
+  Capture cap;
+  header_integer(cap.state, "x");
+  header_integer(cap.state, "5");
+  EXPECT_TRUE(cap.state.header_error);
+}
+
+struct RealCase {
+  const char* field;
+  int32_t value;
+  bool error;
+};
+
+TEST(HeaderReal, PlainAndDExponentFormsRoundToIntegers) {
+  const RealCase cases[] = {
+      {"   0.482345000000000D+06", 482345, false},
+      {"4823455.6", 4823456, false},
+      {"0.5D+01", 5, false},
+      {"0.5D-01", 0, false},
+      {"  -0.123456700000000D+07", -1234567, false},
+      {"0.25D+01", 2, false},  // 2.5: halves to even
+      {"0.35D+01", 4, false},  // 3.5
+      {"12", 12, false},
+      {"1.5E+02", 150, false},
+      {"D", 0, true},  // the last character is never the exponent letter
+      {"5D", 0, true},
+      {"D+06", 0, true},  // no mantissa
+      {"0.5D+0x", 0, true},
+      {"0.5D", 0, true},
+      {"abc", 0, true},
+      {"", 0, true},
+      {"        ", 0, true},
+      {"0.5d+01", 0, true},  // only an upper-case D
+      {"0.1D+11", 0, true},  // beyond 32 bits
+  };
+  for (const RealCase& c : cases) {
+    Capture cap;
+    EXPECT_EQ(header_real(cap.state, c.field), c.value) << c.field;
+    EXPECT_EQ(cap.state.header_error, c.error) << c.field;
+  }
+}
+
+// Header files in a temporary current directory with the three places.
+class HeaderFiles : public ::testing::Test {
+ protected:
+  HeaderFiles() : cwd_(dir_.path()) {
+    cap_.state.data_dir = "data";
+    cap_.state.doqfirst_dir = "first";
+    cap_.state.doqsrc_dir = "src";
+  }
+  void put(const std::string& relative, const std::string& text) { vorn::test::write_file(dir_ / relative, text); }
+
+  vorn::test::TempDir dir_;
+  vorn::test::ScopedCwd cwd_;
+  Capture cap_;
+};
+
+TEST_F(HeaderFiles, ReadsRowsColumnsAndFirstPixelIntoTheBox) {
+  put("data/O4509257.NEH", doq_header_text(doq_spec(7000, 5000, 504830, 4996950)));
+  KelpanState& s = cap_.state;
+  ASSERT_TRUE(read_doq_header(s, "O4509257.NEH"));
+  EXPECT_FALSE(s.header_error);
+  EXPECT_EQ(s.header_rows, 7000);
+  EXPECT_EQ(s.header_columns, 5000);
+  EXPECT_EQ(s.first_pixel_x, 504830);
+  EXPECT_EQ(s.first_pixel_y, 4996950);
+  EXPECT_EQ(s.sheet_box.west, 504830);
+  EXPECT_EQ(s.sheet_box.east, 509830);
+  EXPECT_EQ(s.sheet_box.south, 4989950);
+  EXPECT_EQ(s.sheet_box.north, 4996950);
+  EXPECT_EQ(cap_.out.str(), "Reading File: data\\O4509257.NEH\n");
+}
+
+TEST_F(HeaderFiles, SearchesDataThenDoqfirstThenDoqsrc) {
+  put("src/O4509257.SWH", doq_header_text(doq_spec(100, 500, 3000, 9000)));
+  ASSERT_TRUE(read_doq_header(cap_.state, "O4509257.SWH"));
+  EXPECT_EQ(cap_.out.str(), "Reading File: src\\O4509257.SWH\n");
+
+  put("first/O4509257.SWH", doq_header_text(doq_spec(100, 500, 2000, 9000)));
+  put("data/O4509257.SWH", doq_header_text(doq_spec(100, 500, 1000, 9000)));
+  ASSERT_TRUE(read_doq_header(cap_.state, "O4509257.SWH"));
+  EXPECT_EQ(cap_.state.first_pixel_x, 1000);
+}
+
+TEST_F(HeaderFiles, MissingEverywhereAnswersFalseAndKeepsTheLastResults) {
+  put("data/O4509257.NEH", doq_header_text(doq_spec(7000, 5000, 504830, 4996950)));
+  ASSERT_TRUE(read_doq_header(cap_.state, "O4509257.NEH"));
+  cap_.state.header_error = true;
+  cap_.out.str("");
+  EXPECT_FALSE(read_doq_header(cap_.state, "O4509257.NWH"));
+  EXPECT_FALSE(cap_.state.header_error);
+  EXPECT_EQ(cap_.state.sheet_box.west, 504830);
+  EXPECT_EQ(cap_.out.str(), "");
+}
+
+TEST_F(HeaderFiles, LongRecordsAreSkippedPastTheirFirst400Characters) {
+  // 6000-character records: 5,600 characters of each are skipped.
+  auto spec = doq_spec(7000, 6000, 500000, 4990000);
+  std::string text = doq_header_text(spec);
+  ASSERT_EQ(text.size(), 24000u);
+  put("data/O4509257.NEH", text);
+  ASSERT_TRUE(read_doq_header(cap_.state, "O4509257.NEH"));
+  EXPECT_FALSE(cap_.state.header_error);
+  EXPECT_EQ(cap_.state.sheet_box.east, 506000);
+}
+
+TEST_F(HeaderFiles, ZoneFourteenFirstPixelIsMovedIntoZone15) {
+  // (46.0 N, 97.0 W) in zone 14 is (190279.320, 5101830.715) in zone 15.
+  auto spec = doq_spec(7000, 5000, 654864, 5095992);
+  put("data/O4609640.NEH", doq_header_text(spec));
+  ASSERT_TRUE(read_doq_header(cap_.state, "O4609640.NEH"));
+  EXPECT_NEAR(cap_.state.first_pixel_x, 190279, 1);
+  EXPECT_NEAR(cap_.state.first_pixel_y, 5101831, 1);
+  // Only the first pixel moves; the box keeps its size in metres.
+  EXPECT_EQ(cap_.state.sheet_box.east - cap_.state.sheet_box.west, 5000);
+  EXPECT_EQ(cap_.state.sheet_box.north - cap_.state.sheet_box.south, 7000);
+}
+
+// Headers that must give the warning and the skip, never a crash or a hang.
+struct BadHeaderCase {
+  const char* what;
+  std::function<std::string()> text;
+};
+
+class BadHeaders : public HeaderFiles, public ::testing::WithParamInterface<BadHeaderCase> {};
+
+TEST_P(BadHeaders, WarnWaitForEnterAndSetTheBoxToMinusOne) {
+  put("data/O4509257.NEH", GetParam().text());
+  Capture cap("\n");
+  cap.state.data_dir = "data";
+  ASSERT_TRUE(read_doq_header(cap.state, "O4509257.NEH"));
+  EXPECT_TRUE(cap.state.header_error);
+  EXPECT_EQ(cap.state.sheet_box.west, -1);
+  EXPECT_EQ(cap.state.sheet_box.south, -1);
+  EXPECT_EQ(cap.state.sheet_box.east, -1);
+  EXPECT_EQ(cap.state.sheet_box.north, -1);
+  EXPECT_EQ(cap.out.str(),
+            "Reading File: data\\O4509257.NEH\n"
+            "\n"
+            "Warning: ****** Header Record Error ******\n"
+            "File Name: data\\O4509257.NEH\n"
+            "The quarter quad will be skipped\n"
+            "\n"
+            "Press the ENTER key to continue...");
+  EXPECT_TRUE(cap.in.eof() || cap.in.peek() == EOF);  // the Enter was read
+}
+
+std::string spoiled(const std::function<void(test::DoqHeaderSpec&)>& spoil) {
+  auto spec = doq_spec(7000, 5000, 504830, 4996950);
+  spoil(spec);
+  return doq_header_text(spec);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadHeaders,
+    ::testing::Values(
+        BadHeaderCase{"blank_rows", [] { return spoiled([](auto& s) { s.rows = ""; }); }},
+        BadHeaderCase{"bad_columns", [] { return spoiled([](auto& s) { s.columns = "50x0"; }); }},
+        BadHeaderCase{"zero_columns", [] { return spoiled([](auto& s) { s.columns = "0"; }); }},
+        BadHeaderCase{"negative_rows", [] { return spoiled([](auto& s) { s.rows = "-7000"; }); }},
+        BadHeaderCase{"bad_integer_field", [] { return spoiled([](auto& s) { s.zone = "x"; }); }},
+        BadHeaderCase{"bad_validated_real", [] { return spoiled([](auto& s) { s.reals[7] = "1.0Q+01"; }); }},
+        BadHeaderCase{"blank_easting", [] { return spoiled([](auto& s) { s.x = ""; }); }},
+        BadHeaderCase{"bad_northing", [] { return spoiled([](auto& s) { s.y = "0.49D+"; }); }},
+        // A column count far beyond the file: the skip stops at its end.
+        BadHeaderCase{"huge_columns",
+                      [] {
+                        return spoiled([](auto& s) {
+                          s.columns = "999999";
+                          s.record_length = 5000;
+                        });
+                      }},
+        BadHeaderCase{"short_file", [] { return spoiled([](auto&) {}).substr(0, 700); }},
+        BadHeaderCase{"empty_file", [] { return std::string(); }},
+        // Line ends stop the 200-character pieces early.
+        BadHeaderCase{"line_ends", [] { return std::string("header\r\nwith\r\nlines\r\n"); }}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+TEST_F(HeaderFiles, SmallColumnCountReadsRecordsOf400Characters) {
+  // Below 400 nothing is skipped; the fields are read where 400-character
+  // records put them.
+  auto spec = doq_spec(300, 300, 504830, 4996950);
+  put("data/O4509257.NEH", doq_header_text(spec));
+  ASSERT_TRUE(read_doq_header(cap_.state, "O4509257.NEH"));
+  EXPECT_FALSE(cap_.state.header_error);
+  EXPECT_EQ(cap_.state.sheet_box.east, 505130);
+}
+
+TEST_F(HeaderFiles, ComposedPathIsCutTo60Characters) {
+  const std::string long_dir(55, 'd');
+  cap_.state.data_dir = long_dir;
+  // long_dir + "\" + name is 68 characters; its first 60 name no file.
+  put(long_dir + "/O4509257.NEH", doq_header_text(doq_spec(7000, 5000, 1, 4996950)));
+  put("src/O4509257.NEH", doq_header_text(doq_spec(7000, 5000, 504830, 4996950)));
+  ASSERT_TRUE(read_doq_header(cap_.state, "O4509257.NEH"));
+  EXPECT_EQ(cap_.state.first_pixel_x, 504830);
+  EXPECT_EQ(cap_.out.str(), "Reading File: src\\O4509257.NEH\n");
+}
+
+}  // namespace
+}  // namespace vorn::kelpan

@@ -1,0 +1,142 @@
+#include "sampledata/boundary_files.hpp"
+
+#include <gdal_priv.h>
+#include <ogrsf_frmts.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <limits>
+#include <memory>
+#include <stdexcept>
+
+#include "sampledata/landscape.hpp"
+
+namespace vorn::sample {
+
+std::vector<Xy> area_outline(double radius) {
+  constexpr int vertices = 40;
+  GroundPoint c = area_centre();
+  std::vector<Xy> out;
+  for (int i = 0; i < vertices; ++i) {
+    double t = 2 * M_PI * i / vertices;
+    double r = radius * (1 + 0.22 * std::sin(3 * t + 0.4) + 0.12 * std::cos(5 * t) +
+                         0.06 * std::sin(11 * t));
+    out.push_back({std::round(c.x + r * std::cos(t)), std::round(c.y + r * std::sin(t))});
+  }
+  return out;
+}
+
+bool inside_outline(const std::vector<Xy>& poly, Xy p) {
+  bool inside = false;
+  for (size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++) {
+    const Xy &a = poly[i], &b = poly[j];
+    if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x)
+      inside = !inside;
+  }
+  return inside;
+}
+
+double distance_to_outline(const std::vector<Xy>& poly, Xy p) {
+  double best = std::numeric_limits<double>::infinity();
+  for (size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++) {
+    const Xy &a = poly[j], &b = poly[i];
+    double dx = b.x - a.x, dy = b.y - a.y;
+    double t = std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
+    best = std::min(best, std::hypot(p.x - a.x - t * dx, p.y - a.y - t * dy));
+  }
+  return best;
+}
+
+namespace {
+
+struct DatasetCloser {
+  void operator()(GDALDataset* ds) const { GDALClose(ds); }
+};
+
+void write_vector(const std::string& driver_name, const std::string& path,
+                  const std::vector<Xy>& outline, bool as_polygon) {
+  GDALAllRegister();
+  GDALDriver* driver = GetGDALDriverManager()->GetDriverByName(driver_name.c_str());
+  if (driver == nullptr) throw std::runtime_error("GDAL has no " + driver_name + " driver");
+  std::unique_ptr<GDALDataset, DatasetCloser> ds(
+      driver->Create(path.c_str(), 0, 0, 0, GDT_Unknown, nullptr));
+  if (!ds) throw std::runtime_error("cannot create " + path);
+  OGRSpatialReference srs;
+  srs.importFromEPSG(utm_epsg(Datum::nad83, 15));
+  OGRLayer* layer = ds->CreateLayer("area", &srs, as_polygon ? wkbPolygon : wkbLineString, nullptr);
+  if (layer == nullptr) throw std::runtime_error("cannot create a layer in " + path);
+  if (as_polygon) {
+    OGRFieldDefn name("NAME", OFTString);
+    layer->CreateField(&name);
+  }
+  OGRFeature feature(layer->GetLayerDefn());
+  if (as_polygon) feature.SetField("NAME", "SAMPLE AREA");
+  OGRLinearRing ring;
+  for (const Xy& p : outline) ring.addPoint(p.x, p.y);
+  ring.addPoint(outline.front().x, outline.front().y);
+  if (as_polygon) {
+    OGRPolygon polygon;
+    polygon.addRing(&ring);
+    feature.SetGeometry(&polygon);
+  } else {
+    OGRLineString line;
+    line.addSubLineString(&ring);
+    feature.SetGeometry(&line);
+  }
+  if (layer->CreateFeature(&feature) != OGRERR_NONE)
+    throw std::runtime_error("cannot write the outline to " + path);
+}
+
+void put_le(std::string& buf, const void* v, size_t n) {
+  // The file is little-endian, as the host's machines were.
+  buf.append(static_cast<const char*>(v), n);
+}
+
+}  // namespace
+
+void write_shapefile(const std::string& path, const std::vector<Xy>& outline) {
+  write_vector("ESRI Shapefile", path, outline, true);
+}
+
+void write_dxf(const std::string& path, const std::vector<Xy>& outline) {
+  // Written as a closed line: drawing programs keep area outlines as closed
+  // polylines rather than hatches.
+  write_vector("DXF", path, outline, false);
+}
+
+void write_dgt(const std::string& path, const std::vector<Xy>& outline, bool shorten, int label) {
+  double dy = shorten ? northing_shortening : 0;
+  double west = outline[0].x, east = west, south = outline[0].y - dy, north = south;
+  for (const Xy& p : outline) {
+    west = std::min(west, p.x), east = std::max(east, p.x);
+    south = std::min(south, p.y - dy), north = std::max(north, p.y - dy);
+  }
+  std::string buf;
+  for (double v : {west, south, east, north}) put_le(buf, &v, 8);
+  buf.append(96, '\0');
+  auto record = [&](int32_t value, const std::vector<Xy>& points) {
+    put_le(buf, &value, 4);
+    buf.append(8, '\0');
+    auto n = static_cast<int16_t>(points.size() * 2);
+    put_le(buf, &n, 2);
+    for (const Xy& p : points) {
+      auto cx = static_cast<int32_t>(std::lround((p.x - west) * 100));
+      auto cy = static_cast<int32_t>(std::lround((p.y - dy - south) * 100));
+      put_le(buf, &cx, 4);
+      put_le(buf, &cy, 4);
+    }
+  };
+  std::vector<Xy> ring = outline;
+  ring.push_back(outline.front());
+  if (ring.size() * 2 > 500) throw std::invalid_argument("outline too long for one DGT record");
+  record(0, ring);
+  record(label, {});
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << buf;
+  out.close();
+  if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+}  // namespace vorn::sample

@@ -1,0 +1,74 @@
+#include "sampledata/palette_geotiff.hpp"
+
+#include <gdal_priv.h>
+#include <ogr_spatialref.h>
+
+#include <cmath>
+#include <memory>
+#include <stdexcept>
+
+namespace vorn::sample {
+
+std::array<std::array<int, 3>, 256> sheet_palette() {
+  std::array<std::array<int, 3>, 256> p{};
+  constexpr std::array<std::array<int, 3>, 13> fixed{{{0, 0, 0},
+                                                      {996, 996, 996},
+                                                      {0, 589, 640},
+                                                      {792, 0, 89},
+                                                      {511, 257, 144},
+                                                      {785, 914, 613},
+                                                      {535, 199, 500},
+                                                      {996, 914, 0},
+                                                      {652, 882, 882},
+                                                      {996, 718, 718},
+                                                      {851, 699, 835},
+                                                      {816, 816, 816},
+                                                      {808, 640, 554}}};
+  for (size_t i = 0; i < fixed.size(); ++i) p[i] = fixed[i];
+  p[255] = {1000, 1000, 1000};
+  return p;
+}
+
+namespace {
+struct DatasetCloser {
+  void operator()(GDALDataset* ds) const { GDALClose(ds); }
+};
+}  // namespace
+
+void write_palette_geotiff(const std::string& path, const PixelGrid& grid,
+                           const std::vector<uint8_t>& data) {
+  GDALAllRegister();
+  GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("GTiff");
+  if (driver == nullptr) throw std::runtime_error("GDAL has no GTiff driver");
+  char** options = nullptr;
+  options = CSLSetNameValue(options, "COMPRESS", "DEFLATE");
+  std::unique_ptr<GDALDataset, DatasetCloser> ds(
+      driver->Create(path.c_str(), grid.width, grid.height, 1, GDT_Byte, options));
+  CSLDestroy(options);
+  if (!ds) throw std::runtime_error("cannot create " + path);
+  double gt[6] = {grid.west, grid.pixel, 0, grid.north, 0, -grid.pixel};
+  ds->SetGeoTransform(gt);
+  OGRSpatialReference srs;
+  srs.importFromEPSG(utm_epsg(grid.frame.datum, grid.frame.zone));
+  ds->SetSpatialRef(&srs);
+  GDALRasterBand* band = ds->GetRasterBand(1);
+  GDALColorTable table;
+  auto palette = sheet_palette();
+  for (int i = 0; i < 256; ++i) {
+    GDALColorEntry e;
+    auto to8 = [](int v) { return static_cast<short>(std::lround(v * 255.0 / 1000.0)); };
+    e.c1 = to8(palette[static_cast<size_t>(i)][0]);
+    e.c2 = to8(palette[static_cast<size_t>(i)][1]);
+    e.c3 = to8(palette[static_cast<size_t>(i)][2]);
+    e.c4 = 255;
+    table.SetColorEntry(i, &e);
+  }
+  band->SetColorTable(&table);
+  band->SetColorInterpretation(GCI_PaletteIndex);
+  if (band->RasterIO(GF_Write, 0, 0, grid.width, grid.height, const_cast<uint8_t*>(data.data()),
+                     grid.width, grid.height, GDT_Byte, 0, 0) != CE_None)
+    throw std::runtime_error("cannot write " + path);
+  ds.reset();
+}
+
+}  // namespace vorn::sample

@@ -1,0 +1,156 @@
+#include "result_check.hpp"
+
+#include <gdal_priv.h>
+#include <ogr_spatialref.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <sstream>
+
+#include "sampledata/boundary_files.hpp"
+#include "sampledata/landscape.hpp"
+#include "sampledata/render.hpp"
+
+namespace vorn::sample::test {
+
+namespace {
+
+struct DatasetCloser {
+  void operator()(GDALDataset* ds) const { GDALClose(ds); }
+};
+
+// True when `v` is what the landscape shows somewhere within `radius` metres
+// of (x, y): nearest-neighbour resampling and zone changes may pick any
+// source pixel that close.
+bool matches(Expect expect, uint8_t v, double x, double y, double radius) {
+  constexpr int n = 7;
+  int lo = 255, hi = 0;
+  for (int i = 0; i < n; ++i) {
+    for (int j = 0; j < n; ++j) {
+      double px = x - radius + 2 * radius * i / (n - 1);
+      double py = y - radius + 2 * radius * j / (n - 1);
+      if (expect == Expect::sheet_colour) {
+        if (sheet_colour(px, py) == v) return true;
+      } else {
+        int g = photo_grey(px, py);
+        lo = std::min(lo, g), hi = std::max(hi, g);
+      }
+    }
+  }
+  constexpr int grey_slack = 3;
+  return expect == Expect::photo_grey && v + grey_slack >= lo && v <= hi + grey_slack;
+}
+
+}  // namespace
+
+ResultCheck check_result(const std::string& tif, const std::vector<Xy>& outline, double buffer,
+                         Expect expect, bool shortened) {
+  ResultCheck r;
+  GDALAllRegister();
+  std::unique_ptr<GDALDataset, DatasetCloser> ds(
+      static_cast<GDALDataset*>(GDALOpen(tif.c_str(), GA_ReadOnly)));
+  if (!ds) {
+    r.error = "cannot open " + tif;
+    return r;
+  }
+  double gt[6];
+  if (ds->GetGeoTransform(gt) != CE_None) {
+    r.error = tif + " has no georeferencing";
+    return r;
+  }
+  const OGRSpatialReference* srs = ds->GetSpatialRef();
+  if (srs == nullptr) {
+    r.error = tif + " has no coordinate system";
+    return r;
+  }
+  int north = 0;
+  r.epsg_zone = srs->GetUTMZone(&north);
+  const char* datum = srs->GetAttrValue("DATUM");
+  r.nad27 = datum != nullptr && std::string(datum).find("1927") != std::string::npos;
+  GDALRasterBand* band = ds->GetRasterBand(1);
+  int has_nodata = 0;
+  r.nodata = band->GetNoDataValue(&has_nodata);
+  r.has_nodata = has_nodata != 0;
+  r.has_palette = band->GetColorTable() != nullptr;
+  r.cell = gt[1];
+  int width = ds->GetRasterXSize(), height = ds->GetRasterYSize();
+  std::vector<uint8_t> cells(static_cast<size_t>(width) * static_cast<size_t>(height));
+  if (band->RasterIO(GF_Read, 0, 0, width, height, cells.data(), width, height, GDT_Byte, 0, 0) !=
+      CE_None) {
+    r.error = "cannot read " + tif;
+    return r;
+  }
+
+  OGRSpatialReference file_srs(*srs), zone15;
+  file_srs.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+  zone15.importFromEPSG(utm_epsg(r.nad27 ? Datum::nad27 : Datum::nad83, 15));
+  zone15.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+  std::unique_ptr<OGRCoordinateTransformation> ct(
+      OGRCreateCoordinateTransformation(&file_srs, &zone15));
+  if (!ct) {
+    r.error = tif + ": no transformation to zone 15";
+    return r;
+  }
+  auto to_ground = [&](std::vector<double>& x, std::vector<double>& y) {
+    ct->Transform(x.size(), x.data(), y.data());
+    for (size_t i = 0; i < x.size(); ++i) {
+      if (shortened && y[i] < 1e6) y[i] += northing_shortening;
+      if (r.nad27) x[i] += nad83_minus_nad27_east, y[i] += nad83_minus_nad27_north;
+    }
+  };
+
+  // Coverage: the raster's corners against the outline's box.
+  std::vector<double> cx{gt[0], gt[0] + width * gt[1], gt[0], gt[0] + width * gt[1]};
+  std::vector<double> cy{gt[3], gt[3], gt[3] + height * gt[5], gt[3] + height * gt[5]};
+  to_ground(cx, cy);
+  double west = outline[0].x, east = west, south = outline[0].y, north_y = south;
+  for (const Xy& p : outline) {
+    west = std::min(west, p.x), east = std::max(east, p.x);
+    south = std::min(south, p.y), north_y = std::max(north_y, p.y);
+  }
+  double slack = 2 * r.cell;
+  r.covers_box = std::max(cx[0], cx[2]) <= west + slack && std::min(cx[1], cx[3]) >= east - slack &&
+                 std::min(cy[0], cy[1]) >= north_y - slack &&
+                 std::max(cy[2], cy[3]) <= south + slack;
+
+  double inner = 1.5 * r.cell + 1.0, outer = buffer + 2 * r.cell + 2.0;
+  double radius = 1.5 * r.cell + 1.5;
+  std::vector<double> x(static_cast<size_t>(width)), y(static_cast<size_t>(width));
+  for (int row = 0; row < height; ++row) {
+    for (int c = 0; c < width; ++c) {
+      x[static_cast<size_t>(c)] = gt[0] + (c + 0.5) * gt[1];
+      y[static_cast<size_t>(c)] = gt[3] + (row + 0.5) * gt[5];
+    }
+    to_ground(x, y);
+    for (int c = 0; c < width; ++c) {
+      Xy p{x[static_cast<size_t>(c)], y[static_cast<size_t>(c)]};
+      uint8_t v = cells[static_cast<size_t>(row) * static_cast<size_t>(width) +
+                        static_cast<size_t>(c)];
+      bool in = inside_outline(outline, p);
+      double d = distance_to_outline(outline, p);
+      bool nodata = r.has_nodata && v == r.nodata;
+      if (in && d > inner) {
+        ++r.inside;
+        if (nodata) ++r.inside_nodata;
+        if (expect == Expect::sheet_colour && is_collar_colour(v)) ++r.inside_collar;
+        if (!nodata && matches(expect, v, p.x, p.y, radius)) {
+          ++r.inside_match;
+        } else if (r.first_mismatch.empty()) {
+          std::ostringstream s;
+          s.precision(10);
+          s << "cell (" << row << ", " << c << ") at ground " << p.x << ", " << p.y << " holds "
+            << int(v) << ", the landscape shows "
+            << int(expect == Expect::photo_grey ? photo_grey(p.x, p.y) : sheet_colour(p.x, p.y));
+          r.first_mismatch = s.str();
+        }
+      } else if (!in && d > outer) {
+        ++r.outside;
+        if (nodata) ++r.outside_nodata;
+      }
+    }
+  }
+  return r;
+}
+
+}  // namespace vorn::sample::test

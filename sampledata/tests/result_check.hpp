@@ -1,0 +1,40 @@
+#pragma once
+// Compares a tool's GeoTIFF result with the landscape it was made from.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "sampledata/ground_frame.hpp"
+
+namespace vorn::sample::test {
+
+enum class Expect { photo_grey, sheet_colour };
+
+struct ResultCheck {
+  std::string error;  // set when the file could not be read or has no CRS
+  bool has_palette = false;
+  bool has_nodata = false;
+  double nodata = 0;
+  int epsg_zone = 0;  // UTM zone of the CRS
+  bool nad27 = false;
+  double cell = 0;             // cell size, metres
+  bool covers_box = false;     // the raster covers the outline's box
+  size_t inside = 0;           // cells well inside the outline
+  size_t inside_match = 0;     // ... holding the landscape's value
+  size_t inside_collar = 0;    // ... holding a collar colour
+  size_t inside_nodata = 0;    // ... holding nodata
+  size_t outside = 0;          // cells well outside the buffered outline
+  size_t outside_nodata = 0;   // ... holding nodata
+  std::string first_mismatch;  // where the first inside cell differs, for the failure text
+  double match_share() const { return inside == 0 ? 0 : double(inside_match) / double(inside); }
+};
+
+// Reads `tif` and checks every cell against the landscape. The outline is in
+// ground metres (zone 15 NAD83); `buffer` is the clip buffer in metres;
+// `shortened` says the raster's northings lack northing_shortening.
+ResultCheck check_result(const std::string& tif, const std::vector<Xy>& outline, double buffer,
+                         Expect expect, bool shortened = false);
+
+}  // namespace vorn::sample::test

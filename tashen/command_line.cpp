@@ -1,0 +1,97 @@
+#include "tashen/command_line.hpp"
+
+#include <cctype>
+
+#include "common/arguments.hpp"
+#include "common/frame.hpp"
+#include "platform/process.hpp"
+#include "tashen/scales.hpp"
+
+namespace vorn::tashen {
+
+namespace {
+
+// Positions 5 to 8 accept "#" to keep the default or environment value.
+bool given(const std::vector<std::string>& args, size_t index) {
+  return args.size() > index && args[index] != "#";
+}
+
+void reject(TashenState& state, const std::string& message) {
+  state.console.line();
+  state.console.line(message);
+}
+
+bool parse_clip(TashenState& state, const std::string& argument) {
+  char first = argument.empty() ? ' ' : argument[0];
+  first = static_cast<char>(std::toupper(static_cast<unsigned char>(first)));
+  if (first == 'Y' || first == 'N') {
+    state.clip_requested = first == 'Y';
+    return true;
+  }
+  reject(state, "Invalid Clip Option (Y or N): " + argument);
+  return false;
+}
+
+bool parse_buffer(TashenState& state, const std::string& argument) {
+  std::optional<int16_t> width = parse_int16(argument);
+  if (!width || *width < 0) {
+    reject(state, "Invalid buffer size " + argument);
+    return false;
+  }
+  state.buffer_width = *width;
+  state.buffer_on = *width != 0;
+  return true;
+}
+
+bool parse_scale(TashenState& state, const std::string& argument) {
+  // A failed conversion, or a value beyond 16 bits, counts as 0: no such scale.
+  std::optional<ScaleRow> row = scale_for_argument(parse_int16(argument).value_or(0));
+  if (!row) {
+    reject(state, "Invalid SCALE size " + argument);
+    return false;
+  }
+  apply_scale(state, *row);
+  return true;
+}
+
+// The eighth argument is a DEVICES path; the host directory is it less its
+// last seven characters.
+void set_host_dir_from_argument(TashenState& state, const std::string& argument) {
+  Text61 value(argument);
+  const std::string& text = value.str();
+  state.host_dir = text.size() > 7 ? text.substr(0, text.size() - 7) : std::string();
+}
+
+}  // namespace
+
+void read_sheet_roots(TashenState& state) {
+  state.drgsrc_dir = environment_value("DRGSRC");
+  state.drgfirst_dir = environment_value("DRGFIRST");
+}
+
+bool parse_tashen_arguments(TashenState& state, const std::vector<std::string>& args) {
+  if (args.size() < 4) return false;
+  state.boundary_argument = args[0];
+  parse_boundary_argument(state, args[0]);
+  state.output_name = output_name_from_argument(args[1]);
+  bool accepted = parse_clip(state, args[2]);
+  accepted = parse_buffer(state, args[3]) && accepted;
+  if (given(args, 4)) state.drgfirst_dir = args[4];
+  if (given(args, 5)) state.drgsrc_dir = args[5];
+  apply_scale(state, kScale24);
+  if (given(args, 6)) accepted = parse_scale(state, args[6]) && accepted;
+  if (given(args, 7)) set_host_dir_from_argument(state, args[7]);
+  return accepted;
+}
+
+void usage_stop(TashenState& state) {
+  Console& c = state.console;
+  c.line();
+  c.line("USAGE: TASHEN <in file> <out file> <Clip Y/N> <buffer in meters)");
+  c.line("       <DRGFIRST> <DRGSRC> <Scale>");
+  c.line("EXAMPLE: TASHEN THEPOLY NEWDRG 100 N 0");
+  c.line("Valid values for SCALE are: 24, 100, and 250 (24 is the default)");
+  fatal_stop();
+}
+
+}  // namespace vorn::tashen
