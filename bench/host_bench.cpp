@@ -44,7 +44,8 @@ void finish(benchmark::State& state, size_t cells) {
 void BM_window(benchmark::State& state) {
   const Raster& s = source();
   for (auto _ : state) {
-    Raster r = vorn::host::window_xy(s, s.top_y - 10, s.bottom_y + 10, s.left_x + 10, s.right_x - 10);
+    Raster r =
+        vorn::host::window_xy(s, s.top_y - 10, s.bottom_y + 10, s.left_x + 10, s.right_x - 10);
     benchmark::DoNotOptimize(r.cells.data());
   }
   finish(state, s.cell_count());
@@ -139,14 +140,14 @@ void BM_buffer(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_window)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_resc_nearest)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_resc_bilinear)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_stretch)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_align)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_mosaic)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_fill)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_clip)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_buffer)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_window)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_resc_nearest)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_resc_bilinear)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_stretch)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_align)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_mosaic)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_fill)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_clip)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_buffer)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

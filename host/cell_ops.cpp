@@ -35,7 +35,8 @@ Raster stretch(const Raster& source, int black, int white) {
   table[source.offsite] = source.offsite;
   for_row_blocks(r.rows, static_cast<size_t>(r.columns), [&](int32_t first, int32_t end) {
     auto* p = r.cells.data();
-    for (size_t k = static_cast<size_t>(first) * r.columns; k < static_cast<size_t>(end) * r.columns; ++k)
+    for (size_t k = static_cast<size_t>(first) * r.columns;
+         k < static_cast<size_t>(end) * r.columns; ++k)
       p[k] = table[p[k]];
   });
   return r;

@@ -44,10 +44,9 @@ void window_command(CommandContext& ctx) {
   std::string description = d.ask("Description:");
   const Raster& source = ctx.workspace.get(old_name);
   Raster result = form == 'X' ? window_xy(source, a, b, c, e)
-                              : window_rows_columns(source, static_cast<long long>(a),
-                                                    static_cast<long long>(b),
-                                                    static_cast<long long>(c),
-                                                    static_cast<long long>(e));
+                              : window_rows_columns(
+                                    source, static_cast<long long>(a), static_cast<long long>(b),
+                                    static_cast<long long>(c), static_cast<long long>(e));
   put_result(ctx, new_name, std::move(result), description);
 }
 
@@ -107,7 +106,8 @@ void fill_command(CommandContext& ctx) {
   std::string new_name = ask_name(d, "New file:");
   std::string description = d.ask("Description:");
   answer_integer(d.ask("Fill option:"), "fill option (only 1, gaps along rows and columns)", 1, 1);
-  auto gap = static_cast<int>(answer_integer(d.ask("Maximum gap to fill:"), "maximum gap", 0, 32767));
+  auto gap =
+      static_cast<int>(answer_integer(d.ask("Maximum gap to fill:"), "maximum gap", 0, 32767));
   put_result(ctx, new_name, fill_gaps(ctx.workspace.get(old_name), gap), description);
 }
 

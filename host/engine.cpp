@@ -1,9 +1,10 @@
 #include "host/engine.hpp"
 
+#include <limits.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <limits.h>
+#include <cstdlib>
 #include <new>
 #include <ostream>
 
@@ -14,10 +15,22 @@
 #include "host/workspace.hpp"
 #include "platform/errors.hpp"
 #include "platform/file.hpp"
+#include "platform/process.hpp"
 
 namespace vorn::host {
 
 namespace {
+
+// Rasters kept in memory between commands, unless VORN_ENGINE_MEMORY_MB says otherwise.
+constexpr size_t kDefaultMemoryMb = 1024;
+
+size_t memory_limit() {
+  std::string text = environment_value("VORN_ENGINE_MEMORY_MB");
+  char* end = nullptr;
+  unsigned long long mb = std::strtoull(text.c_str(), &end, 10);
+  if (text.empty() || end == nullptr || *end != '\0' || mb == 0) mb = kDefaultMemoryMb;
+  return static_cast<size_t>(mb) << 20;
+}
 
 bool blank_line(const std::string& line) {
   return line.find_first_not_of(" \t\r\f\x1a") == std::string::npos;
@@ -51,6 +64,7 @@ int run_script_text(const std::string& text, const std::string& host_dir, std::o
                     std::ostream& err) {
   std::vector<std::string> lines = split_script_lines(text);
   DiskWorkspace workspace;
+  const size_t limit = memory_limit();
   bool failed = false;
   bool ended = false;
   auto report = [&](const std::string& word, int line, const std::string& reason) {
@@ -117,6 +131,7 @@ int run_script_text(const std::string& text, const std::string& host_dir, std::o
     } else {
       workspace.take_changed();
     }
+    workspace.trim(limit);
     i = next_command(lines, after);
   }
   if (!ended) report("", static_cast<int>(lines.size()), "the script ends without \"Command: q\"");
@@ -128,8 +143,8 @@ int run_script_text(const std::string& text, const std::string& host_dir, std::o
   return failed ? 1 : 0;
 }
 
-int run_engine(const std::vector<std::string>& args, const std::string& host_dir,
-               std::ostream& out, std::ostream& err) {
+int run_engine(const std::vector<std::string>& args, const std::string& host_dir, std::ostream& out,
+               std::ostream& err) {
   if (args.size() != 1) {
     err << "vorn.exe: usage: vorn.exe <script file>" << std::endl;
     return 1;

@@ -17,8 +17,8 @@ int run_script_text(const std::string& text, const std::string& host_dir, std::o
                     std::ostream& err);
 
 // The program: `args` are the command-line arguments after the program name.
-int run_engine(const std::vector<std::string>& args, const std::string& host_dir,
-               std::ostream& out, std::ostream& err);
+int run_engine(const std::vector<std::string>& args, const std::string& host_dir, std::ostream& out,
+               std::ostream& err);
 
 // The directory of the running executable, with a trailing '/'.
 std::string own_directory();

@@ -38,7 +38,8 @@ void write_dataset(const char* driver_name, const Raster& r, const ColorTable* p
   CPLErrorReset();
   Dataset ds(driver->Create(temporary.c_str(), r.columns, r.rows, 1, GDT_Byte, options));
   if (!ds) throw CommandError("cannot create " + temporary + gdal_reason());
-  std::array<double, 6> transform{r.west_edge(), r.cell_width, 0, r.north_edge(), 0, -r.cell_height};
+  std::array<double, 6> transform{r.west_edge(), r.cell_width, 0, r.north_edge(), 0,
+                                  -r.cell_height};
   bool ok = ds->SetGeoTransform(transform.data()) == CE_None;
   std::string wkt = raster_crs_wkt(r);
   OGRSpatialReference srs;
@@ -124,7 +125,8 @@ void export_erdas(const Raster& r, const ColorTable& colors, const std::string& 
   for (uint8_t v : r.cells) ++histogram[v];
   for (size_t v = 0; v < 256; ++v)
     for (size_t b = 0; b < 4; ++b)
-      trailer[8 * kRecord + 4 * v + b] = static_cast<unsigned char>((histogram[v] >> (8 * b)) & 0xff);
+      trailer[8 * kRecord + 4 * v + b] =
+          static_cast<unsigned char>((histogram[v] >> (8 * b)) & 0xff);
   std::string trl = with_extension(dos_name, "TRL");
   std::string trl_temporary = trl + ".$$$";
   try {

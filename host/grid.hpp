@@ -34,8 +34,12 @@ inline CellRange centres_within(double lo, double hi) {
 inline int64_t cell_at(double p) { return static_cast<int64_t>(std::floor(p + kCellSlack)); }
 
 // Position of easting x in columns of r, and of northing y in rows of r.
-inline double column_position(const Raster& r, double x) { return (x - r.west_edge()) / r.cell_width; }
-inline double row_position(const Raster& r, double y) { return (r.north_edge() - y) / r.cell_height; }
+inline double column_position(const Raster& r, double x) {
+  return (x - r.west_edge()) / r.cell_width;
+}
+inline double row_position(const Raster& r, double y) {
+  return (r.north_edge() - y) / r.cell_height;
+}
 
 // Centre of column j / row i of r.
 inline double column_centre(const Raster& r, int64_t j) {

@@ -68,8 +68,8 @@ HeaderEdit parse_head_fields(std::string_view text) {
   size_t start = 0;
   while (true) {
     size_t comma = text.find(',', start);
-    fields.push_back(trimmed(text.substr(start, comma == std::string_view::npos ? std::string_view::npos
-                                                                              : comma - start)));
+    fields.push_back(trimmed(text.substr(
+        start, comma == std::string_view::npos ? std::string_view::npos : comma - start)));
     if (comma == std::string_view::npos) break;
     start = comma + 1;
   }
@@ -77,7 +77,8 @@ HeaderEdit parse_head_fields(std::string_view text) {
     throw CommandError("the field list has " + std::to_string(fields.size()) +
                        " fields, at most 10 are known");
   fields.resize(kFieldCount);
-  auto integer = [&](size_t k, const char* what, long long lo, long long hi) -> std::optional<long long> {
+  auto integer = [&](size_t k, const char* what, long long lo,
+                     long long hi) -> std::optional<long long> {
     if (fields[k].empty()) return std::nullopt;
     return answer_integer(fields[k], what, lo, hi);
   };

@@ -22,7 +22,8 @@ constexpr long long kVectorFile = 2;
 }  // namespace
 
 void imp_command(CommandContext& ctx) {
-  const long long file_type = parse_integer(ctx.dialogue.ask("VORN7 file type: "), "VORN7 file type");
+  const long long file_type =
+      parse_integer(ctx.dialogue.ask("VORN7 file type: "), "VORN7 file type");
   const long long import_type =
       parse_integer(ctx.dialogue.ask("Import file type: "), "import file type");
   if (file_type == kRasterFile) {

@@ -1,7 +1,6 @@
 #include "host/import_doq.hpp"
 
 #include <cctype>
-#include <ostream>
 #include <string>
 
 #include "host/import_datum.hpp"
@@ -145,7 +144,8 @@ Raster read_doq(std::string_view dos_name, Datum wanted) {
 }
 
 void import_doq(CommandContext& ctx) {
-  const std::string drive = trimmed(ctx.dialogue.ask("Enter CDROM drive letter, (CR if no CDROM): "));
+  const std::string drive =
+      trimmed(ctx.dialogue.ask("Enter CDROM drive letter, (CR if no CDROM): "));
   std::string doq_name = trimmed(ctx.dialogue.ask("Doq File Name: "));
   const std::string vorn_name = trimmed(ctx.dialogue.ask("New VORN file: "));
   const long long datum = parse_integer(ctx.dialogue.ask("Datum (83 or 27): "), "datum");
@@ -162,8 +162,6 @@ void import_doq(CommandContext& ctx) {
   if (doq_name.empty()) throw CommandError("no DOQ file named");
   if (vorn_name.empty()) throw CommandError("no VORN file named");
   Raster raster = read_doq(doq_name, datum == 83 ? Datum::nad83 : Datum::nad27);
-  ctx.log << "imp: " << vorn_name << " from DOQ " << doq_name << ", " << raster.rows << " x "
-          << raster.columns << " cells\n";
   ctx.workspace.put(vorn_name, std::move(raster));
 }
 

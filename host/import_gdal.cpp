@@ -58,15 +58,15 @@ void ensure_gdal() { GDALAllRegister(); }
 Dataset open_raster(std::string_view dos_name) {
   ensure_gdal();
   const std::string path = host_path(dos_name);
-  return Dataset(GDALOpenEx(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, nullptr, nullptr,
-                            nullptr));
+  return Dataset(
+      GDALOpenEx(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, nullptr, nullptr, nullptr));
 }
 
 Dataset open_vector(std::string_view dos_name) {
   ensure_gdal();
   const std::string path = host_path(dos_name);
-  return Dataset(GDALOpenEx(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr,
-                            nullptr));
+  return Dataset(
+      GDALOpenEx(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr));
 }
 
 ZoneDatum utm_zone_datum(OGRSpatialReferenceH srs, std::string_view what) {
@@ -87,9 +87,8 @@ ZoneDatum utm_zone_datum(OGRSpatialReferenceH srs, std::string_view what) {
   } else if (names_no_datum(name)) {
     const char* ellipsoid = OSRGetAttrValue(srs, "SPHEROID", 0);
     const std::string ellipsoid_name = upper(ellipsoid ? ellipsoid : "");
-    result.datum = contains(ellipsoid_name, "GRS") && contains(ellipsoid_name, "80")
-                       ? Datum::nad83
-                       : Datum::nad27;
+    result.datum = contains(ellipsoid_name, "GRS") && contains(ellipsoid_name, "80") ? Datum::nad83
+                                                                                     : Datum::nad27;
   } else {
     throw CommandError(std::string(what) + " is on datum " + (datum ? datum : "") +
                        ", neither NAD27 nor NAD83");
@@ -99,12 +98,11 @@ ZoneDatum utm_zone_datum(OGRSpatialReferenceH srs, std::string_view what) {
 
 std::string utm_definition(int zone, Datum datum, bool short_northings) {
   const int central_meridian = -183 + 6 * zone;
-  std::string text = "+proj=tmerc +lat_0=0 +lon_0=" + std::to_string(central_meridian) +
-                     " +k=" + std::to_string(kUtmScale) +
-                     " +x_0=" + std::to_string(kUtmFalseEasting) +
-                     " +y_0=" + std::to_string(short_northings ? kShortNorthingOffset : 0.0) +
-                     (datum == Datum::nad83 ? " +ellps=GRS80" : " +ellps=clrk66") +
-                     " +units=m +no_defs";
+  std::string text =
+      "+proj=tmerc +lat_0=0 +lon_0=" + std::to_string(central_meridian) +
+      " +k=" + std::to_string(kUtmScale) + " +x_0=" + std::to_string(kUtmFalseEasting) +
+      " +y_0=" + std::to_string(short_northings ? kShortNorthingOffset : 0.0) +
+      (datum == Datum::nad83 ? " +ellps=GRS80" : " +ellps=clrk66") + " +units=m +no_defs";
   return text;
 }
 

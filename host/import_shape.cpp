@@ -12,7 +12,7 @@ namespace vorn::host {
 
 namespace {
 
-constexpr uint8_t kInside = 1;     // value of the cells inside a shapefile polygon
+constexpr uint8_t kInside = 1;        // value of the cells inside a shapefile polygon
 constexpr int32_t kPolygonLabel = 1;  // label of the polygon files written here
 
 std::string ask_file(CommandContext& ctx, std::string_view prompt) {
@@ -21,8 +21,8 @@ std::string ask_file(CommandContext& ctx, std::string_view prompt) {
   return name;
 }
 
-void write_polygon_file(CommandContext& ctx, const std::string& source,
-                        const std::string& dgt_name, const DgtFile& file) {
+void write_polygon_file(CommandContext& ctx, const std::string& source, const std::string& dgt_name,
+                        const DgtFile& file) {
   write_dgt(dgt_name, file);
   ctx.log << "imp: " << dgt_name << " from " << source << ", " << file.records.size() - 1
           << " rings\n";
@@ -31,8 +31,7 @@ void write_polygon_file(CommandContext& ctx, const std::string& source,
 }  // namespace
 
 Raster rasterize_shapefile(std::string_view dos_name, double cell) {
-  const VectorPolygons polygons =
-      read_vector_polygons(dos_name, "shapefile", ClosedLines::ignored);
+  const VectorPolygons polygons = read_vector_polygons(dos_name, "shapefile", ClosedLines::ignored);
   if (polygons.features.empty()) {
     throw CommandError("shapefile " + std::string(dos_name) + " has no polygons");
   }
@@ -43,12 +42,14 @@ Raster rasterize_shapefile(std::string_view dos_name, double cell) {
     raster.zone = polygons.where->zone;
     raster.datum = polygons.where->datum;
   }
+  // The tools take a boundary's numbers as they stand, in the datum the user
+  // names, whatever a .prj says: the raster aligns to the images it clips.
+  raster.frame_known = false;
   return raster;
 }
 
 DgtFile shapefile_polygon_file(std::string_view dos_name) {
-  const VectorPolygons polygons =
-      read_vector_polygons(dos_name, "shapefile", ClosedLines::ignored);
+  const VectorPolygons polygons = read_vector_polygons(dos_name, "shapefile", ClosedLines::ignored);
   if (polygons.features.empty()) {
     throw CommandError("shapefile " + std::string(dos_name) + " has no polygons");
   }
@@ -75,8 +76,6 @@ void import_shape_raster(CommandContext& ctx) {
   const double cell = parse_real(ctx.dialogue.ask("Vorn file cell size: "), "cell size");
   Raster raster = rasterize_shapefile(shape_name, cell);
   raster.description = description;
-  ctx.log << "imp: " << vorn_name << " from shapefile " << shape_name << ", " << raster.rows
-          << " x " << raster.columns << " cells\n";
   ctx.workspace.put(vorn_name, std::move(raster));
 }
 

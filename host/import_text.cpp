@@ -30,8 +30,7 @@ double parse_real(std::string_view text, std::string_view what) {
   char* end = nullptr;
   errno = 0;
   const double value = std::strtod(begin, &end);
-  if (number.empty() || end != begin + number.size() || errno == ERANGE ||
-      !std::isfinite(value)) {
+  if (number.empty() || end != begin + number.size() || errno == ERANGE || !std::isfinite(value)) {
     throw CommandError(std::string(what) + " \"" + trimmed(text) + "\" is not a number");
   }
   return value;

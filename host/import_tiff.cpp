@@ -2,7 +2,6 @@
 
 #include <cctype>
 #include <cmath>
-#include <ostream>
 #include <string>
 
 #include "host/import_gdal.hpp"
@@ -97,8 +96,6 @@ void import_tiff(CommandContext& ctx) {
   if (vorn_name.empty()) throw CommandError("no VORN file named");
   Raster raster = read_tiff(tiff_name);
   raster.description = description;
-  ctx.log << "imp: " << vorn_name << " from TIFF " << tiff_name << ", " << raster.rows << " x "
-          << raster.columns << " cells\n";
   ctx.workspace.put(vorn_name, std::move(raster));
 }
 

@@ -98,8 +98,14 @@ VectorPolygons read_vector_polygons(std::string_view dos_name, std::string_view 
   for (int l = 0; l < GDALDatasetGetLayerCount(handle); ++l) {
     OGRLayerH layer = GDALDatasetGetLayer(handle, l);
     if (!result.where) {
+      // A boundary's numbers are UTM metres whatever its .prj says; only a
+      // UTM system there tells the zone and datum.
       if (OGRSpatialReferenceH srs = OGR_L_GetSpatialRef(layer)) {
-        result.where = utm_zone_datum(srs, std::string(kind) + " " + name);
+        try {
+          result.where = utm_zone_datum(srs, std::string(kind) + " " + name);
+        } catch (const CommandError&) {
+          result.where.reset();
+        }
       }
     }
     OGR_L_ResetReading(layer);
@@ -116,7 +122,8 @@ VectorPolygons read_vector_polygons(std::string_view dos_name, std::string_view 
 
 std::vector<Ring> all_rings(const VectorPolygons& polygons) {
   std::vector<Ring> rings;
-  for (const auto& feature : polygons.features) rings.insert(rings.end(), feature.begin(), feature.end());
+  for (const auto& feature : polygons.features)
+    rings.insert(rings.end(), feature.begin(), feature.end());
   return rings;
 }
 

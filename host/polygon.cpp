@@ -48,8 +48,8 @@ Raster aligned_raster(const Box& box, double cell) {
   const double rows = std::max(1.0, first_row - end_row);
   if (!std::isfinite(columns) || !std::isfinite(rows) || columns > kMaxCells || rows > kMaxCells) {
     throw CommandError("a grid of " + std::to_string(rows) + " rows and " +
-                       std::to_string(columns) + " columns at cell size " +
-                       std::to_string(cell) + " exceeds 32767 rows or columns");
+                       std::to_string(columns) + " columns at cell size " + std::to_string(cell) +
+                       " exceeds 32767 rows or columns");
   }
   return make_raster(static_cast<int32_t>(rows), static_cast<int32_t>(columns),
                      (first_column + 0.5) * cell, (first_row - 0.5) * cell, cell, cell);

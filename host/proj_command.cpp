@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -112,7 +111,8 @@ Raster lattice_over(const Box& box, const Raster& source) {
 }
 
 void check_zone(int zone) {
-  if (zone < 1 || zone > 60) throw CommandError("UTM zone " + std::to_string(zone) + " is out of range");
+  if (zone < 1 || zone > 60)
+    throw CommandError("UTM zone " + std::to_string(zone) + " is out of range");
 }
 
 }  // namespace
@@ -142,6 +142,7 @@ Raster change_zone(const Raster& source, int from_zone, int to_zone) {
   result.zone = static_cast<int16_t>(to_zone);
   result.datum = source.datum;
   result.short_northings = source.short_northings;
+  result.frame_known = source.frame_known;
   result.description = source.description;
   result.palette = source.palette;
   result.first_row = source.first_row;
@@ -150,9 +151,18 @@ Raster change_zone(const Raster& source, int from_zone, int to_zone) {
   Dataset source_set = wrap(source, from_definition);
   Dataset result_set = wrap(result, to_definition);
   const std::string nodata = std::to_string(static_cast<int>(source.offsite));
-  const char* arguments[] = {"-r",         "near",        "-srcnodata",        nodata.c_str(),
-                             "-dstnodata", nodata.c_str(), "-wo",              "INIT_DEST=NO_DATA",
-                             "-multi",     "-wo",          "NUM_THREADS=ALL_CPUS", nullptr};
+  const char* arguments[] = {"-r",
+                             "near",
+                             "-srcnodata",
+                             nodata.c_str(),
+                             "-dstnodata",
+                             nodata.c_str(),
+                             "-wo",
+                             "INIT_DEST=NO_DATA",
+                             "-multi",
+                             "-wo",
+                             "NUM_THREADS=ALL_CPUS",
+                             nullptr};
   GDALWarpAppOptions* options = GDALWarpAppOptionsNew(const_cast<char**>(arguments), nullptr);
   if (options == nullptr) throw CommandError("cannot set up the warp: " + last_gdal_error());
   GDALDatasetH inputs[] = {static_cast<GDALDatasetH>(source_set.get())};
@@ -181,8 +191,6 @@ void proj_command(CommandContext& ctx) {
   Raster result = change_zone(ctx.workspace.get(old_name), static_cast<int>(from_zone),
                               static_cast<int>(to_zone));
   if (!description.empty()) result.description = description;
-  ctx.log << "proj: " << new_name << " in zone " << to_zone << ", " << result.rows << " x "
-          << result.columns << " cells\n";
   ctx.workspace.put(new_name, std::move(result));
 }
 

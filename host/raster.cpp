@@ -14,8 +14,7 @@ Raster make_raster(int32_t rows, int32_t columns, double left_x, double top_y, d
   if (rows > kMaxRasterSide || columns > kMaxRasterSide)
     throw CommandError("the result would have " + std::to_string(rows) + " rows and " +
                        std::to_string(columns) + " columns, more than the 32767 allowed");
-  if (!(cell_width > 0) || !(cell_height > 0))
-    throw CommandError("cell size must be positive");
+  if (!(cell_width > 0) || !(cell_height > 0)) throw CommandError("cell size must be positive");
   Raster r;
   r.rows = rows;
   r.columns = columns;

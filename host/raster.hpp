@@ -24,10 +24,10 @@ struct Raster {
   int32_t columns = 0;
   int16_t first_row = 1;
   int16_t first_column = 1;
-  double top_y = 0;     // northing of the centre of the first row
-  double bottom_y = 0;  // northing of the centre of the last row
-  double left_x = 0;    // easting of the centre of the first column
-  double right_x = 0;   // easting of the centre of the last column
+  double top_y = 0;        // northing of the centre of the first row
+  double bottom_y = 0;     // northing of the centre of the last row
+  double left_x = 0;       // easting of the centre of the first column
+  double right_x = 0;      // easting of the centre of the last column
   double cell_width = 1;   // metres
   double cell_height = 1;  // metres
   uint8_t offsite = 255;   // value of cells nothing covers
@@ -35,6 +35,11 @@ struct Raster {
   Datum datum = Datum::nad83;
   // Northings shortened by 4,700,000 m (a false northing of -4,700,000 m).
   bool short_northings = false;
+  // False for a raster rasterised from vector coordinates that name no zone
+  // or datum of their own (DGT files, shapefiles without a UTM .prj): its
+  // zone, datum and northing form are the defaults, not facts, and it may be
+  // aligned to or clip a raster of any frame, taking that raster's frame.
+  bool frame_known = true;
   std::string description;
   // The tenth field of a one-line head edit: a number the user attaches to
   // the raster; the engine keeps it and never interprets it.
@@ -47,10 +52,12 @@ struct Raster {
   int16_t last_row() const { return static_cast<int16_t>(first_row + rows - 1); }
   int16_t last_column() const { return static_cast<int16_t>(first_column + columns - 1); }
   uint8_t& at(int32_t row, int32_t column) {
-    return cells[static_cast<size_t>(row) * static_cast<size_t>(columns) + static_cast<size_t>(column)];
+    return cells[static_cast<size_t>(row) * static_cast<size_t>(columns) +
+                 static_cast<size_t>(column)];
   }
   uint8_t at(int32_t row, int32_t column) const {
-    return cells[static_cast<size_t>(row) * static_cast<size_t>(columns) + static_cast<size_t>(column)];
+    return cells[static_cast<size_t>(row) * static_cast<size_t>(columns) +
+                 static_cast<size_t>(column)];
   }
   // Outer edges of the raster (half a cell beyond the centres).
   double north_edge() const { return top_y + cell_height / 2; }

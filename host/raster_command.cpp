@@ -1,7 +1,6 @@
 #include "host/raster_command.hpp"
 
 #include <cctype>
-#include <ostream>
 #include <string>
 
 #include "host/import_text.hpp"
@@ -27,6 +26,7 @@ Raster rasterize_dgt(const DgtFile& file, double cell, std::string_view name) {
   }
   Raster raster = aligned_raster(bounds(polygon.rings), cell);
   fill_rings(polygon.rings, static_cast<uint8_t>(polygon.label), raster);
+  raster.frame_known = false;  // a DGT file names no zone or datum
   return raster;
 }
 
@@ -42,8 +42,6 @@ void raster_command(CommandContext& ctx) {
   if (vorn_name.empty()) throw CommandError("no VORN file named");
   Raster raster = rasterize_dgt(read_dgt(dgt_name), cell, dgt_name);
   raster.description = description;
-  ctx.log << "raster: " << vorn_name << " from " << dgt_name << ", " << raster.rows << " x "
-          << raster.columns << " cells\n";
   ctx.workspace.put(vorn_name, std::move(raster));
 }
 

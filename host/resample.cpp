@@ -66,8 +66,7 @@ uint8_t bilinear_at(const Raster& s, double row_pos, double col_pos) {
 
 }  // namespace
 
-Raster rescale(const Raster& source, double row_factor, double column_factor,
-               Resampling method) {
+Raster rescale(const Raster& source, double row_factor, double column_factor, Resampling method) {
   if (!(row_factor > 0) || !(column_factor > 0) || !std::isfinite(row_factor) ||
       !std::isfinite(column_factor))
     throw CommandError("scale factors must be positive");
@@ -75,8 +74,8 @@ Raster rescale(const Raster& source, double row_factor, double column_factor,
   int32_t columns = side_after_scaling(source.columns, column_factor, "columns");
   double h = source.cell_height / row_factor;
   double w = source.cell_width / column_factor;
-  Raster r = make_raster(rows, columns, source.west_edge() + w / 2, source.north_edge() - h / 2, w,
-                         h);
+  Raster r =
+      make_raster(rows, columns, source.west_edge() + w / 2, source.north_edge() - h / 2, w, h);
   r.offsite = source.offsite;
   r.zone = source.zone;
   r.datum = source.datum;
@@ -93,7 +92,8 @@ Raster rescale(const Raster& source, double row_factor, double column_factor,
   for_row_blocks(rows, static_cast<size_t>(columns), [&](int32_t first, int32_t end) {
     for (int32_t i = first; i < end; ++i) {
       double rp = (i + 0.5) * row_step;
-      for (int32_t j = 0; j < columns; ++j) r.at(i, j) = bilinear_at(source, rp, (j + 0.5) * column_step);
+      for (int32_t j = 0; j < columns; ++j)
+        r.at(i, j) = bilinear_at(source, rp, (j + 0.5) * column_step);
     }
   });
   return r;

@@ -95,8 +95,8 @@ std::string ScriptDialogue::ask(std::string_view prompt) {
   const std::string& line = lines_[next_];
   std::string word, rest;
   if (parse_command_line(line, word, rest))
-    throw CommandError("the next command (line " + std::to_string(next_ + 1) +
-                       ") comes where \"" + shown + "\" was expected");
+    throw CommandError("the next command (line " + std::to_string(next_ + 1) + ") comes where \"" +
+                       shown + "\" was expected");
   last_ = next_;
   ++next_;
   std::string answer;

@@ -128,8 +128,8 @@ Raster read_vorn(std::string_view dos_name) {
     Raster r = decode_vorn_header(b.data(), name);
     auto expected = static_cast<long long>(kVornHeaderSize + r.cell_count());
     if (size < expected)
-      throw CommandError("raster " + name + " holds " + std::to_string(size) + " bytes, its header " +
-                         "needs " + std::to_string(expected));
+      throw CommandError("raster " + name + " holds " + std::to_string(size) +
+                         " bytes, its header " + "needs " + std::to_string(expected));
     r.cells.resize(r.cell_count());
     file->read_exact(r.cells.data(), r.cells.size());
     return r;

@@ -47,10 +47,10 @@ Raster cut(const Raster& source, CellRange rows, CellRange columns) {
     for (int32_t i = first; i < end; ++i) {
       int64_t si = rows.first + i;
       if (si < 0 || si >= source.rows) continue;
-      std::memcpy(&r.at(i, static_cast<int32_t>(c0 - columns.first)),
-                  source.cells.data() + static_cast<size_t>(si) * source.columns +
-                      static_cast<size_t>(c0),
-                  static_cast<size_t>(c1 - c0 + 1));
+      std::memcpy(
+          &r.at(i, static_cast<int32_t>(c0 - columns.first)),
+          source.cells.data() + static_cast<size_t>(si) * source.columns + static_cast<size_t>(c0),
+          static_cast<size_t>(c1 - c0 + 1));
     }
   });
   return r;
@@ -85,8 +85,9 @@ void require_same_frame(const Raster& base, const Raster& other, const std::stri
     throw CommandError(what + " is on NAD" + std::to_string(static_cast<int>(other.datum)) +
                        ", the base on NAD" + std::to_string(static_cast<int>(base.datum)));
   if (base.short_northings != other.short_northings)
-    throw CommandError(what + " and the base differ in their northings (one shortened by "
-                              "4,700,000 m)");
+    throw CommandError(what +
+                       " and the base differ in their northings (one shortened by "
+                       "4,700,000 m)");
 }
 
 }  // namespace vorn::host

@@ -33,11 +33,13 @@ DiskWorkspace::Entry& DiskWorkspace::load(std::string_view name) {
   std::string k = key(file);
   if (Entry* e = find(k)) {
     if (!e->raster) throw CommandError("raster " + file + " not found (it was erased)");
+    e->used = ++clock_;
     return *e;
   }
   Entry e;
   e.file = file;
   e.raster = std::make_shared<Raster>(read_vorn(file));
+  e.used = ++clock_;
   return entries_[k] = std::move(e);
 }
 
@@ -56,6 +58,7 @@ void DiskWorkspace::put(std::string_view name, Raster raster) {
   e.file = file;
   e.raster = std::make_shared<Raster>(std::move(raster));
   e.dirty = true;
+  e.used = ++clock_;
   changed_.emplace_back(name);
 }
 
@@ -91,6 +94,7 @@ void DiskWorkspace::rename(std::string_view from, std::string_view to) {
   target.file = to_file;
   target.raster = std::move(raster);
   target.dirty = true;
+  target.used = ++clock_;
   changed_.emplace_back(to);
 }
 
@@ -115,6 +119,34 @@ void DiskWorkspace::flush() {
     }
   }
   if (!failures.empty()) throw CommandError(failures);
+}
+
+size_t DiskWorkspace::resident_bytes() const {
+  size_t bytes = 0;
+  for (const auto& [k, e] : entries_)
+    if (e.raster) bytes += e.raster->cells.size();
+  return bytes;
+}
+
+void DiskWorkspace::trim(size_t limit) {
+  size_t bytes = resident_bytes();
+  while (bytes > limit) {
+    auto oldest = entries_.end();
+    for (auto it = entries_.begin(); it != entries_.end(); ++it)
+      if (it->second.raster && (oldest == entries_.end() || it->second.used < oldest->second.used))
+        oldest = it;
+    if (oldest == entries_.end()) return;
+    Entry& e = oldest->second;
+    if (e.dirty) {
+      try {
+        write_vorn(e.file, *e.raster);
+      } catch (const CommandError&) {
+        return;  // kept in memory; flush reports the failure
+      }
+    }
+    bytes -= e.raster->cells.size();
+    entries_.erase(oldest);
+  }
 }
 
 std::vector<std::string> DiskWorkspace::take_changed() {

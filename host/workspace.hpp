@@ -2,6 +2,7 @@
 // The rasters of one engine run. Results stay in memory; flush() writes the
 // rasters that changed and removes the files of the rasters erased or renamed
 // away, so intermediates that a script makes and erases never reach the disk.
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -29,11 +30,18 @@ class DiskWorkspace : public Workspace {
   // Names put or changed since the last call, as written in the script.
   std::vector<std::string> take_changed();
 
+  // Between commands: keeps at most `limit` bytes of cells in memory by
+  // writing the least recently used changed rasters to their files and
+  // dropping unchanged ones; either is read again when a command needs it.
+  void trim(size_t limit);
+  size_t resident_bytes() const;
+
  private:
   struct Entry {
-    std::string file;  // DOS name of its file
+    std::string file;                // DOS name of its file
     std::shared_ptr<Raster> raster;  // null: erased
     bool dirty = false;
+    uint64_t used = 0;  // order of last use
   };
   static std::string key(const std::string& file);
   Entry* find(const std::string& key);
@@ -41,6 +49,7 @@ class DiskWorkspace : public Workspace {
 
   std::map<std::string, Entry> entries_;
   std::vector<std::string> changed_;
+  uint64_t clock_ = 0;
 };
 
 }  // namespace vorn::host

@@ -16,7 +16,9 @@ constexpr const char* kKeepSetting = "#";
 
 // The first character upper-cased; an empty argument counts as a blank.
 char option_letter(const std::string& argument) {
-  return argument.empty() ? ' ' : static_cast<char>(std::toupper(static_cast<unsigned char>(argument[0])));
+  return argument.empty()
+             ? ' '
+             : static_cast<char>(std::toupper(static_cast<unsigned char>(argument[0])));
 }
 
 void argument_message(KelpanState& state, const char* text, const std::string& argument) {
@@ -78,7 +80,8 @@ bool parse_command_line(KelpanState& state, const std::vector<std::string>& args
   }
 
   valid &= yes_no(state, args[6], "Invalid Clip Option (Y or N): ", state.clip_requested);
-  if (args.size() >= 8) valid &= yes_no(state, args[7], "Invalid STRETCH (Y or N): ", state.stretch_requested);
+  if (args.size() >= 8)
+    valid &= yes_no(state, args[7], "Invalid STRETCH (Y or N): ", state.stretch_requested);
 
   if (args.size() >= 9) {
     std::optional<int16_t> buffer = parse_int16(args[8]);

@@ -130,7 +130,8 @@ bool read_doq_header(KelpanState& state, std::string_view name) {
   state.header_rows = header_integer(state, field(first.first, 145, 150));
   state.header_columns = header_integer(state, field(first.first, 151, 156));
   header_integer(state, field(first.first, 168, 169));
-  for (size_t start = 8; start <= 176; start += 24) header_real(state, field(first.second, start, start + 23));
+  for (size_t start = 8; start <= 176; start += 24)
+    header_real(state, field(first.second, start, start + 23));
   state.first_pixel_x = header_real(state, field(records[2].second, 89, 112));
   state.first_pixel_y = header_real(state, field(records[2].second, 113, 136));
   // An image without rows or columns is a damaged header, not a quarter quad.
@@ -149,8 +150,9 @@ bool read_doq_header(KelpanState& state, std::string_view name) {
     state.first_pixel_x = checked_narrow<int32_t>(round_half_even(easting));
     state.first_pixel_y = checked_narrow<int32_t>(round_half_even(northing));
   }
-  set_sheet_box(state, {state.first_pixel_x, checked_sub(state.first_pixel_y, state.header_rows),
-                        checked_add(state.first_pixel_x, state.header_columns), state.first_pixel_y});
+  set_sheet_box(state,
+                {state.first_pixel_x, checked_sub(state.first_pixel_y, state.header_rows),
+                 checked_add(state.first_pixel_x, state.header_columns), state.first_pixel_y});
   return true;
 }
 

@@ -14,7 +14,7 @@ namespace vorn::kelpan {
 inline constexpr int kMaxQuads = 1745;
 inline constexpr int kMaxQuarterQuads = 999;
 
-using QuadId = LimitedText<4>;           // four digits, row * 100 + column
+using QuadId = LimitedText<4>;            // four digits, row * 100 + column
 using QuarterQuadName = LimitedText<12>;  // DOQ base name and quarter suffix
 
 struct QuarterQuad {

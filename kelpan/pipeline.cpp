@@ -66,7 +66,8 @@ void scan_quads(KelpanState& state) {
       get_coords(state, id);
       if (!quad_intersects_area(state)) continue;
       ++found;
-      if (state.quad_count < kMaxQuads) state.quad_list[static_cast<size_t>(state.quad_count++)] = id;
+      if (state.quad_count < kMaxQuads)
+        state.quad_list[static_cast<size_t>(state.quad_count++)] = id;
     }
   }
   if (found > kMaxQuads)
@@ -85,8 +86,10 @@ void select_quarter_quads(KelpanState& state) {
   if (state.quarter_quads_qualified > kMaxQuarterQuads)
     fatal_message(state, "Aborting, " + std::to_string(state.quarter_quads_qualified) +
                              " Quarter Quads intersect, the most that can be used is 999");
-  if (state.sheet_count < 1) fatal_message(state, "No Quarter Quads intesect with " + state.in_file_argument);
-  for (int16_t i = 0; i < state.sheet_count; ++i) c.line(state.quarter_quads[static_cast<size_t>(i)].name);
+  if (state.sheet_count < 1)
+    fatal_message(state, "No Quarter Quads intesect with " + state.in_file_argument);
+  for (int16_t i = 0; i < state.sheet_count; ++i)
+    c.line(state.quarter_quads[static_cast<size_t>(i)].name);
 }
 
 void order_quarter_quads(KelpanState& state) {
@@ -118,7 +121,8 @@ void run_pipeline(KelpanState& state, const std::vector<std::string>& args) {
   c.clear_screen();
   c.line("Checking to see which Quads intersect, be patient...");
   scan_quads(state);
-  if (state.quad_count < 1) fatal_message(state, "No Quads in Tarnia intesect with " + state.in_file_argument);
+  if (state.quad_count < 1)
+    fatal_message(state, "No Quads in Tarnia intesect with " + state.in_file_argument);
   for (int16_t q = 0; q < state.quad_count; ++q) c.line(state.quad_list[static_cast<size_t>(q)]);
 
   select_quarter_quads(state);

@@ -50,16 +50,16 @@ std::string quad_file_base(int16_t quad_number) {
          (cell < 10 ? "0" : "") + std::to_string(cell);
 }
 
-int16_t quad_number(std::string_view quad_id_text) {
-  return parse_int16(quad_id_text).value_or(0);
-}
+int16_t quad_number(std::string_view quad_id_text) { return parse_int16(quad_id_text).value_or(0); }
 
 void get_coords(KelpanState& state, std::string_view quad_id_text) {
   const std::string name = quad_file_base(quad_number(quad_id_text));
-  const int32_t block_latitude = read_name_number(state, name, 2, 2, "Fatal Error #4 in get_coords for: ");
+  const int32_t block_latitude =
+      read_name_number(state, name, 2, 2, "Fatal Error #4 in get_coords for: ");
   const int32_t block_longitude =
       read_name_number(state, name, 4, 3, "Fatal Error #5 in get_coords for: ");
-  const int32_t block_cell = read_name_number(state, name, 7, 2, "Fatal Error #6 in get_coords for: ");
+  const int32_t block_cell =
+      read_name_number(state, name, 7, 2, "Fatal Error #6 in get_coords for: ");
 
   const int32_t r = 7 - (block_cell - 1) / 8;  // 0: the block's southern row
   int32_t c = 8 - block_cell % 8;              // 0: the block's eastern column
@@ -101,7 +101,8 @@ int16_t utm_zone_of_name(RunState& state, std::string_view name) {
   if (start >= 1) lon100 = parse_int32(name.substr(static_cast<size_t>(start - 1), 3));
   if (!lon100) {
     state.console.line();
-    state.console.line("Fatal Error determining zone for: " + std::string(name) + " where lon100=0");
+    state.console.line("Fatal Error determining zone for: " + std::string(name) +
+                       " where lon100=0");
     fatal_stop();
   }
   if (*lon100 > 95) return 14;

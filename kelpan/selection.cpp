@@ -48,7 +48,8 @@ bool quad_intersects_area(const KelpanState& state) {
          ranges_meet<double>(e.least_northing, e.greatest_northing, a.y_min, a.y_max);
 }
 
-void check_quarter_quad(KelpanState& state, std::string_view quad_id_text, std::string_view suffix) {
+void check_quarter_quad(KelpanState& state, std::string_view quad_id_text,
+                        std::string_view suffix) {
   const std::string name = quad_file_base(quad_number(quad_id_text)) + std::string(suffix);
   state.console.line(name);
   if (!read_doq_header(state, name)) return;
@@ -64,7 +65,8 @@ void check_quarter_quad(KelpanState& state, std::string_view quad_id_text, std::
 bool quarter_quad_overlap(KelpanState& state) {
   const WholeBox s = whole_sheet_box(state);
   const AoiExtent& a = state.aoi_extent;
-  if (!ranges_meet(s.west, s.east, a.x_min, a.x_max) || !ranges_meet(s.south, s.north, a.y_min, a.y_max)) {
+  if (!ranges_meet(s.west, s.east, a.x_min, a.x_max) ||
+      !ranges_meet(s.south, s.north, a.y_min, a.y_max)) {
     state.overlap_size = 0;
     return false;
   }

@@ -59,8 +59,8 @@ bool covered_by_larger(KelpanState& state, int k) {
 void remove_slivers(KelpanState& state) {
   const AoiExtent& a = state.aoi_extent;
   Console& c = state.console;
-  c.line("Bounding Box: " + int_field(a.x_min, 10) + int_field(a.y_min, 10) + int_field(a.x_max, 10) +
-         int_field(a.y_max, 10));
+  c.line("Bounding Box: " + int_field(a.x_min, 10) + int_field(a.y_min, 10) +
+         int_field(a.x_max, 10) + int_field(a.y_max, 10));
   const int n = state.sheet_count;
   std::array<bool, kMaxQuarterQuads> not_needed{};
   for (int k = n; k >= 1; --k) {
@@ -82,7 +82,8 @@ void remove_slivers(KelpanState& state) {
   {
     File list = File::open(kListFile, File::Mode::create);
     for (int k = 1; k <= n; ++k)
-      if (!not_needed[static_cast<size_t>(k - 1)]) list.write_line(sorted[static_cast<size_t>(k - 1)].name);
+      if (!not_needed[static_cast<size_t>(k - 1)])
+        list.write_line(sorted[static_cast<size_t>(k - 1)].name);
     list.close();
   }
   const std::string text = read_whole_file(kListFile);

@@ -45,6 +45,12 @@ std::string_view field(std::string_view name, size_t first, size_t count) {
   return name.substr(first - 1, count);
 }
 
+// [low, high] meets [first, last]: an end inside, or the range spanning it.
+bool overlaps(double low, double high, double first, double last) {
+  return (low >= first && low <= last) || (high >= first && high <= last) ||
+         (low < first && high > last);
+}
+
 }  // namespace
 
 SheetCell decode_sheet_name(std::string_view name) {
@@ -110,15 +116,6 @@ void get_coords(MorvikState& state, std::string_view name) {
   state.sheet_corners = cell_corners(cell);
   state.sheet_box = box_of_corners(state.sheet_corners);
 }
-
-namespace {
-
-bool overlaps(double low, double high, double first, double last) {
-  return (low >= first && low <= last) || (high >= first && high <= last) ||
-         (low < first && high > last);
-}
-
-}  // namespace
 
 bool sheet_intersects(const RunState& state) {
   const AoiExtent& a = state.aoi_extent;

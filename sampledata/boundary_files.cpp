@@ -4,8 +4,10 @@
 #include <ogrsf_frmts.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <memory>
@@ -20,7 +22,7 @@ std::vector<Xy> area_outline(double radius) {
   GroundPoint c = area_centre();
   std::vector<Xy> out;
   for (int i = 0; i < vertices; ++i) {
-    double t = 2 * M_PI * i / vertices;
+    double t = -2 * M_PI * i / vertices;  // clockwise, as shapefiles keep outer rings
     double r = radius * (1 + 0.22 * std::sin(3 * t + 0.4) + 0.12 * std::cos(5 * t) +
                          0.06 * std::sin(11 * t));
     out.push_back({std::round(c.x + r * std::cos(t)), std::round(c.y + r * std::sin(t))});
@@ -97,7 +99,17 @@ void put_le(std::string& buf, const void* v, size_t n) {
 }  // namespace
 
 void write_shapefile(const std::string& path, const std::vector<Xy>& outline) {
-  write_vector("ESRI Shapefile", path, outline, true);
+  // The writer picks lower-case extensions for the companion files; DOS
+  // names are upper case, as the CD and the tools write them.
+  std::filesystem::path p(path);
+  std::filesystem::path stem = p.parent_path() / p.stem();
+  write_vector("ESRI Shapefile", stem.string() + ".shp", outline, true);
+  for (const char* ext : {"shp", "shx", "dbf", "prj"}) {
+    std::string upper = ext;
+    for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    std::filesystem::path from = stem.string() + "." + ext, to = stem.string() + "." + upper;
+    if (std::filesystem::exists(from)) std::filesystem::rename(from, to);
+  }
 }
 
 void write_dxf(const std::string& path, const std::vector<Xy>& outline) {

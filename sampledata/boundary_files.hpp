@@ -8,7 +8,7 @@
 namespace vorn::sample {
 
 // An irregular outline around the area centre, `radius` metres on average,
-// counter-clockwise, in ground metres (zone 15, NAD83); the first vertex is
+// clockwise, in ground metres (zone 15, NAD83); the first vertex is
 // not repeated at the end.
 std::vector<Xy> area_outline(double radius);
 

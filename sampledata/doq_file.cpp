@@ -59,8 +59,8 @@ std::string doq_header_records(const DoqHeader& h) {
   put(r1, 151, 156, std::to_string(h.columns));
   put(r1, 157, 159, "1");  // band type: 8-bit grey
   put(r1, 163, 165, "1");  // band storage
-  put(r1, 168, 169, std::to_string(h.frame.datum == Datum::nad27 ? doq_datum_nad27
-                                                                 : doq_datum_nad83));
+  put(r1, 168, 169,
+      std::to_string(h.frame.datum == Datum::nad27 ? doq_datum_nad27 : doq_datum_nad83));
   put(r1, 196, 198, "1");  // projection: UTM
   put(r1, 199, 204, std::to_string(h.frame.zone));
   put(r1, 205, 207, "2");  // ground units: metres

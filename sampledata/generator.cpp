@@ -159,12 +159,11 @@ void make_quarter_quads(Context& ctx) {
         // Spread over the three places; the first one's image lies elsewhere
         // than its header, as on a disk set filled from two CDs.
         std::string header_rel = std::string(places[count % 3]) + "/" + name + "H";
-        std::string image_rel =
-            std::string(places[count == 0 ? 2 : count % 3]) + "/" + name + "C";
+        std::string image_rel = std::string(places[count == 0 ? 2 : count % 3]) + "/" + name + "C";
         write_doq_header(ctx.full(header_rel), h);
         write_doq_image(ctx.full(image_rel), h, render_photo(grid));
-        std::string note = name + " zone " + std::to_string(frame.zone) +
-                           (nad27 ? " NAD27" : " NAD83");
+        std::string note =
+            name + " zone " + std::to_string(frame.zone) + (nad27 ? " NAD27" : " NAD83");
         ctx.made(ProductKind::doq_header, header_rel, grid, note);
         ctx.made(ProductKind::doq_image, image_rel, grid, note);
         ++count;
@@ -206,8 +205,7 @@ void make_state_sheets(Context& ctx) {
       if (!ctx.may_meet(sheet.cell)) continue;
       // The sheet's box: the bounding box of its four projected corners.
       std::vector<double> x{sheet.cell.east, sheet.cell.west, sheet.cell.west, sheet.cell.east};
-      std::vector<double> y{sheet.cell.north, sheet.cell.north, sheet.cell.south,
-                            sheet.cell.south};
+      std::vector<double> y{sheet.cell.north, sheet.cell.north, sheet.cell.south, sheet.cell.south};
       m.from_geographic(x, y);
       Box box = bounds(x, y);
       Box window = box;
@@ -221,7 +219,8 @@ void make_state_sheets(Context& ctx) {
       std::string rel = std::string(root) + "/" + state_sheet_path(scale, sheet.number);
       fs::create_directories(fs::path(ctx.full(rel)).parent_path());
       write_palette_geotiff(ctx.full(rel), grid, render_sheet(grid, std::nullopt));
-      ctx.made(ProductKind::state_sheet, rel, grid, "sheet " + sheet.number + " " + scale_name(scale));
+      ctx.made(ProductKind::state_sheet, rel, grid,
+               "sheet " + sheet.number + " " + scale_name(scale));
       ++count;
     }
   }
@@ -243,8 +242,7 @@ void make_boundaries(Context& ctx, const std::vector<Xy>& outline) {
 
 std::vector<Product> generate(const Options& options) {
   if (options.root.empty()) throw std::invalid_argument("no output directory given");
-  if (options.area_radius < 50 || options.margin < 0 || options.overedge < 0 ||
-      options.collar < 0)
+  if (options.area_radius < 50 || options.margin < 0 || options.overedge < 0 || options.collar < 0)
     throw std::invalid_argument("area radius below 50 m or a negative margin, overedge or collar");
   for (const char* d : {doq_data_dir, doq_first_dir, doq_src_dir, national_dir, state_first_dir,
                         state_src_dir, boundary_dir})
@@ -265,8 +263,8 @@ std::vector<Product> generate(const Options& options) {
     ctx.near = {geo.south - degree_slack, geo.north + degree_slack, geo.west - degree_slack,
                 geo.east + degree_slack};
   }
-  ctx.manifest << "Sample data: area outline around 46 N, 96 W, mean radius "
-               << options.area_radius << " m\n";
+  ctx.manifest << "Sample data: area outline around 46 N, 96 W, mean radius " << options.area_radius
+               << " m\n";
   make_boundaries(ctx, outline);
   make_quarter_quads(ctx);
   make_national_sheets(ctx);

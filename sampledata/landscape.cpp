@@ -54,8 +54,7 @@ NoiseValue noise_with_gradient(double x, double y, double wavelength, uint32_t s
   double a = lattice_value(i, j, seed), b = lattice_value(i + 1, j, seed);
   double c = lattice_value(i, j + 1, seed), d = lattice_value(i + 1, j + 1, seed);
   double k1 = b - a, k2 = c - a, k3 = a - b - c + d;
-  return {a + k1 * su + k2 * sv + k3 * su * sv,
-          (k1 + k3 * sv) * smooth_slope(tu) / wavelength,
+  return {a + k1 * su + k2 * sv + k3 * su * sv, (k1 + k3 * sv) * smooth_slope(tu) / wavelength,
           (k2 + k3 * su) * smooth_slope(tv) / wavelength};
 }
 
@@ -74,8 +73,8 @@ NoiseValue terrain(double x, double y) {
 struct Town {
   double dx, dy, radius;  // offset from the area centre, metres
 };
-constexpr std::array<Town, 3> towns{{{-420.0, 380.0, 260.0}, {650.0, -520.0, 320.0},
-                                     {2600.0, 1900.0, 400.0}}};
+constexpr std::array<Town, 3> towns{
+    {{-420.0, 380.0, 260.0}, {650.0, -520.0, 320.0}, {2600.0, 1900.0, 400.0}}};
 
 double distance_to_grid(double v) {
   double r = std::fmod(v, section_m);
@@ -149,12 +148,24 @@ uint8_t photo_grey(double x, double y) {
   double shade = std::clamp(1.0 + 6.0 * 0.7071 * (t.dx - t.dy), 0.4, 1.6);
   double v = 0;
   switch (f) {
-    case Feature::road: v = 232; break;
-    case Feature::building: v = 250; break;
-    case Feature::town: v = 170 + 20 * noise(x, y, 25.0, 11); break;
-    case Feature::lake: v = 28 + 8 * noise(x, y, 60.0, 12); break;
-    case Feature::shore: v = 12; break;
-    case Feature::woods: v = (70 + 25 * noise(x, y, 18.0, 13)) * shade; break;
+    case Feature::road:
+      v = 232;
+      break;
+    case Feature::building:
+      v = 250;
+      break;
+    case Feature::town:
+      v = 170 + 20 * noise(x, y, 25.0, 11);
+      break;
+    case Feature::lake:
+      v = 28 + 8 * noise(x, y, 60.0, 12);
+      break;
+    case Feature::shore:
+      v = 12;
+      break;
+    case Feature::woods:
+      v = (70 + 25 * noise(x, y, 18.0, 13)) * shade;
+      break;
     case Feature::field: {
       // Strip-farmed fields: the strips change direction from parcel to parcel.
       double n = noise(x, y, 300.0, 14);
@@ -162,21 +173,31 @@ uint8_t photo_grey(double x, double y) {
       v = (135 + 30 * n + 14 * stripe) * shade;
       break;
     }
-    case Feature::contour: v = 0; break;
+    case Feature::contour:
+      v = 0;
+      break;
   }
   return static_cast<uint8_t>(std::clamp(std::lround(v), 0L, 254L));
 }
 
 uint8_t sheet_colour_of(Feature feature) {
   switch (feature) {
-    case Feature::road: return colour::red;
-    case Feature::building: return colour::purple;
-    case Feature::shore: return colour::blue;
-    case Feature::lake: return colour::cyan;
-    case Feature::contour: return colour::brown;
-    case Feature::town: return colour::pink;
-    case Feature::woods: return colour::green;
-    case Feature::field: return colour::tan;
+    case Feature::road:
+      return colour::red;
+    case Feature::building:
+      return colour::purple;
+    case Feature::shore:
+      return colour::blue;
+    case Feature::lake:
+      return colour::cyan;
+    case Feature::contour:
+      return colour::brown;
+    case Feature::town:
+      return colour::pink;
+    case Feature::woods:
+      return colour::green;
+    case Feature::field:
+      return colour::tan;
   }
   return colour::tan;
 }

@@ -10,14 +10,14 @@ namespace vorn::sample {
 
 // What lies at a ground point.
 enum class Feature : uint8_t {
-  field,      // open farmland
-  woods,      // forest
-  town,       // built-up area between buildings
-  building,   // roof
-  lake,       // open water
-  shore,      // the edge of a lake, or a river
-  contour,    // a 10 m contour line (map sheets only; the photo shows the ground under it)
-  road,       // section-line road or highway
+  field,     // open farmland
+  woods,     // forest
+  town,      // built-up area between buildings
+  building,  // roof
+  lake,      // open water
+  shore,     // the edge of a lake, or a river
+  contour,   // a 10 m contour line (map sheets only; the photo shows the ground under it)
+  road,      // section-line road or highway
 };
 
 // Elevation in metres above an arbitrary datum, smooth (about 270 to 330 m).
@@ -36,16 +36,16 @@ uint8_t sheet_colour(double x, double y);
 
 // Colour indices the landscape draws with, and those only the collar uses.
 namespace colour {
-constexpr uint8_t black = 0;     // neatline and marginal text
-constexpr uint8_t white = 1;     // collar margin
-constexpr uint8_t blue = 2;      // shore lines, rivers
-constexpr uint8_t red = 3;       // roads
-constexpr uint8_t brown = 4;     // contours
-constexpr uint8_t green = 5;     // woods
-constexpr uint8_t purple = 6;    // buildings
-constexpr uint8_t cyan = 8;      // lake fill
-constexpr uint8_t pink = 9;      // built-up tint
-constexpr uint8_t tan = 12;      // open fields
+constexpr uint8_t black = 0;   // neatline and marginal text
+constexpr uint8_t white = 1;   // collar margin
+constexpr uint8_t blue = 2;    // shore lines, rivers
+constexpr uint8_t red = 3;     // roads
+constexpr uint8_t brown = 4;   // contours
+constexpr uint8_t green = 5;   // woods
+constexpr uint8_t purple = 6;  // buildings
+constexpr uint8_t cyan = 8;    // lake fill
+constexpr uint8_t pink = 9;    // built-up tint
+constexpr uint8_t tan = 12;    // open fields
 }  // namespace colour
 
 uint8_t sheet_colour_of(Feature feature);

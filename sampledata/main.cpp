@@ -34,15 +34,25 @@ int main(int argc, char** argv) {
         if (i + 1 >= argc) throw std::invalid_argument(a + " needs a value");
         return argv[++i];
       };
-      if (a == "--radius") options.area_radius = number(a, value());
-      else if (a == "--margin") options.margin = number(a, value());
-      else if (a == "--overedge") options.overedge = number(a, value());
-      else if (a == "--collar") options.collar = number(a, value());
-      else if (a == "--full") options.full_sheets = true;
-      else if (a == "--help" || a == "-h") { std::cout << usage; return 0; }
-      else if (!a.empty() && a[0] == '-') throw std::invalid_argument("unknown option " + a);
-      else if (options.root.empty()) options.root = a;
-      else throw std::invalid_argument("more than one directory given");
+      if (a == "--radius")
+        options.area_radius = number(a, value());
+      else if (a == "--margin")
+        options.margin = number(a, value());
+      else if (a == "--overedge")
+        options.overedge = number(a, value());
+      else if (a == "--collar")
+        options.collar = number(a, value());
+      else if (a == "--full")
+        options.full_sheets = true;
+      else if (a == "--help" || a == "-h") {
+        std::cout << usage;
+        return 0;
+      } else if (!a.empty() && a[0] == '-')
+        throw std::invalid_argument("unknown option " + a);
+      else if (options.root.empty())
+        options.root = a;
+      else
+        throw std::invalid_argument("more than one directory given");
     }
     if (options.root.empty()) {
       std::cerr << usage;

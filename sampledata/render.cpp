@@ -19,8 +19,7 @@ constexpr double text_far_m = 140.0;
 
 // Runs fill_row(mapper, row) for every row on a few threads; each thread has
 // its own coordinate transformations.
-void for_rows(const PixelGrid& grid,
-              const std::function<void(const FrameMapper&, int)>& fill_row) {
+void for_rows(const PixelGrid& grid, const std::function<void(const FrameMapper&, int)>& fill_row) {
   unsigned n = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
   std::vector<std::thread> threads;
   std::exception_ptr failure;
@@ -127,8 +126,8 @@ std::vector<uint8_t> render_sheet(const PixelGrid& grid, const std::optional<Col
         const GeoCell& cell = collar->cell;
         double cos_lat = std::cos(lat[c] * M_PI / 180);
         double ns = std::max({0.0, cell.south - lat[c], lat[c] - cell.north}) * metres_per_degree;
-        double ew = std::max({0.0, cell.west - lon[c], lon[c] - cell.east}) * metres_per_degree *
-                    cos_lat;
+        double ew =
+            std::max({0.0, cell.west - lon[c], lon[c] - cell.east}) * metres_per_degree * cos_lat;
         double along_ns = (lon[c] - cell.west) / (cell.east - cell.west);
         double along_ew = (lat[c] - cell.south) / (cell.north - cell.south);
         if (ns > 0 || ew > 0)

@@ -38,10 +38,14 @@ std::string doq_base_name(int row, int column) {
 
 std::string quarter_code(Quarter q) {
   switch (q) {
-    case Quarter::ne: return "NE";
-    case Quarter::nw: return "NW";
-    case Quarter::se: return "SE";
-    case Quarter::sw: return "SW";
+    case Quarter::ne:
+      return "NE";
+    case Quarter::nw:
+      return "NW";
+    case Quarter::se:
+      return "SE";
+    case Quarter::sw:
+      return "SW";
   }
   return "";
 }
@@ -80,18 +84,24 @@ std::string national_sheet_name(const GeoCell& cell) {
 
 std::string scale_name(Scale scale) {
   switch (scale) {
-    case Scale::k24: return "024K";
-    case Scale::k100: return "100K";
-    case Scale::k250: return "250K";
+    case Scale::k24:
+      return "024K";
+    case Scale::k100:
+      return "100K";
+    case Scale::k250:
+      return "250K";
   }
   return "";
 }
 
 double scale_cell_size(Scale scale) {
   switch (scale) {
-    case Scale::k24: return 24000 * 0.0254 / 250;
-    case Scale::k100: return 100000 * 0.0254 / 250;
-    case Scale::k250: return 250000 * 0.0254 / 250;
+    case Scale::k24:
+      return 24000 * 0.0254 / 250;
+    case Scale::k100:
+      return 100000 * 0.0254 / 250;
+    case Scale::k250:
+      return 250000 * 0.0254 / 250;
   }
   return 0;
 }
@@ -99,8 +109,8 @@ double scale_cell_size(Scale scale) {
 std::string state_sheet_path(Scale scale, const std::string& number) {
   char digit = scale == Scale::k24 ? '3' : scale == Scale::k100 ? '2' : '1';
   char buf[64];
-  std::snprintf(buf, sizeof buf, "q%s/q%s/drgncim%c.tif", scale_name(scale).c_str(),
-                number.c_str(), digit);
+  std::snprintf(buf, sizeof buf, "q%s/q%s/drgncim%c.tif", scale_name(scale).c_str(), number.c_str(),
+                digit);
   return buf;
 }
 

@@ -1,11 +1,12 @@
 // The DGT file: header box, records, centimetre coordinates, malformed files.
+#include "host/dgt_file.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
 #include "host/command.hpp"
-#include "host/dgt_file.hpp"
 #include "testsupport/support.hpp"
 
 namespace vorn::host {

@@ -1,9 +1,10 @@
 // Header edits: the one-line field lists the tools write, the dialogue
 // values, and the datum and northing rules.
+#include "host/header_edit.hpp"
+
 #include <gtest/gtest.h>
 
 #include "host/command.hpp"
-#include "host/header_edit.hpp"
 #include "host/tests/fixtures.hpp"
 
 namespace vorn::host {

@@ -1,7 +1,8 @@
 // The command words and the choice of importer by file and import type.
+#include "host/import_commands.hpp"
+
 #include <gtest/gtest.h>
 
-#include "host/import_commands.hpp"
 #include "host/import_dispatch.hpp"
 #include "host/tests/import_fakes.hpp"
 

@@ -1,5 +1,7 @@
 // DOQ image import: every pixel where the header puts it, both zones, both
 // datums, and the bad images.
+#include "host/import_doq.hpp"
+
 #include <gdal.h>
 #include <gtest/gtest.h>
 
@@ -8,7 +10,6 @@
 #include <vector>
 
 #include "host/import_dispatch.hpp"
-#include "host/import_doq.hpp"
 #include "host/tests/import_fakes.hpp"
 #include "testsupport/support.hpp"
 
@@ -81,16 +82,14 @@ TEST(ImportDoq, EveryPixelLiesWhereTheHeaderSays) {
     double shift_x;  // metres the data move to reach the wanted datum
     double shift_y;
   } cases[] = {
-      {15, 4, Datum::nad83, 0, 0},      {14, 4, Datum::nad83, 0, 0},
-      {15, 1, Datum::nad27, 0, 0},      {14, 1, Datum::nad27, 0, 0},
-      {15, 1, Datum::nad83, -15, 212},  {14, 4, Datum::nad27, 15, -212},
+      {15, 4, Datum::nad83, 0, 0}, {14, 4, Datum::nad83, 0, 0},     {15, 1, Datum::nad27, 0, 0},
+      {14, 1, Datum::nad27, 0, 0}, {15, 1, Datum::nad83, -15, 212}, {14, 4, Datum::nad27, 15, -212},
   };
   TempDir dir;
   ScopedCwd cwd(dir.path());
   for (const auto& c : cases) {
-    SCOPED_TRACE("zone " + std::to_string(c.zone) + ", datum code " +
-                 std::to_string(c.datum_code) + ", wanted " +
-                 std::to_string(static_cast<int>(c.wanted)));
+    SCOPED_TRACE("zone " + std::to_string(c.zone) + ", datum code " + std::to_string(c.datum_code) +
+                 ", wanted " + std::to_string(static_cast<int>(c.wanted)));
     DoqFixture f;
     f.zone = c.zone;
     f.datum_code = c.datum_code;
@@ -140,8 +139,8 @@ TEST(ImportDoq, AgreesWithGdalsReaderOnFieldsAndSamples) {
   EXPECT_DOUBLE_EQ(r.cell_width, gt[1]);
   EXPECT_DOUBLE_EQ(r.cell_height, -gt[5]);
   std::vector<uint8_t> cells(r.cells.size());
-  ASSERT_EQ(GDALRasterIO(GDALGetRasterBand(gdal, 1), GF_Read, 0, 0, f.columns, f.rows,
-                         cells.data(), f.columns, f.rows, GDT_Byte, 0, 0),
+  ASSERT_EQ(GDALRasterIO(GDALGetRasterBand(gdal, 1), GF_Read, 0, 0, f.columns, f.rows, cells.data(),
+                         f.columns, f.rows, GDT_Byte, 0, 0),
             CE_None);
   EXPECT_EQ(cells, r.cells);
   GDALClose(gdal);
@@ -163,6 +162,23 @@ TEST(ImportDoq, DialogueAsksItsPromptsAndPutsTheRaster) {
   ASSERT_TRUE(ws.exists("T$1"));
   EXPECT_EQ(ws.get("t$1.vrn").datum, Datum::nad27);
   EXPECT_DOUBLE_EQ(ws.get("t$1.vrn").top_y, 4871656.0 - 212.0);
+}
+
+TEST(ImportDoq, ADriveLetterNamesTheDiscTheImageIsOn) {
+  TempDir dir;
+  vorn::test::make_dirs(dir / "cd/doq");
+  vorn::test::write_file(dir / "cd/doq/O4909747.NEC", doq_bytes(DoqFixture{}));
+  vorn::test::ScopedEnv drive("VORN_DRIVE_Q", dir / "cd");
+  ScopedCwd cwd(dir.path());
+  MemoryWorkspace ws;
+  CommandRun run(ws, {{"VORN7 file type: ", "1"},
+                      {"Import file type: ", "3"},
+                      {"Enter CDROM drive letter, (CR if no CDROM): ", "Q"},
+                      {"Doq File Name: ", "\\DOQ\\O4909747.NEC"},
+                      {"New VORN file: ", "t$1.vrn"},
+                      {"Datum (83 or 27): ", "83"}});
+  imp_command(run.context);
+  EXPECT_TRUE(ws.exists("t$1"));
 }
 
 TEST(ImportDoq, BadImagesAreRefusedAndLeaveNoRaster) {
@@ -205,7 +221,8 @@ TEST(ImportDoq, BadImagesAreRefusedAndLeaveNoRaster) {
       imp_command(run.context);
       ADD_FAILURE() << c.what << ": accepted";
     } catch (const CommandError& e) {
-      EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << c.what << ": " << e.what();
+      EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos)
+          << c.what << ": " << e.what();
     }
     EXPECT_FALSE(ws.exists("t$1")) << c.what;
   }

@@ -1,12 +1,13 @@
 // Point data files to DGT line files, and the boundary they make once
 // labelled.
+#include "host/import_points.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "host/dgt_file.hpp"
 #include "host/import_dispatch.hpp"
-#include "host/import_points.hpp"
 #include "host/raster_command.hpp"
 #include "host/tests/import_fakes.hpp"
 #include "testsupport/support.hpp"
@@ -21,9 +22,9 @@ using vorn::test::TempDir;
 
 // A sheet's corners as the point files carry them: easting in 1-8, northing
 // in 10-18, the digit 1 in column 20, CR LF line ends.
-const std::string kSheetPoints = vorn::test::crlf({"500000.0 4885540.1 1", "489999.0 4885547.7 1",
-                                                   "489977.9 4871664.2 1", "500000.0 4871656.6 1",
-                                                   "500000.0 4885540.1 1"});
+const std::string kSheetPoints =
+    vorn::test::crlf({"500000.0 4885540.1 1", "489999.0 4885547.7 1", "489977.9 4871664.2 1",
+                      "500000.0 4871656.6 1", "500000.0 4885540.1 1"});
 
 std::vector<std::pair<std::string, std::string>> point_dialogue(const std::string& file,
                                                                 const std::string& kind,
@@ -51,7 +52,7 @@ TEST(ImportPoints, LinesAndPointsGiveOneLineRecordPerId) {
   imp_command(run.context);
   EXPECT_TRUE(run.dialogue.all_answered());
   const DgtFile dgt = read_dgt("DGT$1.dgt");
-  ASSERT_EQ(dgt.records.size(), 1u);  // a line file: no label record
+  ASSERT_EQ(dgt.records.size(), 1u);   // a line file: no label record
   EXPECT_EQ(dgt.records[0].label, 4);  // column 10 holds the northing's first digit
   ASSERT_EQ(dgt.records[0].points.size(), 5u);
   EXPECT_NEAR(dgt.records[0].points[1].first, 489999.0, 0.005);
@@ -66,12 +67,13 @@ TEST(ImportPoints, IdsSplitLinesAndPointsOnlyGiveARecordEach) {
   TempDir dir;
   ScopedCwd cwd(dir.path());
   // IDs in columns 20-21: two lines, 3 and 2 points long; a blank line is passed over.
-  vorn::test::write_file(dir / "two.pnt", "100.0    200.0      7\n"
-                                          "110.0    200.0      7\n"
-                                          "110.0    210.0      7\n"
-                                          "\n"
-                                          "300.0    400.0     12\n"
-                                          "310.0    400.0     12\n");
+  vorn::test::write_file(dir / "two.pnt",
+                         "100.0    200.0      7\n"
+                         "110.0    200.0      7\n"
+                         "110.0    210.0      7\n"
+                         "\n"
+                         "300.0    400.0     12\n"
+                         "310.0    400.0     12\n");
   const struct {
     const char* kind;
     std::vector<size_t> record_sizes;

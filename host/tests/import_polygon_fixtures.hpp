@@ -5,6 +5,7 @@
 #include <gdal_alg.h>
 #include <gtest/gtest.h>
 #include <ogr_api.h>
+#include <ogr_srs_api.h>
 
 #include <cstdio>
 #include <string>
@@ -23,16 +24,24 @@ inline const char* kPolygonWithHole =
     "500060.7 4870060.3))";
 inline const char* kSecondPolygon =
     "POLYGON ((500230.5 4870020.5,500290.3 4870031.1,500271.9 4870080.1,500230.5 4870020.5))";
-inline const char* kOpenLine = "LINESTRING (500003.3 4870001.7,500201.1 4870011.9,500187.4 4870163.2)";
+inline const char* kOpenLine =
+    "LINESTRING (500003.3 4870001.7,500201.1 4870011.9,500187.4 4870163.2)";
 
 // Writes the geometries (WKT) as the features of a one-layer vector file.
 inline void write_vector(const std::string& path, const char* driver,
-                         const std::vector<const char*>& wkts, OGRwkbGeometryType type) {
+                         const std::vector<const char*>& wkts, OGRwkbGeometryType type,
+                         int epsg = 0) {
   GDALAllRegister();
-  GDALDatasetH ds = GDALCreate(GDALGetDriverByName(driver), path.c_str(), 0, 0, 0, GDT_Unknown,
-                               nullptr);
+  GDALDatasetH ds =
+      GDALCreate(GDALGetDriverByName(driver), path.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
   ASSERT_NE(ds, nullptr) << path;
-  OGRLayerH layer = GDALDatasetCreateLayer(ds, "boundary", nullptr, type, nullptr);
+  OGRSpatialReferenceH srs = nullptr;
+  if (epsg != 0) {
+    srs = OSRNewSpatialReference(nullptr);
+    OSRImportFromEPSG(srs, epsg);
+  }
+  OGRLayerH layer = GDALDatasetCreateLayer(ds, "boundary", srs, type, nullptr);
+  if (srs != nullptr) OSRRelease(srs);
   ASSERT_NE(layer, nullptr);
   for (const char* wkt : wkts) {
     OGRGeometryH geometry = nullptr;
@@ -51,8 +60,8 @@ inline void write_vector(const std::string& path, const char* driver,
 inline std::vector<uint8_t> gdal_burn(const Raster& grid, const std::vector<const char*>& wkts,
                                       double value) {
   GDALAllRegister();
-  GDALDatasetH ds = GDALCreate(GDALGetDriverByName("MEM"), "", grid.columns, grid.rows, 1,
-                               GDT_Byte, nullptr);
+  GDALDatasetH ds =
+      GDALCreate(GDALGetDriverByName("MEM"), "", grid.columns, grid.rows, 1, GDT_Byte, nullptr);
   double gt[6] = {grid.west_edge(), grid.cell_width, 0, grid.north_edge(), 0, -grid.cell_height};
   GDALSetGeoTransform(ds, gt);
   GDALFillRaster(GDALGetRasterBand(ds, 1), 255, 0);
@@ -65,10 +74,10 @@ inline std::vector<uint8_t> gdal_burn(const Raster& grid, const std::vector<cons
   }
   int band = 1;
   std::vector<double> burn(geometries.size(), value);
-  EXPECT_EQ(GDALRasterizeGeometries(ds, 1, &band, static_cast<int>(geometries.size()),
-                                    geometries.data(), nullptr, nullptr, burn.data(), nullptr,
-                                    nullptr, nullptr),
-            CE_None);
+  EXPECT_EQ(
+      GDALRasterizeGeometries(ds, 1, &band, static_cast<int>(geometries.size()), geometries.data(),
+                              nullptr, nullptr, burn.data(), nullptr, nullptr, nullptr),
+      CE_None);
   std::vector<uint8_t> cells(grid.cell_count());
   EXPECT_EQ(GDALRasterIO(GDALGetRasterBand(ds, 1), GF_Read, 0, 0, grid.columns, grid.rows,
                          cells.data(), grid.columns, grid.rows, GDT_Byte, 0, 0),

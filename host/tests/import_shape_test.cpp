@@ -1,12 +1,13 @@
 // Shapefile and DXF polygons: rasterised to cells of value 1, or written as
 // DGT polygon files; the cells agree with GDAL's rasteriser.
+#include "host/import_shape.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "host/dgt_file.hpp"
 #include "host/import_dispatch.hpp"
-#include "host/import_shape.hpp"
 #include "host/raster_command.hpp"
 #include "host/tests/import_fakes.hpp"
 #include "host/tests/import_polygon_fixtures.hpp"
@@ -32,8 +33,8 @@ TEST(ImportShape, PolygonsRasteriseToTheCellsGdalBurns) {
   };
   TempDir dir;
   ScopedCwd cwd(dir.path());
-  test::write_vector(dir / "park.shp", "ESRI Shapefile", {test::kPolygonWithHole, test::kSecondPolygon},
-                     wkbPolygon);
+  test::write_vector(dir / "park.shp", "ESRI Shapefile",
+                     {test::kPolygonWithHole, test::kSecondPolygon}, wkbPolygon);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.cell_text);
     MemoryWorkspace ws;
@@ -73,6 +74,29 @@ TEST(ImportShape, HoleCellsStayOffsite) {
   };
   EXPECT_EQ(cell(500096, 4870090), 255);
   EXPECT_EQ(cell(500040, 4870040), 1);
+}
+
+TEST(ImportShape, ZoneAndDatumComeFromAUtmPrjFile) {
+  const struct {
+    int epsg;
+    int zone;
+    Datum datum;
+  } cases[] = {
+      {0, 15, Datum::nad83},  // no .prj: the tools' own zone
+      {26914, 14, Datum::nad83},
+      {26715, 15, Datum::nad27},
+      {4326, 15, Datum::nad83},  // not UTM: the numbers are taken as they are
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    ScopedCwd cwd(dir.path());
+    test::write_vector(dir / "park.shp", "ESRI Shapefile", {test::kPolygonWithHole}, wkbPolygon,
+                       c.epsg);
+    const Raster r = rasterize_shapefile("park.shp", 8.0);
+    EXPECT_EQ(r.zone, c.zone) << c.epsg;
+    EXPECT_EQ(r.datum, c.datum) << c.epsg;
+    EXPECT_FALSE(r.frame_known) << c.epsg;  // aligns to the images it clips
+  }
 }
 
 TEST(ImportShape, ShapeAndDxfPolygonFilesRasteriseToTheCellsGdalBurns) {

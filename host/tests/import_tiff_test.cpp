@@ -1,4 +1,6 @@
 // TIFF import: GeoTIFF tags or a world file, the palette, zone and datum.
+#include "host/import_tiff.hpp"
+
 #include <gdal.h>
 #include <gtest/gtest.h>
 #include <ogr_srs_api.h>
@@ -7,7 +9,6 @@
 #include <vector>
 
 #include "host/import_dispatch.hpp"
-#include "host/import_tiff.hpp"
 #include "host/tests/import_fakes.hpp"
 #include "testsupport/support.hpp"
 
@@ -54,8 +55,8 @@ void write_tiff(const std::string& path, const TiffSpec& spec) {
     for (int c = 0; c < kColumns; ++c) cells.push_back(sample(r, c));
   }
   for (int b = 1; b <= spec.bands; ++b) {
-    ASSERT_EQ(GDALRasterIO(GDALGetRasterBand(ds, b), GF_Write, 0, 0, kColumns, kRows,
-                           cells.data(), kColumns, kRows, GDT_Byte, 0, 0),
+    ASSERT_EQ(GDALRasterIO(GDALGetRasterBand(ds, b), GF_Write, 0, 0, kColumns, kRows, cells.data(),
+                           kColumns, kRows, GDT_Byte, 0, 0),
               CE_None);
   }
   if (spec.bands == 1) {
@@ -76,7 +77,8 @@ void expect_cells(const Raster& r) {
   ASSERT_EQ(r.columns, kColumns);
   size_t wrong = 0;
   for (int row = 0; row < kRows; ++row) {
-    for (int column = 0; column < kColumns; ++column) wrong += r.at(row, column) != sample(row, column);
+    for (int column = 0; column < kColumns; ++column)
+      wrong += r.at(row, column) != sample(row, column);
   }
   EXPECT_EQ(wrong, 0u);
 }
@@ -120,11 +122,8 @@ TEST(ImportTiff, ZoneAndDatumComeFromTheCoordinateSystem) {
     int zone;
     Datum datum;
   } cases[] = {
-      {26715, 15, Datum::nad27},
-      {26714, 14, Datum::nad27},
-      {26915, 15, Datum::nad83},
-      {26916, 16, Datum::nad83},
-      {32615, 15, Datum::nad83},  // WGS 84 is taken for NAD83
+      {26715, 15, Datum::nad27}, {26714, 14, Datum::nad27}, {26915, 15, Datum::nad83},
+      {26916, 16, Datum::nad83}, {32615, 15, Datum::nad83},  // WGS 84 is taken for NAD83
   };
   TempDir dir;
   ScopedCwd cwd(dir.path());
@@ -143,8 +142,8 @@ TEST(ImportTiff, WorldFileOnlySheetTakesItsZoneFromItsNameOnNad27) {
   const struct {
     const char* name;
     int zone;
-  } cases[] = {{"O44097A1", 14}, {"O44096B2", 14}, {"O44095A1", 15}, {"P44090H8", 15},
-               {"O44089A1", 16}};
+  } cases[] = {
+      {"O44097A1", 14}, {"O44096B2", 14}, {"O44095A1", 15}, {"P44090H8", 15}, {"O44089A1", 16}};
   TempDir dir;
   ScopedCwd cwd(dir.path());
   for (const auto& c : cases) {

@@ -1,4 +1,6 @@
 // The change of UTM zone against GDAL's own warper on the same grid.
+#include "host/proj_command.hpp"
+
 #include <gdal.h>
 #include <gdal_utils.h>
 #include <gtest/gtest.h>
@@ -8,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "host/proj_command.hpp"
 #include "host/tests/import_fakes.hpp"
 #include "host/tests/import_polygon_fixtures.hpp"
 
@@ -35,8 +36,8 @@ Raster zone14_raster(Datum datum) {
 }
 
 GDALDatasetH mem_dataset(const Raster& r, int epsg) {
-  GDALDatasetH ds = GDALCreate(GDALGetDriverByName("MEM"), "", r.columns, r.rows, 1, GDT_Byte,
-                               nullptr);
+  GDALDatasetH ds =
+      GDALCreate(GDALGetDriverByName("MEM"), "", r.columns, r.rows, 1, GDT_Byte, nullptr);
   double gt[6] = {r.west_edge(), r.cell_width, 0, r.north_edge(), 0, -r.cell_height};
   GDALSetGeoTransform(ds, gt);
   OGRSpatialReferenceH srs = OSRNewSpatialReference(nullptr);
@@ -117,6 +118,19 @@ TEST(ProjCommand, Zone14To15MatchesGdalWarpCellForCell) {
     EXPECT_EQ(wrong, 0u);
     EXPECT_LT(edge, 200u);
   }
+}
+
+TEST(ProjCommand, ShortenedNorthingsMoveLikeFullOnes) {
+  const Raster full = change_zone(zone14_raster(Datum::nad83), 14, 15);
+  Raster short_source = zone14_raster(Datum::nad83);
+  short_source.short_northings = true;
+  short_source.top_y -= 4700000.0;
+  short_source.bottom_y -= 4700000.0;
+  const Raster moved = change_zone(short_source, 14, 15);
+  EXPECT_TRUE(moved.short_northings);
+  EXPECT_DOUBLE_EQ(moved.top_y, full.top_y - 4700000.0);
+  EXPECT_DOUBLE_EQ(moved.left_x, full.left_x);
+  EXPECT_EQ(moved.cells, full.cells);
 }
 
 TEST(ProjCommand, SameZoneKeepsTheRasterAndBadZonesAreRefused) {

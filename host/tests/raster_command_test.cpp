@@ -1,10 +1,11 @@
 // The raster command: DGT polygon files to cells of their label value.
+#include "host/raster_command.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "host/dgt_file.hpp"
-#include "host/raster_command.hpp"
 #include "host/tests/import_fakes.hpp"
 #include "host/tests/import_polygon_fixtures.hpp"
 #include "testsupport/support.hpp"
@@ -76,6 +77,7 @@ TEST(RasterCommand, PolygonCellsTakeTheLabelAsGdalBurnsThem) {
     EXPECT_DOUBLE_EQ(r.cell_width, c.cell);
     EXPECT_DOUBLE_EQ(r.cell_height, c.cell);
     EXPECT_EQ(r.offsite, 255);
+    EXPECT_FALSE(r.frame_known);  // a DGT file names no zone or datum
     test::expect_on_lattice(r);
     const auto expected = test::gdal_burn(r, {test::kPolygonWithHole}, c.label);
     EXPECT_EQ(test::differing_cells(r.cells, expected), 0u);
@@ -96,10 +98,10 @@ TEST(RasterCommand, OverlappingRingsCancelByTheEvenOddRule) {
   const Raster& r = ws.get("tmp$rast");
   ASSERT_EQ(r.rows, 15);
   ASSERT_EQ(r.columns, 15);
-  EXPECT_EQ(r.at(12, 2), 1);    // (2.5, 2.5): first ring only
-  EXPECT_EQ(r.at(7, 7), 255);   // (7.5, 7.5): both rings
-  EXPECT_EQ(r.at(2, 12), 1);    // (12.5, 12.5): second ring only
-  EXPECT_EQ(r.at(2, 2), 255);   // (2.5, 12.5): neither
+  EXPECT_EQ(r.at(12, 2), 1);   // (2.5, 2.5): first ring only
+  EXPECT_EQ(r.at(7, 7), 255);  // (7.5, 7.5): both rings
+  EXPECT_EQ(r.at(2, 12), 1);   // (12.5, 12.5): second ring only
+  EXPECT_EQ(r.at(2, 2), 255);  // (2.5, 12.5): neither
 }
 
 TEST(RasterCommand, UnusableFilesAndAnswersAreRefused) {

@@ -1,8 +1,9 @@
 // The raster operations on small hand-made rasters, cell by cell.
+#include "host/raster_ops.hpp"
+
 #include <gtest/gtest.h>
 
 #include "host/command.hpp"
-#include "host/raster_ops.hpp"
 #include "host/tests/fixtures.hpp"
 
 namespace vorn::host {
@@ -157,7 +158,7 @@ TEST(Clip, KeepsCellsWhereTheClipFileHoldsTheValue) {
 }
 
 TEST(Align, MovesTheRasterOntoTheBaseLattice) {
-  Raster base = grid({"00"}, 0.5, 9.5);  // lattice: whole metres
+  Raster base = grid({"00"}, 0.5, 9.5);         // lattice: whole metres
   Raster off = grid({"123", "456"}, 2.6, 7.1);  // outer edges west 2.1, north 7.6
   Raster r = align_to(base, off);
   EXPECT_EQ(cells_of(r), (Rows{"123", "456"}));

@@ -40,9 +40,10 @@ struct IntegerCase {
 };
 
 TEST(HeaderInteger, ReadsTrimmedWholeNumbers) {
-  const IntegerCase cases[] = {{"  7000", 7000, false}, {"6000  ", 6000, false}, {" -12 ", -12, false},
-                               {"      ", 0, true},     {"", 0, true},          {" 12a ", 0, true},
-                               {"1 2", 0, true},        {"3000000000", 0, true}, {"1.5", 0, true}};
+  const IntegerCase cases[] = {
+      {"  7000", 7000, false}, {"6000  ", 6000, false}, {" -12 ", -12, false},
+      {"      ", 0, true},     {"", 0, true},           {" 12a ", 0, true},
+      {"1 2", 0, true},        {"3000000000", 0, true}, {"1.5", 0, true}};
   for (const IntegerCase& c : cases) {
     Capture cap;
     EXPECT_EQ(header_integer(cap.state, c.field), c.value) << c.field;
@@ -100,7 +101,9 @@ class HeaderFiles : public ::testing::Test {
     cap_.state.doqfirst_dir = "first";
     cap_.state.doqsrc_dir = "src";
   }
-  void put(const std::string& relative, const std::string& text) { vorn::test::write_file(dir_ / relative, text); }
+  void put(const std::string& relative, const std::string& text) {
+    vorn::test::write_file(dir_ / relative, text);
+  }
 
   vorn::test::TempDir dir_;
   vorn::test::ScopedCwd cwd_;
@@ -211,7 +214,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadHeaderCase{"zero_columns", [] { return spoiled([](auto& s) { s.columns = "0"; }); }},
         BadHeaderCase{"negative_rows", [] { return spoiled([](auto& s) { s.rows = "-7000"; }); }},
         BadHeaderCase{"bad_integer_field", [] { return spoiled([](auto& s) { s.zone = "x"; }); }},
-        BadHeaderCase{"bad_validated_real", [] { return spoiled([](auto& s) { s.reals[7] = "1.0Q+01"; }); }},
+        BadHeaderCase{"bad_validated_real",
+                      [] { return spoiled([](auto& s) { s.reals[7] = "1.0Q+01"; }); }},
         BadHeaderCase{"blank_easting", [] { return spoiled([](auto& s) { s.x = ""; }); }},
         BadHeaderCase{"bad_northing", [] { return spoiled([](auto& s) { s.y = "0.49D+"; }); }},
         // A column count far beyond the file: the skip stops at its end.

@@ -20,7 +20,8 @@ namespace {
 // Writes `text` right-aligned into characters [first, last] (1-based).
 void place(std::string& record, size_t first, size_t last, const std::string& text) {
   const size_t width = last - first + 1;
-  std::string field = text.size() >= width ? text.substr(0, width) : std::string(width - text.size(), ' ') + text;
+  std::string field =
+      text.size() >= width ? text.substr(0, width) : std::string(width - text.size(), ' ') + text;
   record.replace(first - 1, width, field);
 }
 
@@ -58,7 +59,8 @@ std::string doq_header_text(const DoqHeaderSpec& spec) {
   place(r1, 145, 150, spec.rows);
   place(r1, 151, 156, spec.columns);
   place(r1, 168, 169, spec.zone);
-  for (size_t i = 0; i < spec.reals.size() && i < 8; ++i) place(r1, 208 + 24 * i, 231 + 24 * i, spec.reals[i]);
+  for (size_t i = 0; i < spec.reals.size() && i < 8; ++i)
+    place(r1, 208 + 24 * i, 231 + 24 * i, spec.reals[i]);
   place(r3, 289, 312, spec.x);
   place(r3, 313, 336, spec.y);
   return r1 + r2 + r3 + r4;
@@ -75,8 +77,8 @@ std::string dgt_text(double west, double south, double east, double north) {
   return bytes + label;
 }
 
-std::string raster_text(int16_t first_row, int16_t last_row, int16_t first_column, int16_t last_column,
-                        double top, double bottom, double left, double right) {
+std::string raster_text(int16_t first_row, int16_t last_row, int16_t first_column,
+                        int16_t last_column, double top, double bottom, double left, double right) {
   RasterHeader h;
   h.first_row = first_row;
   h.last_row = last_row;
@@ -91,7 +93,8 @@ std::string raster_text(int16_t first_row, int16_t last_row, int16_t first_colum
   return std::string(reinterpret_cast<const char*>(block), sizeof block);
 }
 
-std::string consistent_raster(int32_t west, int32_t south, int32_t east, int32_t north, int cell_size) {
+std::string consistent_raster(int32_t west, int32_t south, int32_t east, int32_t north,
+                              int cell_size) {
   const auto rows = static_cast<int16_t>((north - south) / cell_size);
   const auto columns = static_cast<int16_t>((east - west) / cell_size);
   return raster_text(1, static_cast<int16_t>(1 + rows), 1, static_cast<int16_t>(1 + columns), north,
@@ -105,7 +108,8 @@ Box quad_box(const std::string& quad_id) {
   KelpanState state(console);
   get_coords(state, quad_id);
   const QuadEnvelope& e = state.quad_envelope;
-  return {static_cast<int32_t>(std::lround(e.least_easting)), static_cast<int32_t>(std::lround(e.least_northing)),
+  return {static_cast<int32_t>(std::lround(e.least_easting)),
+          static_cast<int32_t>(std::lround(e.least_northing)),
           static_cast<int32_t>(std::lround(e.greatest_easting)),
           static_cast<int32_t>(std::lround(e.greatest_northing))};
 }
@@ -120,7 +124,9 @@ Box quarter_box(const std::string& quad_id, const std::string& quarter, int32_t 
           east ? q.east + margin : mid_x + margin, north ? q.north + margin : mid_y + margin};
 }
 
-std::string quad_base_name(const std::string& quad_id) { return quad_file_base(quad_number(quad_id)); }
+std::string quad_base_name(const std::string& quad_id) {
+  return quad_file_base(quad_number(quad_id));
+}
 
 KelpanTree::KelpanTree() {
   fs::create_directories(work());
@@ -141,8 +147,8 @@ void KelpanTree::put(const std::string& relative, const std::string& contents) c
   vorn::test::write_file(work(relative), contents);
 }
 
-void KelpanTree::put_quarter_quad(const std::string& dir, const std::string& name, const Box& box, int zone,
-                                  bool with_image) const {
+void KelpanTree::put_quarter_quad(const std::string& dir, const std::string& name, const Box& box,
+                                  int zone, bool with_image) const {
   int32_t x = box.west;
   int32_t y = box.north;
   if (zone != 15) {
@@ -179,7 +185,8 @@ int KelpanTree::host_runs() const {
 vorn::test::ProcessResult KelpanTree::run(const std::vector<std::string>& args,
                                           const std::map<std::string, std::string>& env,
                                           const std::string& input) const {
-  std::map<std::string, std::string> merged = {{"CGIPATH", "../host/DEVICES"}, {"DOQFIRST", ""}, {"DOQSRC", ""}};
+  std::map<std::string, std::string> merged = {
+      {"CGIPATH", "../host/DEVICES"}, {"DOQFIRST", ""}, {"DOQSRC", ""}};
   for (const auto& [k, v] : env) merged[k] = v;
   std::vector<std::string> argv = {vorn::test::built_program("kelpan/kelpan")};
   argv.insert(argv.end(), args.begin(), args.end());

@@ -23,12 +23,12 @@ using vorn::test::write_file;
 // The fields of a DOQ header, as text right-aligned in their columns, so a
 // case can blank or spoil any one of them.
 struct DoqHeaderSpec {
-  std::string rows;        // record 1, characters 145-150
-  std::string columns;     // record 1, characters 151-156
+  std::string rows;         // record 1, characters 145-150
+  std::string columns;      // record 1, characters 151-156
   std::string zone = "15";  // record 1, characters 168-169
   std::vector<std::string> reals = std::vector<std::string>(8, "0.100000000000000D+01");
-  std::string x;  // record 3, characters 289-312
-  std::string y;  // record 3, characters 313-336
+  std::string x;            // record 3, characters 289-312
+  std::string y;            // record 3, characters 313-336
   int record_length = 400;  // characters per record (at least 400 are written)
 };
 
@@ -42,10 +42,11 @@ std::string doq_header_text(const DoqHeaderSpec& spec);
 std::string dgt_text(double west, double south, double east, double north);
 
 // The first 128 bytes of a host raster.
-std::string raster_text(int16_t first_row, int16_t last_row, int16_t first_column, int16_t last_column,
-                        double top, double bottom, double left, double right);
+std::string raster_text(int16_t first_row, int16_t last_row, int16_t first_column,
+                        int16_t last_column, double top, double bottom, double left, double right);
 // A raster of cell_size cells whose extent agrees with its rows and columns.
-std::string consistent_raster(int32_t west, int32_t south, int32_t east, int32_t north, int cell_size);
+std::string consistent_raster(int32_t west, int32_t south, int32_t east, int32_t north,
+                              int cell_size);
 
 // A box in zone 15 whole metres.
 struct Box {
@@ -73,8 +74,8 @@ class KelpanTree {
   void put(const std::string& relative, const std::string& contents) const;
   // A quarter quad in work/<dir>: its header (a box in zone 15, or in
   // `zone`'s own coordinates when not 15) and, unless told, its image.
-  void put_quarter_quad(const std::string& dir, const std::string& name, const Box& box, int zone = 15,
-                        bool with_image = true) const;
+  void put_quarter_quad(const std::string& dir, const std::string& name, const Box& box,
+                        int zone = 15, bool with_image = true) const;
   // A file the host leaves in the work directory on its run-th run.
   void plan(int run, const std::string& name, const std::string& contents) const;
   // The script of the host's run-th run ("" when there was none).

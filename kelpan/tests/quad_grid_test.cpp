@@ -53,16 +53,17 @@ TEST_P(QuadCorners, NameAndCornersFollowTheGrid) {
 
 // Row r, column c spans latitudes 49.5 - (r + 1)/8 to 49.5 - r/8 and
 // longitudes -97.375 + c/8 to -97.25 + c/8.
-INSTANTIATE_TEST_SUITE_P(Grid, QuadCorners,
-                         ::testing::Values(GridCase{"0101", "O4909747", 49.375, 49.25, -97.125, -97.25},
-                                           GridCase{"0103", "O4909641", 49.375, 49.25, -96.875, -97.0},
-                                           GridCase{"4863", "O4308937", 43.5, 43.375, -89.375, -89.5},
-                                           GridCase{"0402", "O4809708", 49.0, 48.875, -97.0, -97.125},
-                                           // eastern column of a block: cell 08
-                                           GridCase{"0410", "O4809608", 49.0, 48.875, -96.0, -96.125},
-                                           // south-western cell of a block: 57
-                                           GridCase{"3503", "O4509657", 45.125, 45.0, -96.875, -97.0},
-                                           GridCase{"3535", "O4509257", 45.125, 45.0, -92.875, -93.0}));
+INSTANTIATE_TEST_SUITE_P(
+    Grid, QuadCorners,
+    ::testing::Values(GridCase{"0101", "O4909747", 49.375, 49.25, -97.125, -97.25},
+                      GridCase{"0103", "O4909641", 49.375, 49.25, -96.875, -97.0},
+                      GridCase{"4863", "O4308937", 43.5, 43.375, -89.375, -89.5},
+                      GridCase{"0402", "O4809708", 49.0, 48.875, -97.0, -97.125},
+                      // eastern column of a block: cell 08
+                      GridCase{"0410", "O4809608", 49.0, 48.875, -96.0, -96.125},
+                      // south-western cell of a block: 57
+                      GridCase{"3503", "O4509657", 45.125, 45.0, -96.875, -97.0},
+                      GridCase{"3535", "O4509257", 45.125, 45.0, -92.875, -93.0}));
 
 TEST(QuadEnvelopeTest, EnvelopeIsTheExtremesOfTheFourCornersInZone15) {
   Capture cap;
@@ -74,8 +75,10 @@ TEST(QuadEnvelopeTest, EnvelopeIsTheExtremesOfTheFourCornersInZone15) {
   EXPECT_DOUBLE_EQ(k[2].easting, 500000.0);
   EXPECT_EQ(e.least_easting, std::min({k[0].easting, k[1].easting, k[2].easting, k[3].easting}));
   EXPECT_EQ(e.greatest_easting, std::max({k[0].easting, k[1].easting, k[2].easting, k[3].easting}));
-  EXPECT_EQ(e.least_northing, std::min({k[0].northing, k[1].northing, k[2].northing, k[3].northing}));
-  EXPECT_EQ(e.greatest_northing, std::max({k[0].northing, k[1].northing, k[2].northing, k[3].northing}));
+  EXPECT_EQ(e.least_northing,
+            std::min({k[0].northing, k[1].northing, k[2].northing, k[3].northing}));
+  EXPECT_EQ(e.greatest_northing,
+            std::max({k[0].northing, k[1].northing, k[2].northing, k[3].northing}));
   EXPECT_NEAR(e.least_northing, 4982950.384, 0.001);  // 45 N on 93 W
 }
 
@@ -105,14 +108,14 @@ TEST_P(ZoneOfName, LongitudeDigitsPickTheZone) {
   EXPECT_EQ(utm_zone_of_name(cap.state, GetParam().name), GetParam().zone);
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, ZoneOfName,
-                         ::testing::Values(ZoneCase{"O4909747.NEH", 14}, ZoneCase{"O4509640.SWH", 14},
-                                           ZoneCase{"O4509540.SWH", 15}, ZoneCase{"O4509340.NWH", 15},
-                                           ZoneCase{"O4509040.NWH", 15}, ZoneCase{"O4408901.SEH", 16},
-                                           ZoneCase{"E:\\DATA\\O4909747.NEC", 14},
-                                           ZoneCase{"data\\O4509257.SWC", 15},
-                                           // a "." in a directory does not move the digits
-                                           ZoneCase{"..\\doq.cd\\O4408901.SEH", 16}));
+INSTANTIATE_TEST_SUITE_P(
+    Names, ZoneOfName,
+    ::testing::Values(ZoneCase{"O4909747.NEH", 14}, ZoneCase{"O4509640.SWH", 14},
+                      ZoneCase{"O4509540.SWH", 15}, ZoneCase{"O4509340.NWH", 15},
+                      ZoneCase{"O4509040.NWH", 15}, ZoneCase{"O4408901.SEH", 16},
+                      ZoneCase{"E:\\DATA\\O4909747.NEC", 14}, ZoneCase{"data\\O4509257.SWC", 15},
+                      // a "." in a directory does not move the digits
+                      ZoneCase{"..\\doq.cd\\O4408901.SEH", 16}));
 
 TEST(ZoneOfNameError, UnreadableDigitsAreFatal) {
   Capture cap;

@@ -110,7 +110,8 @@ TEST(SortBySize, LargestFirstWithEqualSizesInTheQuicksortsOrder) {
       {{{"A", 4}, {"B", 4}, {"C", 4}}, {"A", "B", "C"}},
       {{{"A", 1}, {"B", 2}, {"C", 3}, {"D", 4}, {"E", 5}}, {"E", "D", "C", "B", "A"}},
       {{{"A", 5}, {"B", 4}, {"C", 3}, {"D", 2}, {"E", 1}}, {"A", "B", "C", "D", "E"}},
-      {{{"A", 2}, {"B", 7}, {"C", 2}, {"D", 7}, {"E", 2}, {"F", 7}}, {"D", "B", "F", "A", "E", "C"}},
+      {{{"A", 2}, {"B", 7}, {"C", 2}, {"D", 7}, {"E", 2}, {"F", 7}},
+       {"D", "B", "F", "A", "E", "C"}},
   };
   for (const SortCase& c : cases) {
     Capture cap;
@@ -121,7 +122,8 @@ TEST(SortBySize, LargestFirstWithEqualSizesInTheQuicksortsOrder) {
     }
     sort_by_size(s);
     std::string got, want;
-    for (int16_t i = 0; i < s.sheet_count; ++i) got += s.quarter_quads[static_cast<size_t>(i)].name.str() + " ";
+    for (int16_t i = 0; i < s.sheet_count; ++i)
+      got += s.quarter_quads[static_cast<size_t>(i)].name.str() + " ";
     for (const char* n : c.order) want += std::string(n) + " ";
     EXPECT_EQ(got, want);
   }
@@ -136,8 +138,8 @@ class Slivers : public ::testing::Test {
   }
   void add(const std::string& name, const test::Box& box) {
     vorn::test::write_file(dir_ / ("data/" + name),
-                           test::doq_header_text(test::doq_spec(box.north - box.south, box.east - box.west,
-                                                                box.west, box.north)));
+                           test::doq_header_text(test::doq_spec(
+                               box.north - box.south, box.east - box.west, box.west, box.north)));
     KelpanState& s = cap_.state;
     ASSERT_TRUE(read_doq_header(s, name));
     ASSERT_TRUE(quarter_quad_overlap(s));

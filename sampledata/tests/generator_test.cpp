@@ -170,8 +170,7 @@ TEST_F(Generated, NationalSheetsHaveTheirZoneAPaletteAndACollar) {
     FrameMapper m(g.frame);
     std::vector<uint8_t> v = read_band(*ds);
     double px_deg = 3 * g.pixel / 111320.0;
-    int inside = 0, inside_collar = 0, inside_same = 0, outside = 0, outside_collar = 0,
-        black = 0;
+    int inside = 0, inside_collar = 0, inside_same = 0, outside = 0, outside_collar = 0, black = 0;
     for (int row = 0; row < g.height; row += 3) {
       for (int col = 0; col < g.width; col += 3) {
         Xy geo = pixel_geo(m, g, col, row);
@@ -213,7 +212,7 @@ TEST_F(Generated, StateSheetsAtThreeScalesInBothPlaces) {
     ASSERT_EQ(rest.size(), std::string("q024K/q2710/drgncim3.tif").size());
     std::string scale = rest.substr(1, 4);
     scales.insert(scale);
-    char digit = rest[20];
+    char digit = rest[19];
     EXPECT_EQ(digit, scale == "024K" ? '3' : scale == "100K" ? '2' : '1');
     Dataset ds = open(path(*s));
     ASSERT_TRUE(ds);
@@ -281,7 +280,9 @@ TEST_F(Generated, BoundaryFilesHoldTheOutline) {
     EXPECT_EQ(box[1], south);
     EXPECT_EQ(box[2], east);
     EXPECT_EQ(box[3], north);
-    if (shortened) EXPECT_LT(box[3], 1e6);
+    if (shortened) {
+      EXPECT_LT(box[3], 1e6);
+    }
     int16_t n;
     std::memcpy(&n, bytes.data() + 128 + 12, 2);
     ASSERT_EQ(n, static_cast<int16_t>(2 * (outline.size() + 1)));

@@ -24,8 +24,8 @@ TEST(Landscape, EveryFeatureAppearsNearTheArea) {
       colours.insert(sheet_colour(c.x + dx, c.y + dy));
     }
   }
-  for (Feature f : {Feature::field, Feature::woods, Feature::town, Feature::building,
-                    Feature::lake, Feature::shore, Feature::contour, Feature::road})
+  for (Feature f : {Feature::field, Feature::woods, Feature::town, Feature::building, Feature::lake,
+                    Feature::shore, Feature::contour, Feature::road})
     EXPECT_TRUE(seen.count(f)) << "feature " << int(f) << " missing";
   for (uint8_t v : colours) EXPECT_FALSE(is_collar_colour(v)) << "collar colour " << int(v);
   EXPECT_FALSE(colours.count(255));

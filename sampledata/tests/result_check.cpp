@@ -115,7 +115,7 @@ ResultCheck check_result(const std::string& tif, const std::vector<Xy>& outline,
                  std::max(cy[2], cy[3]) <= south + slack;
 
   double inner = 1.5 * r.cell + 1.0, outer = buffer + 2 * r.cell + 2.0;
-  double radius = 1.5 * r.cell + 1.5;
+  double radius = 1.2 * r.cell + 1.0;
   std::vector<double> x(static_cast<size_t>(width)), y(static_cast<size_t>(width));
   for (int row = 0; row < height; ++row) {
     for (int c = 0; c < width; ++c) {
@@ -125,8 +125,8 @@ ResultCheck check_result(const std::string& tif, const std::vector<Xy>& outline,
     to_ground(x, y);
     for (int c = 0; c < width; ++c) {
       Xy p{x[static_cast<size_t>(c)], y[static_cast<size_t>(c)]};
-      uint8_t v = cells[static_cast<size_t>(row) * static_cast<size_t>(width) +
-                        static_cast<size_t>(c)];
+      uint8_t v =
+          cells[static_cast<size_t>(row) * static_cast<size_t>(width) + static_cast<size_t>(c)];
       bool in = inside_outline(outline, p);
       double d = distance_to_outline(outline, p);
       bool nodata = r.has_nodata && v == r.nodata;

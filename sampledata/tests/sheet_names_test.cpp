@@ -13,12 +13,12 @@ struct QuadCase {
 
 TEST(SheetNames, QuadBaseNamesAndZones) {
   const QuadCase cases[] = {
-      {1, 1, "O4909747", 14},   // north-west corner of the grid
-      {1, 3, "O4909641", 14},   // western column of the 96 W block
-      {4, 2, "O4809708", 14},   // first row of the 48 N block is its northern row
-      {48, 63, "O4308937", 16}, // south-east corner of the grid
-      {27, 10, "O4609664", 14}, // the sample area's north-west quad
-      {27, 11, "O4609557", 15}, // ... and its north-east one, across 96 W
+      {1, 1, "O4909747", 14},    // north-west corner of the grid
+      {1, 3, "O4909641", 14},    // western column of the 96 W block
+      {4, 2, "O4809708", 14},    // first row of the 48 N block is its northern row
+      {48, 63, "O4308937", 16},  // south-east corner of the grid
+      {27, 10, "O4609664", 14},  // the sample area's north-west quad
+      {27, 11, "O4609557", 15},  // ... and its north-east one, across 96 W
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.base);

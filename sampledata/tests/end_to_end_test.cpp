@@ -1,0 +1,169 @@
+// The three tools run as processes with the real engine on generated data;
+// their GeoTIFFs are compared with the landscape the data was drawn from.
+#include <gdal_priv.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <sstream>
+
+#include "result_check.hpp"
+#include "sample_set.hpp"
+
+namespace vorn::sample::test {
+namespace {
+
+namespace fs = std::filesystem;
+using vorn::test::built_program;
+using vorn::test::file_exists;
+using vorn::test::ProcessResult;
+using vorn::test::run_process;
+using vorn::test::TempDir;
+
+class EndToEnd : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { set_ = make_sample_set().release(); }
+  static void TearDownTestSuite() {
+    delete set_;
+    set_ = nullptr;
+  }
+  static const SampleSet& set() { return *set_; }
+
+  void SetUp() override {
+    engine_ = built_program("vorn7/vorn.exe");
+    for (const std::string& p : {engine_, built_program("kelpan/kelpan"),
+                                 built_program("morvik/morvik"), built_program("tashen/tashen")})
+      if (!file_exists(p)) GTEST_SKIP() << p << " is not built";
+  }
+
+  // Runs `tool` in a fresh directory holding copies of the boundary files
+  // `boundary` (base names under boundary/), drive X: mapped to the data.
+  ProcessResult run(const std::string& tool, const std::vector<std::string>& args,
+                    const std::vector<std::string>& boundary) {
+    for (const std::string& f : boundary) fs::copy_file(set().root() + "/boundary/" + f, work_ / f);
+    std::vector<std::string> argv{built_program(tool + "/" + tool)};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::string devices = fs::path(engine_).parent_path().string() + "/DEVICES";
+    ProcessResult r = run_process(argv, work_.path(),
+                                  {{"CGIPATH", devices},
+                                   {"VORN_DRIVE_X", set().root()},
+                                   {"DOQFIRST", ""},
+                                   {"DOQSRC", ""},
+                                   {"DRGFIRST", ""},
+                                   {"DRGSRC", ""}});
+    log_ = "exit " + std::to_string(r.exit_code) + "\n--- console\n" + r.out + "\n--- errors\n" +
+           r.err;
+    return r;
+  }
+
+  // The result file, or a skip when the engine lacks a command the run needs.
+  std::string result(const std::string& name) {
+    std::string path = work_ / name;
+    if (file_exists(path)) return path;
+    std::istringstream err(log_);
+    for (std::string line; std::getline(err, line);)
+      if (line.find("unknown command") != std::string::npos) {
+        missing_command_ = line;
+        return "";
+      }
+    ADD_FAILURE() << name << " was not made\n" << log_;
+    return "";
+  }
+
+  void expect_matches(const ResultCheck& r, Expect expect, bool clipped) {
+    ASSERT_TRUE(r.error.empty()) << r.error;
+    RecordProperty("inside", std::to_string(r.inside_match) + " of " + std::to_string(r.inside));
+    RecordProperty("outside",
+                   std::to_string(r.outside_nodata) + " of " + std::to_string(r.outside));
+    EXPECT_TRUE(r.covers_box) << "the result does not cover the area's box";
+    EXPECT_EQ(r.epsg_zone, 15);
+    EXPECT_FALSE(r.nad27) << "results are on NAD83";
+    EXPECT_TRUE(r.has_nodata) << "no nodata value";
+    EXPECT_TRUE(r.has_palette) << "no colour table";
+    ASSERT_GT(r.inside, 1000u);
+    EXPECT_GE(r.match_share(), 0.99)
+        << r.inside_match << " of " << r.inside
+        << " cells inside hold the landscape; first other: " << r.first_mismatch << "\n"
+        << log_;
+    EXPECT_EQ(r.inside_nodata, 0u);
+    if (expect == Expect::sheet_colour) {
+      EXPECT_EQ(r.inside_collar, 0u) << "collar inside the area";
+    }
+    if (clipped) {
+      ASSERT_GT(r.outside, 100u);
+      EXPECT_EQ(r.outside_nodata, r.outside) << "cells outside the buffered outline kept";
+    }
+  }
+
+  std::string engine_;
+  TempDir work_;
+  std::string log_;
+  std::string missing_command_;
+
+ private:
+  static SampleSet* set_;
+};
+SampleSet* EndToEnd::set_ = nullptr;
+
+#define SKIP_IF_ENGINE_LACKS_COMMAND() \
+  if (!missing_command_.empty()) GTEST_SKIP() << "engine: " << missing_command_
+
+TEST_F(EndToEnd, OrthophotosAcrossTheZoneBoundaryClippedWithABuffer) {
+  run("kelpan",
+      {"AREA.SHP", "DOQ2M", "X:\\DOQ", "2", "83", "T", "Y", "N", "50", "X:\\DOQFIRST",
+       "X:\\DOQSRC"},
+      {"AREA.SHP", "AREA.SHX", "AREA.DBF", "AREA.PRJ"});
+  std::string tif = result("DOQ2M.TIF");
+  SKIP_IF_ENGINE_LACKS_COMMAND();
+  ASSERT_FALSE(tif.empty());
+  ResultCheck r = check_result(tif, set().outline, 50, Expect::photo_grey);
+  EXPECT_NEAR(r.cell, 2.0, 1e-9);
+  expect_matches(r, Expect::photo_grey, true);
+}
+
+TEST_F(EndToEnd, NationalSheetsTrimmedToTheirCellsMovedToNad83AndClipped) {
+  run("morvik", {"AREA.DXF", "DRG", "X", "83", "T", "Y", "0"}, {"AREA.DXF"});
+  std::string tif = result("DRG.TIF");
+  SKIP_IF_ENGINE_LACKS_COMMAND();
+  ASSERT_FALSE(tif.empty());
+  ResultCheck r = check_result(tif, set().outline, 0, Expect::sheet_colour);
+  EXPECT_NEAR(r.cell, 2.4384, 1e-6);
+  expect_matches(r, Expect::sheet_colour, true);
+}
+
+TEST_F(EndToEnd, NationalSheetsForABoundaryWithShortenedNorthings) {
+  run("morvik", {"AREAN.DGT", "DRGN", "X", "83", "T", "Y", "0"}, {"AREAN.DGT"});
+  std::string tif = result("DRGN.TIF");
+  SKIP_IF_ENGINE_LACKS_COMMAND();
+  ASSERT_FALSE(tif.empty());
+  ResultCheck r = check_result(tif, set().outline, 0, Expect::sheet_colour, true);
+  expect_matches(r, Expect::sheet_colour, true);
+}
+
+struct StateCase {
+  const char* scale;
+  const char* output;
+  double cell;
+};
+
+class StateSheets : public EndToEnd, public ::testing::WithParamInterface<StateCase> {};
+
+TEST_P(StateSheets, MosaicFromBothPlacesClipped) {
+  const StateCase& c = GetParam();
+  run("tashen", {"AREA.DGT", c.output, "Y", "0", "X:\\STATE1", "X:\\STATECD", c.scale},
+      {"AREA.DGT"});
+  std::string tif = result(std::string(c.output) + ".TIF");
+  SKIP_IF_ENGINE_LACKS_COMMAND();
+  ASSERT_FALSE(tif.empty());
+  ResultCheck r = check_result(tif, set().outline, 0, Expect::sheet_colour);
+  EXPECT_NEAR(r.cell, c.cell, 1e-6);
+  expect_matches(r, Expect::sheet_colour, true);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, StateSheets,
+                         ::testing::Values(StateCase{"24", "STATE24", 2.4384},
+                                           StateCase{"100", "STATE100", 10.16}),
+                         [](const auto& info) { return std::string(info.param.output); });
+
+}  // namespace
+}  // namespace vorn::sample::test
