@@ -121,7 +121,8 @@ int run_script_text(const std::string& text, const std::string& host_dir, std::o
         made = describe_changes(workspace);
       } catch (const std::exception&) {
       }
-      out << word << ":" << made << ", " << fixed(seconds, 1, 2) << " s" << std::endl;
+      out << word << ":" << made << (made.empty() ? " " : ", ") << fixed(seconds, 1, 2) << " s"
+          << std::endl;
       size_t stray = after;
       while (stray < lines.size() && blank_line(lines[stray])) ++stray;
       std::string w, r;

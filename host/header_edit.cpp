@@ -129,6 +129,16 @@ void apply_header_edit(Raster& raster, const HeaderEdit& edit) {
   if (edit.bottom_y) r.bottom_y = *edit.bottom_y;
   if (edit.left_x) r.left_x = *edit.left_x;
   if (edit.right_x) r.right_x = *edit.right_x;
+  // A move of all four alternates by one vector, to the rounding of
+  // one-decimal numbers, moves the raster and keeps its cell size.
+  bool moved_alike =
+      edit.top_y && edit.bottom_y && edit.left_x && edit.right_x &&
+      std::fabs((r.bottom_y - raster.bottom_y) - (r.top_y - raster.top_y)) <= 2 * kShiftTolerance &&
+      std::fabs((r.right_x - raster.right_x) - (r.left_x - raster.left_x)) <= 2 * kShiftTolerance;
+  if (moved_alike && !edit.cell_area) {
+    r.bottom_y = r.top_y - (r.rows - 1) * r.cell_height;
+    r.right_x = r.left_x + (r.columns - 1) * r.cell_width;
+  }
   if (r.rows > 1) {
     if (!(r.top_y > r.bottom_y))
       throw CommandError("the alternate first row must lie north of the alternate last row");

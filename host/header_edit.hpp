@@ -14,7 +14,9 @@
 // makes 255 the offsite value.
 //
 // Coordinates: the alternates are the centres of the first and last rows
-// and columns; the cell size follows from them (a cell area applies first).
+// and columns; the cell size follows from them (a cell area applies first),
+// except that an edit moving all four by one vector (to 0.05 m each) moves
+// the raster whole: its first centres as given, its cell size kept.
 //
 // Datum and northing form, decided from how the edit moves the raster when
 // it moves all four alternates by one vector (dx east, dy north, each to

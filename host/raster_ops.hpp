@@ -65,7 +65,9 @@ Raster buffer(const Raster& source, int radius, int direction);
 // cell's centre); all others offsite.
 Raster clip(const Raster& source, const Raster& clip_raster, int value);
 
-// Refuses inputs that cannot share one grid (zone, datum, northing form).
+// Refuses inputs that cannot share one grid: rasters of different UTM zones.
+// Datum and northing form are not compared: a raster made from a vector
+// file knows neither, and the result takes those of its base.
 void require_same_frame(const Raster& base, const Raster& other, const std::string& what);
 
 }  // namespace vorn::host

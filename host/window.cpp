@@ -81,13 +81,6 @@ void require_same_frame(const Raster& base, const Raster& other, const std::stri
   if (base.zone != other.zone)
     throw CommandError(what + " is in UTM zone " + std::to_string(other.zone) + ", the base in " +
                        std::to_string(base.zone));
-  if (base.datum != other.datum)
-    throw CommandError(what + " is on NAD" + std::to_string(static_cast<int>(other.datum)) +
-                       ", the base on NAD" + std::to_string(static_cast<int>(base.datum)));
-  if (base.short_northings != other.short_northings)
-    throw CommandError(what +
-                       " and the base differ in their northings (one shortened by "
-                       "4,700,000 m)");
 }
 
 }  // namespace vorn::host

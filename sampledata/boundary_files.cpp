@@ -13,6 +13,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "host/dgt_file.hpp"
 #include "sampledata/landscape.hpp"
 
 namespace vorn::sample {
@@ -91,11 +92,6 @@ void write_vector(const std::string& driver_name, const std::string& path,
     throw std::runtime_error("cannot write the outline to " + path);
 }
 
-void put_le(std::string& buf, const void* v, size_t n) {
-  // The file is little-endian, as the host's machines were.
-  buf.append(static_cast<const char*>(v), n);
-}
-
 }  // namespace
 
 void write_shapefile(const std::string& path, const std::vector<Xy>& outline) {
@@ -119,36 +115,25 @@ void write_dxf(const std::string& path, const std::vector<Xy>& outline) {
 }
 
 void write_dgt(const std::string& path, const std::vector<Xy>& outline, bool shorten, int label) {
+  if (outline.size() + 1 > max_dgt_points)
+    throw std::invalid_argument("outline too long for one DGT record the tools can hold");
   double dy = shorten ? northing_shortening : 0;
-  double west = outline[0].x, east = west, south = outline[0].y - dy, north = south;
+  host::DgtFile file;
+  file.west = file.east = outline[0].x;
+  file.south = file.north = outline[0].y - dy;
   for (const Xy& p : outline) {
-    west = std::min(west, p.x), east = std::max(east, p.x);
-    south = std::min(south, p.y - dy), north = std::max(north, p.y - dy);
+    file.west = std::min(file.west, p.x), file.east = std::max(file.east, p.x);
+    file.south = std::min(file.south, p.y - dy), file.north = std::max(file.north, p.y - dy);
   }
-  std::string buf;
-  for (double v : {west, south, east, north}) put_le(buf, &v, 8);
-  buf.append(96, '\0');
-  auto record = [&](int32_t value, const std::vector<Xy>& points) {
-    put_le(buf, &value, 4);
-    buf.append(8, '\0');
-    auto n = static_cast<int16_t>(points.size() * 2);
-    put_le(buf, &n, 2);
-    for (const Xy& p : points) {
-      auto cx = static_cast<int32_t>(std::lround((p.x - west) * 100));
-      auto cy = static_cast<int32_t>(std::lround((p.y - dy - south) * 100));
-      put_le(buf, &cx, 4);
-      put_le(buf, &cy, 4);
-    }
-  };
-  std::vector<Xy> ring = outline;
-  ring.push_back(outline.front());
-  if (ring.size() * 2 > 500) throw std::invalid_argument("outline too long for one DGT record");
-  record(0, ring);
-  record(label, {});
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << buf;
-  out.close();
-  if (!out) throw std::runtime_error("cannot write " + path);
+  // One line record holding the closed ring, then the label record.
+  host::DgtRecord ring;
+  for (const Xy& p : outline) ring.points.emplace_back(p.x, p.y - dy);
+  ring.points.emplace_back(outline.front().x, outline.front().y - dy);
+  host::DgtRecord label_record;
+  label_record.label = label;
+  file.records = {ring, label_record};
+  // The engine's writer takes DOS names; a host path passes through unchanged.
+  host::write_dgt(path, file);
 }
 
 }  // namespace vorn::sample

@@ -20,9 +20,12 @@ double distance_to_outline(const std::vector<Xy>& outline, Xy p);
 void write_shapefile(const std::string& path, const std::vector<Xy>& outline);
 // Drawing exchange file with the outline as one closed polyline.
 void write_dxf(const std::string& path, const std::vector<Xy>& outline);
-// VORN vector file: a header with the outline's box, one line record of the
-// closed ring (coordinates in centimetres from the box's west and south edges)
-// and a label record. With `shorten` every northing lacks northing_shortening.
+// The tools keep at most 500 coordinate entries (250 points) of a record.
+constexpr size_t max_dgt_points = 250;
+
+// VORN vector file (written by the engine's own writer): a header with the outline's box, one line
+// record of the closed ring (coordinates in centimetres from the box's west and south edges) and a
+// label record. With `shorten` every northing lacks northing_shortening.
 void write_dgt(const std::string& path, const std::vector<Xy>& outline, bool shorten,
                int label = 1);
 

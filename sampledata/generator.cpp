@@ -105,6 +105,7 @@ struct Context {
   GeoCell near;     // geographic neighbourhood of the crop box, for pre-selection
   std::vector<Product> products;
   std::ostringstream manifest;
+  int national_count = 0;
 
   std::string full(const std::string& relative) const { return options.root + "/" + relative; }
   void made(ProductKind kind, const std::string& rel, const PixelGrid& grid,
@@ -189,9 +190,13 @@ void make_national_sheets(Context& ctx) {
       }
       PixelGrid grid = grid_over(frame, window, national_pixel_m);
       std::string rel = std::string(national_dir) + "/" + name + ".TIF";
-      write_palette_geotiff(ctx.full(rel), grid, render_sheet(grid, Collar{cell}));
+      // One zone 14 sheet is georeferenced by a world file only, as many are.
+      bool world_file = ctx.national_count++ == 0;
+      write_palette_geotiff(ctx.full(rel), grid, render_sheet(grid, Collar{cell}),
+                            world_file ? Georeferencing::world_file : Georeferencing::geotiff_tags);
       ctx.made(ProductKind::national_sheet, rel, grid,
-               name + " zone " + std::to_string(frame.zone) + " NAD27");
+               name + " zone " + std::to_string(frame.zone) + " NAD27" +
+                   (world_file ? ", world file only" : ""));
     }
   }
 }
@@ -252,7 +257,7 @@ std::vector<Product> generate(const Options& options) {
   std::vector<double> x, y;
   for (const Xy& p : outline) x.push_back(p.x), y.push_back(p.y);
   Box area = bounds(x, y);
-  Context ctx{options, grow(area, options.margin), {}, {}, {}};
+  Context ctx{options, grow(area, options.margin), {}, {}, {}, 0};
   {
     FrameMapper m({Datum::nad83, 15});
     std::vector<double> gx, gy;

@@ -13,9 +13,18 @@ namespace vorn::sample {
 // by index; indices 13 to 254 are black, 255 white.
 std::array<std::array<int, 3>, 256> sheet_palette();
 
+enum class Georeferencing {
+  geotiff_tags,  // GeoTIFF tags with the frame's EPSG code
+  world_file,    // a plain TIFF and a world file (.TFW) beside it, no coordinate system
+};
+
 // Writes `data` (grid.height rows of grid.width indices) with the sheet
-// palette, the grid's georeferencing and its frame's EPSG code.
+// palette and the grid's georeferencing.
 void write_palette_geotiff(const std::string& path, const PixelGrid& grid,
-                           const std::vector<uint8_t>& data);
+                           const std::vector<uint8_t>& data,
+                           Georeferencing georef = Georeferencing::geotiff_tags);
+
+// The world file's name beside a TIFF: O46095A8.TIF gives O46095A8.TFW.
+std::string world_file_name(const std::string& tif_path);
 
 }  // namespace vorn::sample

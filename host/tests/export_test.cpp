@@ -99,6 +99,8 @@ TEST_F(Export, GeoTiffCarriesGeoreferencingPaletteNodataAndCells) {
   EXPECT_EQ(ct->GetColorEntry(128)->c1, 128);  // 501 of 1000
   EXPECT_EQ(ct->GetColorEntry(255)->c1, 255);
   EXPECT_EQ(read_cells(*ds), raster_.cells);
+  EXPECT_EQ(vorn::test::list_dir(dir_.path()),
+            (std::vector<std::string>{"PARK.TFW", "PARK.TIF", "PARK.VRN", "host"}));
   EXPECT_EQ(vorn::test::read_file(dir_ / "PARK.TFW"),
             vorn::test::crlf({"2.0000000000", "0.0000000000", "0.0000000000", "-3.0000000000",
                               "500001.0000000000", "4999999.0000000000"}));
@@ -164,7 +166,9 @@ TEST_F(Export, ErdasGisOpensWithItsTrailerColours) {
                  "New Erdas file: PARK.GIS", "Color file: bw256", "Legend file: ", "Command: q"}),
             0)
       << err_.str();
-  EXPECT_TRUE(vorn::test::file_exists(dir_ / "PARK.TRL"));
+  EXPECT_EQ(
+      vorn::test::list_dir(dir_.path()),
+      (std::vector<std::string>{"PARK.GIS", "PARK.GIS.aux.xml", "PARK.TRL", "PARK.VRN", "host"}));
   Dataset ds = open(dir_ / "PARK.GIS");
   ASSERT_TRUE(ds);
   EXPECT_STREQ(ds->GetDriver()->GetDescription(), "LAN");

@@ -169,9 +169,13 @@ TEST(Align, MovesTheRasterOntoTheBaseLattice) {
   Raster coarse = grid({"0"}, 101, 199, 2);
   EXPECT_EQ(cells_of(align_to(coarse, grid({"0123", "4567", "8901", "2345"}, 101.5, 198.5))),
             (Rows{"02", "80"}));
+  Raster other_zone = off;
+  other_zone.zone = 14;
+  EXPECT_THROW(align_to(base, other_zone), CommandError);
+  // A raster made from a vector file knows no datum: it takes the base's.
   Raster other_datum = off;
   other_datum.datum = Datum::nad27;
-  EXPECT_THROW(align_to(base, other_datum), CommandError);
+  EXPECT_EQ(align_to(base, other_datum).datum, Datum::nad83);
 }
 
 TEST(Mosaic, FirstFileWithDataWinsOnTheUnionGrid) {

@@ -12,8 +12,8 @@
 namespace vorn::kelpan {
 namespace {
 
+using test::doq_fields;
 using test::doq_header_text;
-using test::doq_spec;
 
 struct Capture {
   explicit Capture(const std::string& input = "") : in(input) {}
@@ -111,7 +111,7 @@ class HeaderFiles : public ::testing::Test {
 };
 
 TEST_F(HeaderFiles, ReadsRowsColumnsAndFirstPixelIntoTheBox) {
-  put("data/O4509257.NEH", doq_header_text(doq_spec(7000, 5000, 504830, 4996950)));
+  put("data/O4509257.NEH", doq_header_text(doq_fields(7000, 5000, 504830, 4996950)));
   KelpanState& s = cap_.state;
   ASSERT_TRUE(read_doq_header(s, "O4509257.NEH"));
   EXPECT_FALSE(s.header_error);
@@ -127,18 +127,18 @@ TEST_F(HeaderFiles, ReadsRowsColumnsAndFirstPixelIntoTheBox) {
 }
 
 TEST_F(HeaderFiles, SearchesDataThenDoqfirstThenDoqsrc) {
-  put("src/O4509257.SWH", doq_header_text(doq_spec(100, 500, 3000, 9000)));
+  put("src/O4509257.SWH", doq_header_text(doq_fields(100, 500, 3000, 9000)));
   ASSERT_TRUE(read_doq_header(cap_.state, "O4509257.SWH"));
   EXPECT_EQ(cap_.out.str(), "Reading File: src\\O4509257.SWH\n");
 
-  put("first/O4509257.SWH", doq_header_text(doq_spec(100, 500, 2000, 9000)));
-  put("data/O4509257.SWH", doq_header_text(doq_spec(100, 500, 1000, 9000)));
+  put("first/O4509257.SWH", doq_header_text(doq_fields(100, 500, 2000, 9000)));
+  put("data/O4509257.SWH", doq_header_text(doq_fields(100, 500, 1000, 9000)));
   ASSERT_TRUE(read_doq_header(cap_.state, "O4509257.SWH"));
   EXPECT_EQ(cap_.state.first_pixel_x, 1000);
 }
 
 TEST_F(HeaderFiles, MissingEverywhereAnswersFalseAndKeepsTheLastResults) {
-  put("data/O4509257.NEH", doq_header_text(doq_spec(7000, 5000, 504830, 4996950)));
+  put("data/O4509257.NEH", doq_header_text(doq_fields(7000, 5000, 504830, 4996950)));
   ASSERT_TRUE(read_doq_header(cap_.state, "O4509257.NEH"));
   cap_.state.header_error = true;
   cap_.out.str("");
@@ -150,8 +150,8 @@ TEST_F(HeaderFiles, MissingEverywhereAnswersFalseAndKeepsTheLastResults) {
 
 TEST_F(HeaderFiles, LongRecordsAreSkippedPastTheirFirst400Characters) {
   // 6000-character records: 5,600 characters of each are skipped.
-  auto spec = doq_spec(7000, 6000, 500000, 4990000);
-  std::string text = doq_header_text(spec);
+  auto fields = doq_fields(7000, 6000, 500000, 4990000);
+  std::string text = doq_header_text(fields);
   ASSERT_EQ(text.size(), 24000u);
   put("data/O4509257.NEH", text);
   ASSERT_TRUE(read_doq_header(cap_.state, "O4509257.NEH"));
@@ -161,8 +161,8 @@ TEST_F(HeaderFiles, LongRecordsAreSkippedPastTheirFirst400Characters) {
 
 TEST_F(HeaderFiles, ZoneFourteenFirstPixelIsMovedIntoZone15) {
   // (46.0 N, 97.0 W) in zone 14 is (190279.320, 5101830.715) in zone 15.
-  auto spec = doq_spec(7000, 5000, 654864, 5095992);
-  put("data/O4609640.NEH", doq_header_text(spec));
+  auto fields = doq_fields(7000, 5000, 654864, 5095992);
+  put("data/O4609640.NEH", doq_header_text(fields));
   ASSERT_TRUE(read_doq_header(cap_.state, "O4609640.NEH"));
   EXPECT_NEAR(cap_.state.first_pixel_x, 190279, 1);
   EXPECT_NEAR(cap_.state.first_pixel_y, 5101831, 1);
@@ -200,10 +200,10 @@ TEST_P(BadHeaders, WarnWaitForEnterAndSetTheBoxToMinusOne) {
   EXPECT_TRUE(cap.in.eof() || cap.in.peek() == EOF);  // the Enter was read
 }
 
-std::string spoiled(const std::function<void(test::DoqHeaderSpec&)>& spoil) {
-  auto spec = doq_spec(7000, 5000, 504830, 4996950);
-  spoil(spec);
-  return doq_header_text(spec);
+std::string spoiled(const std::function<void(test::DoqHeaderFields&)>& spoil) {
+  auto fields = doq_fields(7000, 5000, 504830, 4996950);
+  spoil(fields);
+  return doq_header_text(fields);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -235,8 +235,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(HeaderFiles, SmallColumnCountReadsRecordsOf400Characters) {
   // Below 400 nothing is skipped; the fields are read where 400-character
   // records put them.
-  auto spec = doq_spec(300, 300, 504830, 4996950);
-  put("data/O4509257.NEH", doq_header_text(spec));
+  auto fields = doq_fields(300, 300, 504830, 4996950);
+  put("data/O4509257.NEH", doq_header_text(fields));
   ASSERT_TRUE(read_doq_header(cap_.state, "O4509257.NEH"));
   EXPECT_FALSE(cap_.state.header_error);
   EXPECT_EQ(cap_.state.sheet_box.east, 505130);
@@ -246,8 +246,8 @@ TEST_F(HeaderFiles, ComposedPathIsCutTo60Characters) {
   const std::string long_dir(55, 'd');
   cap_.state.data_dir = long_dir;
   // long_dir + "\" + name is 68 characters; its first 60 name no file.
-  put(long_dir + "/O4509257.NEH", doq_header_text(doq_spec(7000, 5000, 1, 4996950)));
-  put("src/O4509257.NEH", doq_header_text(doq_spec(7000, 5000, 504830, 4996950)));
+  put(long_dir + "/O4509257.NEH", doq_header_text(doq_fields(7000, 5000, 1, 4996950)));
+  put("src/O4509257.NEH", doq_header_text(doq_fields(7000, 5000, 504830, 4996950)));
   ASSERT_TRUE(read_doq_header(cap_.state, "O4509257.NEH"));
   EXPECT_EQ(cap_.state.first_pixel_x, 504830);
   EXPECT_EQ(cap_.out.str(), "Reading File: src\\O4509257.NEH\n");

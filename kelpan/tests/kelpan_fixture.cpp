@@ -43,26 +43,26 @@ std::string d_real(long long value) {
   return std::string(negative ? "-" : "") + "0." + mantissa + "D+" + exponent;
 }
 
-DoqHeaderSpec doq_spec(int32_t rows, int32_t columns, int32_t x, int32_t y) {
-  DoqHeaderSpec spec;
-  spec.rows = std::to_string(rows);
-  spec.columns = std::to_string(columns);
-  spec.x = d_real(x);
-  spec.y = d_real(y);
-  spec.record_length = columns;
-  return spec;
+DoqHeaderFields doq_fields(int32_t rows, int32_t columns, int32_t x, int32_t y) {
+  DoqHeaderFields fields;
+  fields.rows = std::to_string(rows);
+  fields.columns = std::to_string(columns);
+  fields.x = d_real(x);
+  fields.y = d_real(y);
+  fields.record_length = columns;
+  return fields;
 }
 
-std::string doq_header_text(const DoqHeaderSpec& spec) {
-  const size_t length = static_cast<size_t>(std::max(spec.record_length, 400));
+std::string doq_header_text(const DoqHeaderFields& fields) {
+  const size_t length = static_cast<size_t>(std::max(fields.record_length, 400));
   std::string r1(length, ' '), r2(length, ' '), r3(length, ' '), r4(length, ' ');
-  place(r1, 145, 150, spec.rows);
-  place(r1, 151, 156, spec.columns);
-  place(r1, 168, 169, spec.zone);
-  for (size_t i = 0; i < spec.reals.size() && i < 8; ++i)
-    place(r1, 208 + 24 * i, 231 + 24 * i, spec.reals[i]);
-  place(r3, 289, 312, spec.x);
-  place(r3, 313, 336, spec.y);
+  place(r1, 145, 150, fields.rows);
+  place(r1, 151, 156, fields.columns);
+  place(r1, 168, 169, fields.zone);
+  for (size_t i = 0; i < fields.reals.size() && i < 8; ++i)
+    place(r1, 208 + 24 * i, 231 + 24 * i, fields.reals[i]);
+  place(r3, 289, 312, fields.x);
+  place(r3, 313, 336, fields.y);
   return r1 + r2 + r3 + r4;
 }
 
@@ -157,9 +157,9 @@ void KelpanTree::put_quarter_quad(const std::string& dir, const std::string& nam
     x = static_cast<int32_t>(std::lround(e));
     y = static_cast<int32_t>(std::lround(n));
   }
-  DoqHeaderSpec spec = doq_spec(box.north - box.south, box.east - box.west, x, y);
-  spec.zone = std::to_string(zone);
-  put(dir + "/" + name, doq_header_text(spec));
+  DoqHeaderFields fields = doq_fields(box.north - box.south, box.east - box.west, x, y);
+  fields.zone = std::to_string(zone);
+  put(dir + "/" + name, doq_header_text(fields));
   if (with_image) {
     std::string image = name;
     image.back() = 'C';

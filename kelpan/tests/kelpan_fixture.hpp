@@ -22,7 +22,7 @@ using vorn::test::write_file;
 
 // The fields of a DOQ header, as text right-aligned in their columns, so a
 // case can blank or spoil any one of them.
-struct DoqHeaderSpec {
+struct DoqHeaderFields {
   std::string rows;         // record 1, characters 145-150
   std::string columns;      // record 1, characters 151-156
   std::string zone = "15";  // record 1, characters 168-169
@@ -35,8 +35,8 @@ struct DoqHeaderSpec {
 // "0.482345000000000D+06" for 482345 (the form DOQ headers carry).
 std::string d_real(long long value);
 // A header of `rows` x `columns` one-metre pixels whose pixel (1,1) lies at (x, y).
-DoqHeaderSpec doq_spec(int32_t rows, int32_t columns, int32_t x, int32_t y);
-std::string doq_header_text(const DoqHeaderSpec& spec);
+DoqHeaderFields doq_fields(int32_t rows, int32_t columns, int32_t x, int32_t y);
+std::string doq_header_text(const DoqHeaderFields& fields);
 
 // A DGT boundary: the 128-byte header with the box, then one label record.
 std::string dgt_text(double west, double south, double east, double north);

@@ -110,9 +110,10 @@ TEST_F(OneQuarterQuad, NoQuarterQuadOnDiskIsFatal) {
 }
 
 TEST_F(OneQuarterQuad, BadHeaderIsWarnedAboutAndSkipped) {
-  auto spec = test::doq_spec(box_.north - box_.south, box_.east - box_.west, box_.west, box_.north);
-  spec.rows = "";
-  tree_.put("data/O4509257.NEH", test::doq_header_text(spec));
+  auto fields =
+      test::doq_fields(box_.north - box_.south, box_.east - box_.west, box_.west, box_.north);
+  fields.rows = "";
+  tree_.put("data/O4509257.NEH", test::doq_header_text(fields));
   const auto result = tree_.run({"PARK", "OUT", "data", "2", "83", "E", "N"}, {}, "\n");
   EXPECT_EQ(result.out,
             "Checking to see which Quads intersect, be patient...\n"

@@ -138,7 +138,7 @@ class Slivers : public ::testing::Test {
   }
   void add(const std::string& name, const test::Box& box) {
     vorn::test::write_file(dir_ / ("data/" + name),
-                           test::doq_header_text(test::doq_spec(
+                           test::doq_header_text(test::doq_fields(
                                box.north - box.south, box.east - box.west, box.west, box.north)));
     KelpanState& s = cap_.state;
     ASSERT_TRUE(read_doq_header(s, name));
@@ -225,9 +225,9 @@ TEST_F(Slivers, EntryJustBelowTenMillionIsDroppedWhenCovered) {
 TEST_F(Slivers, CheckQuarterQuadAppendsPresentOverlappingCandidates) {
   set_area(cap_.state, 504000, 4990000, 506000, 4992000);
   vorn::test::write_file(dir_ / "data/O4509257.NEH",
-                         test::doq_header_text(test::doq_spec(7000, 5000, 504830, 4996950)));
+                         test::doq_header_text(test::doq_fields(7000, 5000, 504830, 4996950)));
   vorn::test::write_file(dir_ / "data/O4509257.SWH",
-                         test::doq_header_text(test::doq_spec(7000, 5000, 100000, 4996950)));
+                         test::doq_header_text(test::doq_fields(7000, 5000, 100000, 4996950)));
   check_quarter_quad(cap_.state, "3535", ".NEH");
   check_quarter_quad(cap_.state, "3535", ".NWH");  // no such file
   check_quarter_quad(cap_.state, "3535", ".SWH");  // far west of the area
@@ -244,7 +244,7 @@ TEST_F(Slivers, CheckQuarterQuadAppendsPresentOverlappingCandidates) {
 TEST_F(Slivers, CandidatesBeyondTheTableAreCountedNotStored) {
   set_area(cap_.state, 504000, 4990000, 506000, 4992000);
   vorn::test::write_file(dir_ / "data/O4509257.NEH",
-                         test::doq_header_text(test::doq_spec(7000, 5000, 504830, 4996950)));
+                         test::doq_header_text(test::doq_fields(7000, 5000, 504830, 4996950)));
   cap_.state.sheet_count = kMaxQuarterQuads;
   cap_.state.quarter_quads_qualified = kMaxQuarterQuads;
   check_quarter_quad(cap_.state, "3535", ".NEH");

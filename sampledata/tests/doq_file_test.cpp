@@ -32,7 +32,7 @@ DoqHeader sample_header(Datum datum, int zone) {
   return h;
 }
 
-TEST(DoqFile, DExponentFields) {
+TEST(SampleDoqFile, DExponentFields) {
   struct Case {
     double value;
     const char* text;
@@ -53,7 +53,7 @@ TEST(DoqFile, DExponentFields) {
   }
 }
 
-TEST(DoqFile, HeaderFieldsSitAtTheirCharacters) {
+TEST(SampleDoqFile, HeaderFieldsSitAtTheirCharacters) {
   DoqHeader h = sample_header(Datum::nad27, 14);
   std::string rec = doq_header_records(h);
   ASSERT_EQ(rec.size(), 4u * 610u);
@@ -72,7 +72,7 @@ TEST(DoqFile, HeaderFieldsSitAtTheirCharacters) {
   EXPECT_EQ(field(doq_header_records(sample_header(Datum::nad83, 15)), 610, 1, 168, 169), "4");
 }
 
-TEST(DoqFile, RefusesRecordsShorterThanTheFixedFields) {
+TEST(SampleDoqFile, RefusesRecordsShorterThanTheFixedFields) {
   DoqHeader h = sample_header(Datum::nad83, 15);
   h.columns = 400;
   EXPECT_THROW(doq_header_records(h), std::invalid_argument);
@@ -85,7 +85,7 @@ struct DatasetCloser {
   void operator()(GDALDataset* ds) const { GDALClose(ds); }
 };
 
-TEST(DoqFile, ImageReadsBackThroughGdal) {
+TEST(SampleDoqFile, ImageReadsBackThroughGdal) {
   struct Case {
     Datum datum;
     int zone;

@@ -20,7 +20,7 @@ using vorn::test::ProcessResult;
 using vorn::test::run_process;
 using vorn::test::TempDir;
 
-class EndToEnd : public ::testing::Test {
+class SampleEndToEnd : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { set_ = make_sample_set().release(); }
   static void TearDownTestSuite() {
@@ -70,13 +70,15 @@ class EndToEnd : public ::testing::Test {
     return "";
   }
 
-  void expect_matches(const ResultCheck& r, Expect expect, bool clipped) {
+  void expect_matches(const ResultCheck& r, Expect expect, bool clipped,
+                      double false_northing = 0) {
     ASSERT_TRUE(r.error.empty()) << r.error;
     RecordProperty("inside", std::to_string(r.inside_match) + " of " + std::to_string(r.inside));
     RecordProperty("outside",
                    std::to_string(r.outside_nodata) + " of " + std::to_string(r.outside));
     EXPECT_TRUE(r.covers_box) << "the result does not cover the area's box";
-    EXPECT_EQ(r.epsg_zone, 15);
+    EXPECT_EQ(r.central_meridian, -93.0) << "zone 15";
+    EXPECT_EQ(r.false_northing, false_northing);
     EXPECT_FALSE(r.nad27) << "results are on NAD83";
     EXPECT_TRUE(r.has_nodata) << "no nodata value";
     EXPECT_TRUE(r.has_palette) << "no colour table";
@@ -103,25 +105,51 @@ class EndToEnd : public ::testing::Test {
  private:
   static SampleSet* set_;
 };
-SampleSet* EndToEnd::set_ = nullptr;
+SampleSet* SampleEndToEnd::set_ = nullptr;
 
 #define SKIP_IF_ENGINE_LACKS_COMMAND() \
   if (!missing_command_.empty()) GTEST_SKIP() << "engine: " << missing_command_
 
-TEST_F(EndToEnd, OrthophotosAcrossTheZoneBoundaryClippedWithABuffer) {
+struct PhotoCase {
+  const char* name;
+  const char* boundary;
+  std::vector<std::string> files;
+  const char* cell;
+  const char* buffer;
+};
+
+void PrintTo(const PhotoCase& c, std::ostream* os) {
+  *os << c.boundary << ", cell " << c.cell << ", buffer " << c.buffer;
+}
+
+class SampleOrthophotos : public SampleEndToEnd, public ::testing::WithParamInterface<PhotoCase> {};
+
+// Quarter quads in zones 14 and 15, one on NAD27, one whose image lies in
+// another place than its header, mosaicked and clipped.
+TEST_P(SampleOrthophotos, AcrossTheZoneBoundaryClipped) {
+  const PhotoCase& c = GetParam();
   run("kelpan",
-      {"AREA.SHP", "DOQ2M", "X:\\DOQ", "2", "83", "T", "Y", "N", "50", "X:\\DOQFIRST",
+      {c.boundary, "DOQ", "X:\\DOQ", c.cell, "83", "T", "Y", "N", c.buffer, "X:\\DOQFIRST",
        "X:\\DOQSRC"},
-      {"AREA.SHP", "AREA.SHX", "AREA.DBF", "AREA.PRJ"});
-  std::string tif = result("DOQ2M.TIF");
+      c.files);
+  std::string tif = result("DOQ.TIF");
   SKIP_IF_ENGINE_LACKS_COMMAND();
   ASSERT_FALSE(tif.empty());
-  ResultCheck r = check_result(tif, set().outline, 50, Expect::photo_grey);
-  EXPECT_NEAR(r.cell, 2.0, 1e-9);
+  ResultCheck r = check_result(tif, set().outline, std::stod(c.buffer), Expect::photo_grey);
+  // The engine's scale factor has eight decimals: 3 m cells come out 3.00000003 m.
+  EXPECT_NEAR(r.cell, std::stod(c.cell), 1e-6);
   expect_matches(r, Expect::photo_grey, true);
 }
 
-TEST_F(EndToEnd, NationalSheetsTrimmedToTheirCellsMovedToNad83AndClipped) {
+INSTANTIATE_TEST_SUITE_P(
+    SampleBoundaries, SampleOrthophotos,
+    ::testing::Values(
+        PhotoCase{"Shape", "AREA.SHP", {"AREA.SHP", "AREA.SHX", "AREA.DBF", "AREA.PRJ"}, "2", "50"},
+        PhotoCase{"Dxf", "AREA.DXF", {"AREA.DXF"}, "3", "0"},
+        PhotoCase{"Dgt", "AREA.DGT", {"AREA.DGT"}, "1", "20"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SampleEndToEnd, NationalSheetsTrimmedToTheirCellsMovedToNad83AndClipped) {
   run("morvik", {"AREA.DXF", "DRG", "X", "83", "T", "Y", "0"}, {"AREA.DXF"});
   std::string tif = result("DRG.TIF");
   SKIP_IF_ENGINE_LACKS_COMMAND();
@@ -131,13 +159,14 @@ TEST_F(EndToEnd, NationalSheetsTrimmedToTheirCellsMovedToNad83AndClipped) {
   expect_matches(r, Expect::sheet_colour, true);
 }
 
-TEST_F(EndToEnd, NationalSheetsForABoundaryWithShortenedNorthings) {
+TEST_F(SampleEndToEnd, NationalSheetsForABoundaryWithShortenedNorthings) {
   run("morvik", {"AREAN.DGT", "DRGN", "X", "83", "T", "Y", "0"}, {"AREAN.DGT"});
   std::string tif = result("DRGN.TIF");
   SKIP_IF_ENGINE_LACKS_COMMAND();
   ASSERT_FALSE(tif.empty());
-  ResultCheck r = check_result(tif, set().outline, 0, Expect::sheet_colour, true);
-  expect_matches(r, Expect::sheet_colour, true);
+  // The result keeps the boundary's shortened northings, and says so.
+  ResultCheck r = check_result(tif, set().outline, 0, Expect::sheet_colour);
+  expect_matches(r, Expect::sheet_colour, true, -northing_shortening);
 }
 
 struct StateCase {
@@ -146,9 +175,11 @@ struct StateCase {
   double cell;
 };
 
-class StateSheets : public EndToEnd, public ::testing::WithParamInterface<StateCase> {};
+void PrintTo(const StateCase& c, std::ostream* os) { *os << "1:" << c.scale << ",000"; }
 
-TEST_P(StateSheets, MosaicFromBothPlacesClipped) {
+class SampleStateSheets : public SampleEndToEnd, public ::testing::WithParamInterface<StateCase> {};
+
+TEST_P(SampleStateSheets, MosaicFromBothPlacesClipped) {
   const StateCase& c = GetParam();
   run("tashen", {"AREA.DGT", c.output, "Y", "0", "X:\\STATE1", "X:\\STATECD", c.scale},
       {"AREA.DGT"});
@@ -160,7 +191,7 @@ TEST_P(StateSheets, MosaicFromBothPlacesClipped) {
   expect_matches(r, Expect::sheet_colour, true);
 }
 
-INSTANTIATE_TEST_SUITE_P(Scales, StateSheets,
+INSTANTIATE_TEST_SUITE_P(SampleScales, SampleStateSheets,
                          ::testing::Values(StateCase{"24", "STATE24", 2.4384},
                                            StateCase{"100", "STATE100", 10.16}),
                          [](const auto& info) { return std::string(info.param.output); });

@@ -56,7 +56,7 @@ Xy pixel_ground(const FrameMapper& m, const PixelGrid& g, int col, int row) {
   return to_ground(m, {g.west + (col + 0.5) * g.pixel, g.north - (row + 0.5) * g.pixel});
 }
 
-class Generated : public ::testing::Test {
+class SampleGenerated : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { set_ = make_sample_set().release(); }
   static void TearDownTestSuite() {
@@ -69,9 +69,9 @@ class Generated : public ::testing::Test {
  private:
   static SampleSet* set_;
 };
-SampleSet* Generated::set_ = nullptr;
+SampleSet* SampleGenerated::set_ = nullptr;
 
-TEST_F(Generated, QuarterQuadsOnBothSidesOfTheZoneBoundaryInAllThreePlaces) {
+TEST_F(SampleGenerated, QuarterQuadsOnBothSidesOfTheZoneBoundaryInAllThreePlaces) {
   auto headers = set().of_kind(ProductKind::doq_header);
   auto images = set().of_kind(ProductKind::doq_image);
   ASSERT_EQ(headers.size(), 4u) << "the area meets one quarter quad of each of four quads";
@@ -95,7 +95,7 @@ TEST_F(Generated, QuarterQuadsOnBothSidesOfTheZoneBoundaryInAllThreePlaces) {
   EXPECT_TRUE(split) << "one image lies in another place than its header";
 }
 
-TEST_F(Generated, QuarterQuadHeadersDescribeTheirImages) {
+TEST_F(SampleGenerated, QuarterQuadHeadersDescribeTheirImages) {
   auto headers = set().of_kind(ProductKind::doq_header);
   auto images = set().of_kind(ProductKind::doq_image);
   bool nad27_seen = false;
@@ -138,10 +138,11 @@ TEST_F(Generated, QuarterQuadHeadersDescribeTheirImages) {
   EXPECT_TRUE(nad27_seen);
 }
 
-TEST_F(Generated, NationalSheetsHaveTheirZoneAPaletteAndACollar) {
+TEST_F(SampleGenerated, NationalSheetsHaveTheirZoneAPaletteAndACollar) {
   auto sheets = set().of_kind(ProductKind::national_sheet);
   ASSERT_EQ(sheets.size(), 4u);
   std::set<std::string> names;
+  int world_files = 0;
   auto palette = sheet_palette();
   for (const Product* s : sheets) {
     SCOPED_TRACE(s->path);
@@ -151,7 +152,19 @@ TEST_F(Generated, NationalSheetsHaveTheirZoneAPaletteAndACollar) {
     EXPECT_EQ(s->path.substr(13), ".TIF");
     Dataset ds = open(path(*s));
     ASSERT_TRUE(ds);
-    EXPECT_TRUE(same_crs(*ds, 26700 + national_sheet_zone(name)));
+    bool world_file = vorn::test::file_exists(set().root() + "/DATA/" + name + ".TFW");
+    world_files += world_file;
+    if (world_file) {
+      // Georeferenced by the world file alone; the zone follows from the name.
+      EXPECT_EQ(ds->GetSpatialRef(), nullptr);
+      EXPECT_EQ(national_sheet_zone(name), 14) << "the zone must come from the name";
+      double gt[6];
+      ASSERT_EQ(ds->GetGeoTransform(gt), CE_None);
+      EXPECT_NEAR(gt[0], s->grid.west, 1e-6);
+      EXPECT_NEAR(gt[3], s->grid.north, 1e-6);
+    } else {
+      EXPECT_TRUE(same_crs(*ds, 26700 + national_sheet_zone(name)));
+    }
     GDALColorTable* ct = ds->GetRasterBand(1)->GetColorTable();
     ASSERT_NE(ct, nullptr);
     for (int i : {0, 1, 2, 5, 12, 255}) {
@@ -199,9 +212,10 @@ TEST_F(Generated, NationalSheetsHaveTheirZoneAPaletteAndACollar) {
     EXPECT_GT(black, 0) << "neatline and marginal text";
   }
   EXPECT_EQ(names, (std::set<std::string>{"O46096A1", "O46095A8", "O45096H1", "O45095H8"}));
+  EXPECT_EQ(world_files, 1);
 }
 
-TEST_F(Generated, StateSheetsAtThreeScalesInBothPlaces) {
+TEST_F(SampleGenerated, StateSheetsAtThreeScalesInBothPlaces) {
   auto sheets = set().of_kind(ProductKind::state_sheet);
   std::set<std::string> roots, scales;
   for (const Product* s : sheets) {
@@ -239,7 +253,7 @@ TEST_F(Generated, StateSheetsAtThreeScalesInBothPlaces) {
   EXPECT_EQ(sheets.size(), 12u) << "four sheets meet at the corner at every scale";
 }
 
-TEST_F(Generated, BoundaryFilesHoldTheOutline) {
+TEST_F(SampleGenerated, BoundaryFilesHoldTheOutline) {
   const auto& outline = set().outline;
   std::string dir = set().root() + "/boundary/";
   for (const char* file : {"AREA.SHP", "AREA.DXF"}) {
@@ -303,7 +317,7 @@ TEST_F(Generated, BoundaryFilesHoldTheOutline) {
   }
 }
 
-TEST(GeneratorOptions, RefusesNonsense) {
+TEST(SampleGeneratorOptions, RefusesNonsense) {
   Options o;
   EXPECT_THROW(generate(o), std::invalid_argument);  // no directory
   vorn::test::TempDir dir;

@@ -12,7 +12,7 @@
 namespace vorn::sample {
 namespace {
 
-TEST(Landscape, EveryFeatureAppearsNearTheArea) {
+TEST(SampleLandscape, EveryFeatureAppearsNearTheArea) {
   GroundPoint c = area_centre();
   std::set<Feature> seen;
   std::set<uint8_t> colours;
@@ -31,7 +31,7 @@ TEST(Landscape, EveryFeatureAppearsNearTheArea) {
   EXPECT_FALSE(colours.count(255));
 }
 
-TEST(Landscape, IsAFunctionOfGroundPositionOnly) {
+TEST(SampleLandscape, IsAFunctionOfGroundPositionOnly) {
   GroundPoint c = area_centre();
   EXPECT_EQ(photo_grey(c.x + 12.5, c.y - 3.25), photo_grey(c.x + 12.5, c.y - 3.25));
   EXPECT_EQ(sheet_colour(c.x - 800, c.y + 2), sheet_colour(c.x - 800, c.y + 2));
@@ -40,7 +40,7 @@ TEST(Landscape, IsAFunctionOfGroundPositionOnly) {
     EXPECT_LT(std::abs(elevation(c.x + d, c.y) - elevation(c.x + d + 1, c.y)), 0.5);
 }
 
-TEST(Landscape, RoadsShowInPhotoAndSheet) {
+TEST(SampleLandscape, RoadsShowInPhotoAndSheet) {
   GroundPoint c = area_centre();
   // A north-south section road runs 700 m west of a mile line through the centre.
   double road_x = c.x - 700 + 1609.344;
@@ -49,7 +49,7 @@ TEST(Landscape, RoadsShowInPhotoAndSheet) {
   EXPECT_EQ(photo_grey(road_x, c.y + 333), 232);
 }
 
-TEST(GroundFrame, AreaCentreIsAt46North96West) {
+TEST(SampleGroundFrame, AreaCentreIsAt46North96West) {
   GroundPoint c = area_centre();
   FrameMapper m({Datum::nad83, 15});
   std::vector<double> x{c.x}, y{c.y};
@@ -58,7 +58,7 @@ TEST(GroundFrame, AreaCentreIsAt46North96West) {
   EXPECT_NEAR(y[0], 46.0, 1e-9);
 }
 
-TEST(GroundFrame, ProjectsSheetCornersOnEachDatum) {
+TEST(SampleGroundFrame, ProjectsSheetCornersOnEachDatum) {
   struct Case {
     Datum datum;
     double lon, lat, easting, northing, tolerance;
@@ -85,7 +85,7 @@ TEST(GroundFrame, ProjectsSheetCornersOnEachDatum) {
   EXPECT_NEAR(*std::max_element(y.begin(), y.end()), 5477834.8, 0.1);
 }
 
-TEST(GroundFrame, Nad27PositionsTakeTheFixedDatumShift) {
+TEST(SampleGroundFrame, Nad27PositionsTakeTheFixedDatumShift) {
   FrameMapper z15({Datum::nad27, 15});
   Xy g = to_ground(z15, {300000, 5090000});
   EXPECT_DOUBLE_EQ(g.x, 300000 - 15.0);

@@ -25,27 +25,31 @@ struct DatasetCloser {
 // source pixel that close.
 bool matches(Expect expect, uint8_t v, double x, double y, double radius) {
   constexpr int n = 7;
+  constexpr int grey_slack = 3;
   int lo = 255, hi = 0;
-  for (int i = 0; i < n; ++i) {
-    for (int j = 0; j < n; ++j) {
-      double px = x - radius + 2 * radius * i / (n - 1);
-      double py = y - radius + 2 * radius * j / (n - 1);
-      if (expect == Expect::sheet_colour) {
-        if (sheet_colour(px, py) == v) return true;
-      } else {
-        int g = photo_grey(px, py);
-        lo = std::min(lo, g), hi = std::max(hi, g);
+  // The centre first, then outwards ring by ring: most cells match at once.
+  for (int ring = 0; ring <= n / 2; ++ring) {
+    for (int i = -ring; i <= ring; ++i) {
+      for (int j = -ring; j <= ring; ++j) {
+        if (std::max(std::abs(i), std::abs(j)) != ring) continue;
+        double px = x + radius * i / (n / 2), py = y + radius * j / (n / 2);
+        if (expect == Expect::sheet_colour) {
+          if (sheet_colour(px, py) == v) return true;
+        } else {
+          int g = photo_grey(px, py);
+          lo = std::min(lo, g), hi = std::max(hi, g);
+          if (v + grey_slack >= lo && v <= hi + grey_slack) return true;
+        }
       }
     }
   }
-  constexpr int grey_slack = 3;
-  return expect == Expect::photo_grey && v + grey_slack >= lo && v <= hi + grey_slack;
+  return false;
 }
 
 }  // namespace
 
 ResultCheck check_result(const std::string& tif, const std::vector<Xy>& outline, double buffer,
-                         Expect expect, bool shortened) {
+                         Expect expect) {
   ResultCheck r;
   GDALAllRegister();
   std::unique_ptr<GDALDataset, DatasetCloser> ds(
@@ -64,8 +68,8 @@ ResultCheck check_result(const std::string& tif, const std::vector<Xy>& outline,
     r.error = tif + " has no coordinate system";
     return r;
   }
-  int north = 0;
-  r.epsg_zone = srs->GetUTMZone(&north);
+  r.central_meridian = srs->GetProjParm(SRS_PP_CENTRAL_MERIDIAN, -999);
+  r.false_northing = srs->GetProjParm(SRS_PP_FALSE_NORTHING, 0);
   const char* datum = srs->GetAttrValue("DATUM");
   r.nad27 = datum != nullptr && std::string(datum).find("1927") != std::string::npos;
   GDALRasterBand* band = ds->GetRasterBand(1);
@@ -95,7 +99,6 @@ ResultCheck check_result(const std::string& tif, const std::vector<Xy>& outline,
   auto to_ground = [&](std::vector<double>& x, std::vector<double>& y) {
     ct->Transform(x.size(), x.data(), y.data());
     for (size_t i = 0; i < x.size(); ++i) {
-      if (shortened && y[i] < 1e6) y[i] += northing_shortening;
       if (r.nad27) x[i] += nad83_minus_nad27_east, y[i] += nad83_minus_nad27_north;
     }
   };

@@ -17,7 +17,8 @@ struct ResultCheck {
   bool has_palette = false;
   bool has_nodata = false;
   double nodata = 0;
-  int epsg_zone = 0;  // UTM zone of the CRS
+  double central_meridian = 0;  // of the CRS's transverse Mercator, degrees
+  double false_northing = 0;    // metres
   bool nad27 = false;
   double cell = 0;             // cell size, metres
   bool covers_box = false;     // the raster covers the outline's box
@@ -32,9 +33,10 @@ struct ResultCheck {
 };
 
 // Reads `tif` and checks every cell against the landscape. The outline is in
-// ground metres (zone 15 NAD83); `buffer` is the clip buffer in metres;
-// `shortened` says the raster's northings lack northing_shortening.
+// ground metres (zone 15 NAD83); `buffer` is the clip buffer in metres. The
+// raster's CRS carries it to the ground: zone 15 with or without a false
+// northing, on NAD83 or NAD27 (tied to the ground by the fixed datum change).
 ResultCheck check_result(const std::string& tif, const std::vector<Xy>& outline, double buffer,
-                         Expect expect, bool shortened = false);
+                         Expect expect);
 
 }  // namespace vorn::sample::test

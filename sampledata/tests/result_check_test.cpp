@@ -29,7 +29,7 @@ struct Fault {
 
 // A clipped sheet mosaic as a tool should make it, with one fault.
 std::string make_result(const vorn::test::TempDir& dir, const std::vector<Xy>& outline,
-                        const Fault& f) {
+                        const Fault& f, Expect kind = Expect::sheet_colour) {
   double west = 1e12, south = 1e12, east = -1e12, north = -1e12;
   for (const Xy& p : outline) {
     west = std::min(west, p.x), east = std::max(east, p.x);
@@ -48,13 +48,15 @@ std::string make_result(const vorn::test::TempDir& dir, const std::vector<Xy>& o
     for (int col = 0; col < g.width; ++col) {
       Xy p{g.west + (col + 0.5) * cell, g.north - (row + 0.5) * cell};
       bool keep = inside_outline(outline, p) || distance_to_outline(outline, p) <= buffer;
-      uint8_t value = keep || f.unclipped ? sheet_colour(p.x, p.y) : 255;
+      uint8_t shown = kind == Expect::sheet_colour ? sheet_colour(p.x, p.y) : photo_grey(p.x, p.y);
+      uint8_t value = keep || f.unclipped ? shown : 255;
       if (f.collar_patch && std::abs(p.x - c.x) < 10 && std::abs(p.y - c.y) < 10) value = 1;
       v[static_cast<size_t>(row) * g.width + col] = value;
     }
   }
   g.west += f.shift_east;
-  std::string path = dir / (std::string(f.name) + ".TIF");
+  std::string path =
+      dir / (std::string(f.name) + (kind == Expect::sheet_colour ? "-sheet" : "-photo") + ".TIF");
   write_palette_geotiff(path, g, v);
   GDALDataset* ds = static_cast<GDALDataset*>(GDALOpen(path.c_str(), GA_Update));
   ds->GetRasterBand(1)->SetNoDataValue(255);
@@ -65,7 +67,7 @@ std::string make_result(const vorn::test::TempDir& dir, const std::vector<Xy>& o
   return path;
 }
 
-TEST(ResultCheck, SeesEachFaultAndPassesTheSoundResult) {
+TEST(SampleResultCheck, SeesEachFaultAndPassesTheSoundResult) {
   std::vector<Xy> outline = area_outline(300);
   vorn::test::TempDir dir;
   struct Case {
@@ -82,7 +84,8 @@ TEST(ResultCheck, SeesEachFaultAndPassesTheSoundResult) {
          EXPECT_EQ(r.outside_nodata, r.outside);
          EXPECT_TRUE(r.has_palette);
          EXPECT_TRUE(r.has_nodata);
-         EXPECT_EQ(r.epsg_zone, 15);
+         EXPECT_EQ(r.central_meridian, -93.0);
+         EXPECT_EQ(r.false_northing, 0.0);
        }},
       {{"shifted", 25.0}, [](const ResultCheck& r) { EXPECT_LT(r.match_share(), 0.99); }},
       {{"nad27", 0, 26715},
@@ -105,7 +108,28 @@ TEST(ResultCheck, SeesEachFaultAndPassesTheSoundResult) {
   }
 }
 
-TEST(ResultCheck, ReportsAFileWithoutGeoreferencing) {
+TEST(SampleResultCheck, SeesAShiftedPhoto) {
+  std::vector<Xy> outline = area_outline(300);
+  vorn::test::TempDir dir;
+  struct Case {
+    Fault fault;
+    bool sound;
+  };
+  for (const Case& c :
+       {Case{{"sound"}, true}, Case{{"shifted", 12.0}, false}, Case{{"nad27", 0, 26715}, false}}) {
+    SCOPED_TRACE(c.fault.name);
+    ResultCheck r = check_result(make_result(dir, outline, c.fault, Expect::photo_grey), outline,
+                                 buffer, Expect::photo_grey);
+    ASSERT_TRUE(r.error.empty()) << r.error;
+    if (c.sound) {
+      EXPECT_EQ(r.match_share(), 1.0) << r.first_mismatch;
+    } else {
+      EXPECT_LT(r.match_share(), 0.99);
+    }
+  }
+}
+
+TEST(SampleResultCheck, ReportsAFileWithoutGeoreferencing) {
   vorn::test::TempDir dir;
   std::string path = dir / "plain.tif";
   GDALAllRegister();

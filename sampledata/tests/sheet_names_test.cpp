@@ -11,7 +11,7 @@ struct QuadCase {
   int zone;
 };
 
-TEST(SheetNames, QuadBaseNamesAndZones) {
+TEST(SampleSheetNames, QuadBaseNamesAndZones) {
   const QuadCase cases[] = {
       {1, 1, "O4909747", 14},    // north-west corner of the grid
       {1, 3, "O4909641", 14},    // western column of the 96 W block
@@ -27,7 +27,7 @@ TEST(SheetNames, QuadBaseNamesAndZones) {
   }
 }
 
-TEST(SheetNames, GridCellsAndQuarters) {
+TEST(SampleSheetNames, GridCellsAndQuarters) {
   GeoCell first = grid_cell(1, 1);
   EXPECT_DOUBLE_EQ(first.north, 49.375);
   EXPECT_DOUBLE_EQ(first.south, 49.25);
@@ -47,7 +47,7 @@ TEST(SheetNames, GridCellsAndQuarters) {
   EXPECT_DOUBLE_EQ(nw.east, -97.1875);
 }
 
-TEST(SheetNames, NationalSheetNames) {
+TEST(SampleSheetNames, NationalSheetNames) {
   struct Case {
     GeoCell cell;
     const char* name;
@@ -67,7 +67,7 @@ TEST(SheetNames, NationalSheetNames) {
   }
 }
 
-TEST(SheetNames, StateCataloguesByScale) {
+TEST(SampleSheetNames, StateCataloguesByScale) {
   EXPECT_EQ(state_catalogue(Scale::k24).size(), 3024u);
   EXPECT_EQ(state_catalogue(Scale::k100).size(), 117u);
   EXPECT_EQ(state_catalogue(Scale::k250).size(), 28u);
@@ -102,7 +102,7 @@ TEST(SheetNames, StateCataloguesByScale) {
   EXPECT_EQ(state_catalogue(Scale::k250).back().number, "5158");
 }
 
-TEST(SheetNames, StateSheetPathsAndCellSizes) {
+TEST(SampleSheetNames, StateSheetPathsAndCellSizes) {
   EXPECT_EQ(state_sheet_path(Scale::k24, "0105"), "q024K/q0105/drgncim3.tif");
   EXPECT_EQ(state_sheet_path(Scale::k100, "0302"), "q100K/q0302/drgncim2.tif");
   EXPECT_EQ(state_sheet_path(Scale::k250, "0310"), "q250K/q0310/drgncim1.tif");
