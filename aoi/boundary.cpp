@@ -35,7 +35,7 @@ void run_conversion(RunState& state, const char* import_type, const std::string&
 
 }  // namespace
 
-void load_boundary(RunState& state) {
+void read_boundary(RunState& state) {
   switch (state.boundary_kind) {
     case BoundaryKind::dgt:
       read_dgt_extent(state);
@@ -49,6 +49,10 @@ void load_boundary(RunState& state) {
     case BoundaryKind::none:
       break;
   }
+}
+
+void load_boundary(RunState& state) {
+  read_boundary(state);
   if (state.buffer_on) grow_extent_by_buffer(state);
 }
 

@@ -4,27 +4,18 @@
 
 #include "aoi/clip.hpp"
 #include "aoi/dgt_record.hpp"
+#include "common/little_endian.hpp"
 #include "platform/errors.hpp"
 
 namespace vorn {
 
 namespace dgt {
 
-int32_t RecordHead::label() const {
-  uint32_t u = static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8) |
-               (static_cast<uint32_t>(bytes[2]) << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
-  return static_cast<int32_t>(u);
-}
+int32_t RecordHead::label() const { return le::get32(bytes); }
 
-void RecordHead::set_label(int32_t value) {
-  auto u = static_cast<uint32_t>(value);
-  for (int i = 0; i < 4; ++i) bytes[i] = static_cast<unsigned char>((u >> (8 * i)) & 0xff);
-}
+void RecordHead::set_label(int32_t value) { le::put32(bytes, value); }
 
-int16_t RecordHead::count() const {
-  return static_cast<int16_t>(
-      static_cast<uint16_t>(bytes[kCountOffset] | (bytes[kCountOffset + 1] << 8)));
-}
+int16_t RecordHead::count() const { return le::get16(bytes + kCountOffset); }
 
 size_t RecordHead::data_size() const {
   const int n = count();

@@ -1,11 +1,11 @@
 #include <algorithm>
 #include <array>
-#include <cstring>
 
 #include "aoi/boundary.hpp"
 #include "aoi/dgt_record.hpp"
 #include "aoi/real_to_int.hpp"
 #include "common/frame.hpp"
+#include "common/little_endian.hpp"
 #include "platform/file.hpp"
 
 namespace vorn {
@@ -15,14 +15,6 @@ namespace {
 constexpr int32_t kNoLabel = -1;
 // East and north are rounded up to whole metres unless within a millimetre above one.
 constexpr long double kOutwardRounding = 0.999L;
-
-double header_double(const unsigned char* p) {
-  uint64_t bits = 0;
-  for (int i = 7; i >= 0; --i) bits = (bits << 8) | p[i];
-  double v;
-  std::memcpy(&v, &bits, sizeof v);
-  return v;
-}
 
 // Passes over a record's coordinate data; false when the file ends inside it.
 bool skip_data(File& file, size_t size) {
@@ -59,10 +51,10 @@ void read_dgt_extent(RunState& state) {
     if (!skip_data(file, size)) break;
   }
   file.close();
-  const long double west = header_double(header.data());
-  const long double south = header_double(header.data() + 8);
-  const long double east = header_double(header.data() + 16);
-  const long double north = header_double(header.data() + 24);
+  const long double west = le::get_double(header.data());
+  const long double south = le::get_double(header.data() + 8);
+  const long double east = le::get_double(header.data() + 16);
+  const long double north = le::get_double(header.data() + 24);
   state.aoi_extent.x_min = truncate_to_int32(west);
   state.aoi_extent.y_min = truncate_to_int32(south);
   state.aoi_extent.x_max = truncate_to_int32(east + kOutwardRounding);

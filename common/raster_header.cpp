@@ -1,38 +1,14 @@
 #include "common/raster_header.hpp"
 
-#include <cstring>
-
+#include "common/little_endian.hpp"
 #include "platform/file.hpp"
 
 namespace vorn {
 
-namespace {
-
-int16_t get16(const unsigned char* p) {
-  return static_cast<int16_t>(static_cast<uint16_t>(p[0] | (p[1] << 8)));
-}
-
-double get_double(const unsigned char* p) {
-  uint64_t bits = 0;
-  for (int i = 7; i >= 0; --i) bits = (bits << 8) | p[i];
-  double v;
-  std::memcpy(&v, &bits, sizeof v);
-  return v;
-}
-
-void put16(unsigned char* p, int16_t v) {
-  auto u = static_cast<uint16_t>(v);
-  p[0] = static_cast<unsigned char>(u & 0xff);
-  p[1] = static_cast<unsigned char>(u >> 8);
-}
-
-void put_double(unsigned char* p, double v) {
-  uint64_t bits;
-  std::memcpy(&bits, &v, sizeof bits);
-  for (int i = 0; i < 8; ++i) p[i] = static_cast<unsigned char>((bits >> (8 * i)) & 0xff);
-}
-
-}  // namespace
+using le::get16;
+using le::get_double;
+using le::put16;
+using le::put_double;
 
 RasterHeader decode_raster_header(const unsigned char* b) {
   RasterHeader h;

@@ -13,14 +13,8 @@ namespace {
 constexpr int kTableSize = 256;
 constexpr int kFullIntensity = 1000;
 
-struct Rgb {
-  int red;
-  int green;
-  int blue;
-};
-
 // The DRG sheets' own colours, values 0 to 12; 13 to 254 are black and 255 is white.
-constexpr std::array<Rgb, 13> kDrgColors = {{
+constexpr std::array<TableColor, 13> kDrgColors = {{
     {0, 0, 0},
     {996, 996, 996},
     {0, 589, 640},
@@ -36,21 +30,15 @@ constexpr std::array<Rgb, 13> kDrgColors = {{
     {808, 640, 554},
 }};
 
-Rgb grey_ramp(int value) {
+TableColor grey_ramp(int value) {
   // 254 is white as well: the stretch sets the white level to 254.
   int level = value >= 254 ? kFullIntensity : value * kFullIntensity / 255;
   return {level, level, level};
 }
 
-Rgb drg_color(int value) {
-  if (value < static_cast<int>(kDrgColors.size())) return kDrgColors[value];
-  if (value == kTableSize - 1) return {kFullIntensity, kFullIntensity, kFullIntensity};
-  return {0, 0, 0};
-}
-
 std::string table_line(Tool tool, int value) {
   bool grey = tool == Tool::kelpan;
-  Rgb c = grey ? grey_ramp(value) : drg_color(value);
+  TableColor c = grey ? grey_ramp(value) : drg_color(value);
   return int_field(value, grey ? 3 : 4) + int_field(c.red, 5) + int_field(c.green, 5) +
          int_field(c.blue, 5);
 }
@@ -62,6 +50,12 @@ std::string table_path(const RunState& state) {
 }
 
 }  // namespace
+
+TableColor drg_color(int value) {
+  if (value < static_cast<int>(kDrgColors.size())) return kDrgColors[value];
+  if (value == kTableSize - 1) return {kFullIntensity, kFullIntensity, kFullIntensity};
+  return {0, 0, 0};
+}
 
 std::string color_table_text(Tool tool) {
   std::string text;

@@ -12,6 +12,16 @@ namespace vorn {
 void create_color_table(RunState& state);
 // The text of a colour table, 256 lines with CR LF.
 std::string color_table_text(Tool tool);
+
+// One colour-table entry, intensities 0 to 1000.
+struct TableColor {
+  int red;
+  int green;
+  int blue;
+};
+// drg.clr's colour of pixel value `value` (0 to 255): the DRG sheets' own
+// colours for 0 to 12, black for 13 to 254, white for 255.
+TableColor drg_color(int value);
 // output_name less its last three characters plus `extension` ("GIS", "TIF", "TRL").
 std::string export_name(const RunState& state, std::string_view extension);
 // The Erdas export block (MORVIK calls trim_odd_column first, itself).

@@ -1,9 +1,8 @@
 #include "kelpan/quad_grid.hpp"
 
-#include <algorithm>
-
 #include "common/arguments.hpp"
 #include "common/frame.hpp"
+#include "common/sheet_geometry.hpp"
 #include "geodesy/geodesy.hpp"
 
 namespace vorn::kelpan {
@@ -13,9 +12,6 @@ namespace {
 // One quad is 1/8 degree in latitude and longitude.
 constexpr double kQuadDegrees = 0.125;
 constexpr int16_t kEnvelopeZone = 15;
-// Starting values of the envelope search.
-constexpr double kEnvelopeLeast = 999999999.0;
-constexpr double kEnvelopeGreatest = -1.0;
 
 // Characters [first, first + count) of `name` (1-based), as far as they exist.
 std::string_view characters(std::string_view name, int first, int count) {
@@ -70,25 +66,12 @@ void get_coords(KelpanState& state, std::string_view quad_id_text) {
   const double west = -block_longitude - (c + 1) * kQuadDegrees;
 
   SheetCorners& corners = state.quad_corners;
-  corners[0].latitude = north;
-  corners[0].longitude = east;
-  corners[1].latitude = north;
-  corners[1].longitude = west;
-  corners[2].latitude = south;
-  corners[2].longitude = west;
-  corners[3].latitude = south;
-  corners[3].longitude = east;
-
-  QuadEnvelope& envelope = state.quad_envelope;
-  envelope = {kEnvelopeLeast, kEnvelopeGreatest, kEnvelopeLeast, kEnvelopeGreatest};
-  for (Corner& corner : corners) {
-    // Every quad is placed in zone 15, whatever zone it really lies in.
+  corners = corners_of_cell(north, south, east, west);
+  // Every quad is placed in zone 15, whatever zone it really lies in.
+  for (Corner& corner : corners)
     geo_to_utm(kEnvelopeZone, corner.latitude, corner.longitude, corner.easting, corner.northing);
-    envelope.least_easting = std::min(envelope.least_easting, corner.easting);
-    envelope.greatest_easting = std::max(envelope.greatest_easting, corner.easting);
-    envelope.least_northing = std::min(envelope.least_northing, corner.northing);
-    envelope.greatest_northing = std::max(envelope.greatest_northing, corner.northing);
-  }
+  const SheetBox box = box_of_corners(corners);
+  state.quad_envelope = {box.west, box.east, box.south, box.north};
 }
 
 int16_t utm_zone_of_name(RunState& state, std::string_view name) {

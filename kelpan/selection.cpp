@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "common/format.hpp"
+#include "common/sheet_geometry.hpp"
 #include "kelpan/doq_header.hpp"
 #include "kelpan/quad_grid.hpp"
 #include "platform/checked.hpp"
@@ -11,14 +12,6 @@
 namespace vorn::kelpan {
 
 namespace {
-
-// Closed intervals [low1, high1] and [low2, high2] meet, in the three-way
-// form: low2 inside, high2 inside, or the second spanning the first.
-template <typename T>
-bool ranges_meet(T low1, T high1, T low2, T high2) {
-  return (low2 >= low1 && low2 <= high1) || (high2 >= low1 && high2 <= high1) ||
-         (low2 < low1 && high2 > high1);
-}
 
 void quick_sort(KelpanState& state, int lo, int hi) {
   auto& list = state.quarter_quads;
@@ -44,8 +37,8 @@ void quick_sort(KelpanState& state, int lo, int hi) {
 bool quad_intersects_area(const KelpanState& state) {
   const QuadEnvelope& e = state.quad_envelope;
   const AoiExtent& a = state.aoi_extent;
-  return ranges_meet<double>(e.least_easting, e.greatest_easting, a.x_min, a.x_max) &&
-         ranges_meet<double>(e.least_northing, e.greatest_northing, a.y_min, a.y_max);
+  return ranges_meet<double>(a.x_min, a.x_max, e.least_easting, e.greatest_easting) &&
+         ranges_meet<double>(a.y_min, a.y_max, e.least_northing, e.greatest_northing);
 }
 
 void check_quarter_quad(KelpanState& state, std::string_view quad_id_text,
@@ -65,8 +58,9 @@ void check_quarter_quad(KelpanState& state, std::string_view quad_id_text,
 bool quarter_quad_overlap(KelpanState& state) {
   const WholeBox s = whole_sheet_box(state);
   const AoiExtent& a = state.aoi_extent;
-  if (!ranges_meet(s.west, s.east, a.x_min, a.x_max) ||
-      !ranges_meet(s.south, s.north, a.y_min, a.y_max)) {
+  // Whole metres: the test stays in 32-bit integers.
+  if (!ranges_meet<int32_t>(a.x_min, a.x_max, s.west, s.east) ||
+      !ranges_meet<int32_t>(a.y_min, a.y_max, s.south, s.north)) {
     state.overlap_size = 0;
     return false;
   }

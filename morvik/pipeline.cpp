@@ -21,22 +21,6 @@ namespace {
 
 constexpr const char* kScriptName = "vorn.vrc";
 
-void read_boundary(MorvikState& state) {
-  switch (state.boundary_kind) {
-    case BoundaryKind::dgt:
-      read_dgt_extent(state);
-      break;
-    case BoundaryKind::dxf:
-      convert_dxf_boundary(state);
-      break;
-    case BoundaryKind::shape:
-      convert_shape_boundary(state);
-      break;
-    case BoundaryKind::none:
-      break;
-  }
-}
-
 void check_image_size(MorvikState& state) {
   const AoiExtent& a = state.aoi_extent;
   int32_t width = checked_sub(a.x_max, a.x_min);

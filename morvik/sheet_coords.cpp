@@ -45,12 +45,6 @@ std::string_view field(std::string_view name, size_t first, size_t count) {
   return name.substr(first - 1, count);
 }
 
-// [low, high] meets [first, last]: an end inside, or the range spanning it.
-bool overlaps(double low, double high, double first, double last) {
-  return (low >= first && low <= last) || (high >= first && high <= last) ||
-         (low < first && high > last);
-}
-
 }  // namespace
 
 SheetCell decode_sheet_name(std::string_view name) {
@@ -82,28 +76,9 @@ SheetCorners cell_corners(const SheetCell& cell) {
   double south_lat = cell.block_latitude + cell.row * kCellDegrees;
   double east_lon = east - cell.column * kCellDegrees;
   double west_lon = east - (cell.column + 1) * kCellDegrees;
-  SheetCorners corners{};
-  corners[0].latitude = north_lat;
-  corners[0].longitude = east_lon;
-  corners[1].latitude = north_lat;
-  corners[1].longitude = west_lon;
-  corners[2].latitude = south_lat;
-  corners[2].longitude = west_lon;
-  corners[3].latitude = south_lat;
-  corners[3].longitude = east_lon;
+  SheetCorners corners = corners_of_cell(north_lat, south_lat, east_lon, west_lon);
   for (Corner& c : corners) geo_to_utm_nad27(c.latitude, c.longitude, c.easting, c.northing);
   return corners;
-}
-
-SheetBox box_of_corners(const SheetCorners& corners) {
-  SheetBox box{999999999.0, -1.0, 999999999.0, -1.0};
-  for (const Corner& c : corners) {
-    if (c.easting < box.west) box.west = c.easting;
-    if (c.northing < box.south) box.south = c.northing;
-    if (c.easting > box.east) box.east = c.easting;
-    if (c.northing > box.north) box.north = c.northing;
-  }
-  return box;
 }
 
 void get_coords(MorvikState& state, std::string_view name) {
@@ -120,7 +95,8 @@ void get_coords(MorvikState& state, std::string_view name) {
 bool sheet_intersects(const RunState& state) {
   const AoiExtent& a = state.aoi_extent;
   const SheetBox& b = state.sheet_box;
-  return overlaps(a.x_min, a.x_max, b.west, b.east) && overlaps(a.y_min, a.y_max, b.south, b.north);
+  return ranges_meet<double>(a.x_min, a.x_max, b.west, b.east) &&
+         ranges_meet<double>(a.y_min, a.y_max, b.south, b.north);
 }
 
 }  // namespace vorn::morvik

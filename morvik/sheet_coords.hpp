@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "common/run_state.hpp"
+#include "common/sheet_geometry.hpp"
 #include "morvik/morvik_state.hpp"
 
 namespace vorn::morvik {
@@ -28,8 +29,6 @@ SheetCell decode_sheet_name(std::string_view name);
 // The cell's corners (north-east, north-west, south-west, south-east): degrees
 // and zone 15 NAD27 metres.
 SheetCorners cell_corners(const SheetCell& cell);
-// The smallest and largest easting and northing of the corners.
-SheetBox box_of_corners(const SheetCorners& corners);
 
 // Writes "Determining quardinates for: <name>" and sets sheet_corners,
 // sheet_box and sheet_zone; an undecodable name is its fatal error #4 or #5.

@@ -10,25 +10,17 @@
 #include <memory>
 #include <stdexcept>
 
+#include "hostblocks/export.hpp"
+
 namespace vorn::sample {
 
 std::array<std::array<int, 3>, 256> sheet_palette() {
+  // The same colours the tools write into drg.clr.
   std::array<std::array<int, 3>, 256> p{};
-  constexpr std::array<std::array<int, 3>, 13> fixed{{{0, 0, 0},
-                                                      {996, 996, 996},
-                                                      {0, 589, 640},
-                                                      {792, 0, 89},
-                                                      {511, 257, 144},
-                                                      {785, 914, 613},
-                                                      {535, 199, 500},
-                                                      {996, 914, 0},
-                                                      {652, 882, 882},
-                                                      {996, 718, 718},
-                                                      {851, 699, 835},
-                                                      {816, 816, 816},
-                                                      {808, 640, 554}}};
-  for (size_t i = 0; i < fixed.size(); ++i) p[i] = fixed[i];
-  p[255] = {1000, 1000, 1000};
+  for (size_t v = 0; v < p.size(); ++v) {
+    const TableColor c = drg_color(static_cast<int>(v));
+    p[v] = {c.red, c.green, c.blue};
+  }
   return p;
 }
 

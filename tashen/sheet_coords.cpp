@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "common/frame.hpp"
+#include "common/sheet_geometry.hpp"
 #include "geodesy/geodesy.hpp"
 #include "tashen/catalogue.hpp"
 
@@ -13,9 +14,6 @@ namespace {
 
 constexpr int16_t kZone = 15;
 constexpr double kCellDegrees = 0.125;  // one 7.5-minute grid cell
-// Start values of the bounding-box search, beyond any zone-15 coordinate.
-constexpr double kBoxStartLow = 999999999.0;
-constexpr double kBoxStartHigh = -1.0;
 
 // Catalogue numbers are four digits; anything else counts as 0.
 int16_t number_value(std::string_view number) {
@@ -61,18 +59,8 @@ std::string code_with_base(TashenState& state, std::string_view number, std::str
 
 // Corners north-east, north-west, south-west, south-east.
 void set_corners(TashenState& state, double north, double south, double east, double west) {
-  state.sheet_corners[0] = {north, east, 0, 0};
-  state.sheet_corners[1] = {north, west, 0, 0};
-  state.sheet_corners[2] = {south, west, 0, 0};
-  state.sheet_corners[3] = {south, east, 0, 0};
+  state.sheet_corners = corners_of_cell(north, south, east, west);
   project_sheet_corners(state);
-}
-
-bool in_range(double value, double low, double high) { return value >= low && value <= high; }
-
-bool ranges_overlap(int32_t area_low, int32_t area_high, double sheet_low, double sheet_high) {
-  return in_range(area_low, sheet_low, sheet_high) || in_range(area_high, sheet_low, sheet_high) ||
-         (area_low < sheet_low && area_high > sheet_high);
 }
 
 }  // namespace
@@ -90,15 +78,9 @@ void read_code_base(TashenState& state, const std::string& code, std::string_vie
 }
 
 void project_sheet_corners(TashenState& state) {
-  SheetBox& box = state.sheet_box;
-  box = {kBoxStartLow, kBoxStartHigh, kBoxStartLow, kBoxStartHigh};
-  for (Corner& corner : state.sheet_corners) {
+  for (Corner& corner : state.sheet_corners)
     geo_to_utm(kZone, corner.latitude, corner.longitude, corner.easting, corner.northing);
-    if (corner.easting < box.west) box.west = corner.easting;
-    if (corner.northing < box.south) box.south = corner.northing;
-    if (corner.easting > box.east) box.east = corner.easting;
-    if (corner.northing > box.north) box.north = corner.northing;
-  }
+  state.sheet_box = box_of_corners(state.sheet_corners);
 }
 
 void get_024_coords(TashenState& state, std::string_view number) {
@@ -138,8 +120,8 @@ void get_sheet_coords(TashenState& state, std::string_view number) {
 bool sheet_intersects(const TashenState& state) {
   const AoiExtent& area = state.aoi_extent;
   const SheetBox& box = state.sheet_box;
-  return ranges_overlap(area.x_min, area.x_max, box.west, box.east) &&
-         ranges_overlap(area.y_min, area.y_max, box.south, box.north);
+  return ranges_meet<double>(area.x_min, area.x_max, box.west, box.east) &&
+         ranges_meet<double>(area.y_min, area.y_max, box.south, box.north);
 }
 
 }  // namespace vorn::tashen

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -9,6 +8,7 @@
 #include "hostblocks/tests/script_fixture.hpp"
 #include "platform/errors.hpp"
 #include "platform/file.hpp"
+#include "testsupport/recording_host.hpp"
 
 namespace vorn {
 namespace {
@@ -20,8 +20,8 @@ using test::ScriptFixture;
 // The recording host in host/, leaving `dgt_file` with `bytes` on its first run.
 void install_host(ScriptFixture& f, const std::string& dgt_file, const std::string& bytes) {
   test::make_dirs(f.dir / "host/plan/run-1");
-  std::filesystem::copy_file(test::built_program("testhost/testhost"), f.dir / "host/vorn.exe");
-  if (!dgt_file.empty()) test::write_file(f.dir / "host/plan/run-1/" + dgt_file, bytes);
+  test::install_recording_host(f.dir / "host");
+  if (!dgt_file.empty()) test::plan_host_file(f.dir / "host", 1, dgt_file, bytes);
   f.state.host_dir = std::string_view("host\\");
 }
 
@@ -67,8 +67,8 @@ TEST(ConvertBoundary, ScriptHostRunAndTheDgtLeftBehind) {
                   "DGT file: BOUNDARY.DGT", "Command: q"};
     }
     EXPECT_EQ(f.state.dgt_name, "BOUNDARY.DGT");
-    EXPECT_EQ(test::read_file(f.dir / "host/record/run-1.vrc"), crlf(expected));
-    EXPECT_EQ(test::read_file(f.dir / "host/record/argv-1.txt"), "vorn.vrc\n");
+    EXPECT_EQ(test::recorded_script(f.dir / "host", 1), crlf(expected));
+    EXPECT_EQ(test::recorded_arguments(f.dir / "host", 1), "vorn.vrc\n");
     EXPECT_EQ(test::read_file(f.dir / "vorn.vrc"), crlf(expected));
     EXPECT_EQ(f.state.aoi_extent.x_min, 500000);
     EXPECT_EQ(f.state.aoi_extent.y_min, 5000000);

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "platform/errors.hpp"
+#include "testsupport/recording_host.hpp"
 #include "testsupport/support.hpp"
 
 namespace vorn {
@@ -173,8 +174,7 @@ TEST_F(Scripts, ScriptInAMissingDirectoryIsARuntimeError) {
 }
 
 TEST_F(Scripts, RunHostGivesTheScriptNameAlone) {
-  fs::create_directories(tmp_ / "host");
-  fs::copy_file(test::built_program("testhost/testhost"), tmp_ / "host/vorn.exe");
+  test::install_recording_host(tmp_ / "host");
   ScopedEnv env("CGIPATH", tmp_ / "host/DEVICES");
   RunState s(Tool::kelpan, cap_.console);
   read_host_location(s);
@@ -183,8 +183,8 @@ TEST_F(Scripts, RunHostGivesTheScriptNameAlone) {
   script_line(s, "Command: imp");
   close_script(s);
   run_host(s, "vorndoq1.vrc");
-  EXPECT_EQ(read_file(tmp_ / "host/record/argv-1.txt"), "vorndoq1.vrc\n");
-  EXPECT_EQ(read_file(tmp_ / "host/record/run-1.vrc"), "Command: imp\r\nCommand: q\r\n");
+  EXPECT_EQ(test::recorded_arguments(tmp_ / "host", 1), "vorndoq1.vrc\n");
+  EXPECT_EQ(test::recorded_script(tmp_ / "host", 1), "Command: imp\r\nCommand: q\r\n");
 }
 
 TEST_F(Scripts, RunHostDoesNotExamineAMissingHost) {

@@ -3,10 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
-
 #include "kelpan/tests/kelpan_fixture.hpp"
 #include "platform/errors.hpp"
+#include "testsupport/captured_state.hpp"
 #include "testsupport/support.hpp"
 
 namespace vorn::kelpan {
@@ -15,13 +14,7 @@ namespace {
 using test::doq_fields;
 using test::doq_header_text;
 
-struct Capture {
-  explicit Capture(const std::string& input = "") : in(input) {}
-  std::ostringstream out;
-  std::istringstream in;
-  Console console{out, in, false};
-  KelpanState state{console};
-};
+using Capture = vorn::test::CapturedState<KelpanState>;
 
 TEST(TrimBlanks, RemovesOnlySpacesAtBothEnds) {
   const std::pair<std::string, std::string> cases[] = {

@@ -10,6 +10,7 @@
 #include "kelpan/kelpan_state.hpp"
 #include "kelpan/quad_grid.hpp"
 #include "platform/console.hpp"
+#include "testsupport/recording_host.hpp"
 
 namespace vorn::kelpan::test {
 
@@ -130,9 +131,7 @@ std::string quad_base_name(const std::string& quad_id) {
 
 KelpanTree::KelpanTree() {
   fs::create_directories(work());
-  fs::create_directories(host());
-  fs::copy_file(vorn::test::built_program("testhost/testhost"), host("vorn.exe"));
-  fs::permissions(host("vorn.exe"), fs::perms::owner_all, fs::perm_options::add);
+  vorn::test::install_recording_host(host());
 }
 
 std::string KelpanTree::work(const std::string& relative) const {
@@ -168,19 +167,14 @@ void KelpanTree::put_quarter_quad(const std::string& dir, const std::string& nam
 }
 
 void KelpanTree::plan(int run, const std::string& name, const std::string& contents) const {
-  vorn::test::write_file(host("plan/run-" + std::to_string(run) + "/" + name), contents);
+  vorn::test::plan_host_file(host(), run, name, contents);
 }
 
 std::string KelpanTree::recorded_script(int run) const {
-  const std::string path = host("record/run-" + std::to_string(run) + ".vrc");
-  return vorn::test::file_exists(path) ? vorn::test::read_file(path) : std::string();
+  return vorn::test::recorded_script(host(), run);
 }
 
-int KelpanTree::host_runs() const {
-  int n = 0;
-  while (vorn::test::file_exists(host("record/argv-" + std::to_string(n + 1) + ".txt"))) ++n;
-  return n;
-}
+int KelpanTree::host_runs() const { return vorn::test::recorded_host_runs(host()); }
 
 vorn::test::ProcessResult KelpanTree::run(const std::vector<std::string>& args,
                                           const std::map<std::string, std::string>& env,

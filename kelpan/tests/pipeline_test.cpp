@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "kelpan/tests/kelpan_fixture.hpp"
+#include "testsupport/recording_host.hpp"
 
 namespace vorn::kelpan {
 namespace {
@@ -50,7 +51,7 @@ void expect_goldens(const KelpanTree& tree, const vorn::test::ProcessResult& res
     const std::string text = test::read_file(tree.work(scripts[i]));
     test::expect_golden(kGolden + name + "/" + scripts[i], text);
     EXPECT_EQ(tree.recorded_script(static_cast<int>(i + 1)), text) << scripts[i];
-    EXPECT_EQ(test::read_file(tree.host("record/argv-" + std::to_string(i + 1) + ".txt")),
+    EXPECT_EQ(vorn::test::recorded_arguments(tree.host(), static_cast<int>(i + 1)),
               scripts[i] + "\n");
   }
 }

@@ -3,19 +3,13 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
-
 #include "common/run_state.hpp"
+#include "testsupport/captured_state.hpp"
 
 namespace vorn::kelpan {
 namespace {
 
-struct Capture {
-  std::ostringstream out;
-  std::istringstream in;
-  Console console{out, in, false};
-  KelpanState state{console};
-};
+using Capture = vorn::test::CapturedState<KelpanState>;
 
 TEST(QuadId, RowsBelowTenCarryALeadingZero) {
   EXPECT_EQ(quad_id(1, 5), "0105");

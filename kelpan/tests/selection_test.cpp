@@ -4,21 +4,15 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
-
 #include "kelpan/doq_header.hpp"
 #include "kelpan/tests/kelpan_fixture.hpp"
+#include "testsupport/captured_state.hpp"
 #include "testsupport/support.hpp"
 
 namespace vorn::kelpan {
 namespace {
 
-struct Capture {
-  std::ostringstream out;
-  std::istringstream in;
-  Console console{out, in, false};
-  KelpanState state{console};
-};
+using Capture = vorn::test::CapturedState<KelpanState>;
 
 void set_area(KelpanState& s, int32_t x_min, int32_t y_min, int32_t x_max, int32_t y_max) {
   s.aoi_extent = {x_min, y_min, x_max, y_max};

@@ -1,12 +1,11 @@
 #include "morvik/tests/run_fixture.hpp"
 
 #include <cstring>
-#include <filesystem>
 #include <sstream>
 
-namespace vorn::morvik::test_run {
+#include "testsupport/recording_host.hpp"
 
-namespace fs = std::filesystem;
+namespace vorn::morvik::test_run {
 
 namespace {
 
@@ -70,8 +69,7 @@ MorvikRequest::MorvikRequest()
     : work(root / "work"), data(root / "cd/DATA"), host(root / "c/VORN7") {
   test::make_dirs(work);
   test::make_dirs(data);
-  test::make_dirs(host);
-  fs::copy_file(test::built_program("testhost/testhost"), host + "/vorn.exe");
+  test::install_recording_host(host);
 }
 
 void MorvikRequest::sheets(const std::vector<std::string>& names) {
@@ -79,7 +77,7 @@ void MorvikRequest::sheets(const std::vector<std::string>& names) {
 }
 
 void MorvikRequest::plan(int run, const std::string& name, const std::string& bytes) {
-  test::write_file(host + "/plan/run-" + std::to_string(run) + "/" + name, bytes);
+  test::plan_host_file(host, run, name, bytes);
 }
 
 test::ProcessResult MorvikRequest::run(const std::vector<std::string>& args,
@@ -93,15 +91,9 @@ test::ProcessResult MorvikRequest::run(const std::vector<std::string>& args,
   return test::run_process(argv, work, env, "\n");
 }
 
-int MorvikRequest::host_runs() const {
-  int n = 0;
-  while (test::file_exists(host + "/record/argv-" + std::to_string(n + 1) + ".txt")) ++n;
-  return n;
-}
+int MorvikRequest::host_runs() const { return test::recorded_host_runs(host); }
 
-std::string MorvikRequest::recorded(int run) const {
-  return test::read_file(host + "/record/run-" + std::to_string(run) + ".vrc");
-}
+std::string MorvikRequest::recorded(int run) const { return test::recorded_script(host, run); }
 
 std::string MorvikRequest::work_file(const std::string& name) const {
   return test::read_file(work + "/" + name);
@@ -124,7 +116,7 @@ void MorvikRequest::expect_goldens(const std::string& name,
   for (int n = 1; n <= host_runs(); ++n) {
     SCOPED_TRACE("host run " + std::to_string(n));
     test::expect_golden(dir + "run-" + std::to_string(n) + ".vrc", recorded(n));
-    EXPECT_EQ(test::read_file(host + "/record/argv-" + std::to_string(n) + ".txt"), "vorn.vrc\n");
+    EXPECT_EQ(test::recorded_arguments(host, n), "vorn.vrc\n");
   }
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "morvik/morvik_state.hpp"
+#include "testsupport/captured_state.hpp"
 
 namespace vorn::morvik {
 namespace {
@@ -103,13 +104,7 @@ TEST(MorvikBoxOfCorners, SmallestAndLargestOfTheFourCorners) {
   EXPECT_NEAR(box.north, 4885547.734, 0.001);
 }
 
-class MorvikGetCoords : public ::testing::Test {
- protected:
-  std::ostringstream out;
-  std::istringstream in;
-  Console console{out, in, false};
-  MorvikState state{console};
-};
+class MorvikGetCoords : public ::testing::Test, protected vorn::test::CapturedState<MorvikState> {};
 
 TEST_F(MorvikGetCoords, WritesItsLineAndSetsTheSheet) {
   state.sheet_zone = 0;

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "testsupport/recording_host.hpp"
 #include "testsupport/support.hpp"
 
 namespace vorn {
@@ -14,20 +15,16 @@ using test::read_file;
 using test::ScopedCwd;
 using test::ScopedEnv;
 using test::TempDir;
-using test::write_file;
 
 namespace fs = std::filesystem;
 
 class RunProgram : public ::testing::Test {
  protected:
   RunProgram() {
-    fs::create_directories(tmp_ / "Host");
-    fs::copy_file(test::built_program("testhost/testhost"), tmp_ / "Host/vorn.exe");
+    test::install_recording_host(tmp_ / "Host");
     fs::create_directories(tmp_ / "work");
   }
-  std::string argv_of_run(int n) {
-    return read_file(tmp_ / ("Host/record/argv-" + std::to_string(n) + ".txt"));
-  }
+  std::string argv_of_run(int n) { return test::recorded_arguments(tmp_ / "Host", n); }
   TempDir tmp_;
 };
 
@@ -45,7 +42,7 @@ TEST_F(RunProgram, ArgumentWithDollarAndBlanksArrivesUnchanged) {
 
 TEST_F(RunProgram, RunsInTheCurrentDirectoryThroughADosPath) {
   ScopedEnv drive("VORN_DRIVE_C", tmp_.path());
-  write_file(tmp_ / "Host/plan/run-1/made.vrn", "raster");
+  test::plan_host_file(tmp_ / "Host", 1, "made.vrn", "raster");
   ScopedCwd cwd(tmp_ / "work");
   EXPECT_EQ(run_program("C:\\HOST\\vorn.exe", "vorndoq1.vrc"), 0);
   EXPECT_EQ(argv_of_run(1), "vorndoq1.vrc\n");

@@ -20,15 +20,8 @@ using vorn::test::ProcessResult;
 using vorn::test::run_process;
 using vorn::test::TempDir;
 
-class SampleEndToEnd : public ::testing::Test {
+class SampleEndToEnd : public SampleSetSuite<SampleEndToEnd> {
  protected:
-  static void SetUpTestSuite() { set_ = make_sample_set().release(); }
-  static void TearDownTestSuite() {
-    delete set_;
-    set_ = nullptr;
-  }
-  static const SampleSet& set() { return *set_; }
-
   void SetUp() override {
     engine_ = built_program("vorn7/vorn.exe");
     for (const std::string& p : {engine_, built_program("kelpan/kelpan"),
@@ -101,11 +94,7 @@ class SampleEndToEnd : public ::testing::Test {
   TempDir work_;
   std::string log_;
   std::string missing_command_;
-
- private:
-  static SampleSet* set_;
 };
-SampleSet* SampleEndToEnd::set_ = nullptr;
 
 #define SKIP_IF_ENGINE_LACKS_COMMAND() \
   if (!missing_command_.empty()) GTEST_SKIP() << "engine: " << missing_command_

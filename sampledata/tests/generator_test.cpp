@@ -56,20 +56,10 @@ Xy pixel_ground(const FrameMapper& m, const PixelGrid& g, int col, int row) {
   return to_ground(m, {g.west + (col + 0.5) * g.pixel, g.north - (row + 0.5) * g.pixel});
 }
 
-class SampleGenerated : public ::testing::Test {
+class SampleGenerated : public SampleSetSuite<SampleGenerated> {
  protected:
-  static void SetUpTestSuite() { set_ = make_sample_set().release(); }
-  static void TearDownTestSuite() {
-    delete set_;
-    set_ = nullptr;
-  }
-  static const SampleSet& set() { return *set_; }
   static std::string path(const Product& p) { return set().root() + "/" + p.path; }
-
- private:
-  static SampleSet* set_;
 };
-SampleSet* SampleGenerated::set_ = nullptr;
 
 TEST_F(SampleGenerated, QuarterQuadsOnBothSidesOfTheZoneBoundaryInAllThreePlaces) {
   auto headers = set().of_kind(ProductKind::doq_header);

@@ -1,5 +1,7 @@
 #pragma once
 // A small generated sample data set, made once per test process.
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,5 +39,18 @@ inline std::unique_ptr<SampleSet> make_sample_set() {
   s->outline = area_outline(s->options.area_radius);
   return s;
 }
+
+// A test suite sharing one sample set: made before the suite's first test,
+// removed after its last. `Suite` is the deriving suite, which gets its own set.
+template <typename Suite>
+class SampleSetSuite : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { set_ = make_sample_set(); }
+  static void TearDownTestSuite() { set_.reset(); }
+  static const SampleSet& set() { return *set_; }
+
+ private:
+  static inline std::unique_ptr<SampleSet> set_;
+};
 
 }  // namespace vorn::sample::test

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "hostblocks/export.hpp"
+#include "testsupport/recording_host.hpp"
 #include "testsupport/support.hpp"
 
 namespace vorn::tashen {
@@ -65,7 +66,7 @@ class EndToEnd : public ::testing::Test {
   void reset() {
     fs::remove_all(root_.path());
     for (const char* d : {"work", "host", "first/DRG", "cd"}) test::make_dirs(root_ / d);
-    fs::copy_file(test::built_program("testhost/testhost"), root_ / "host/vorn.exe");
+    test::install_recording_host(host());
   }
 
   std::string work(const std::string& name) const { return root_ / ("work/" + name); }
@@ -95,23 +96,22 @@ class EndToEnd : public ::testing::Test {
       return;
     }
     test::write_file(work(kind == Kind::dxf ? "AREA.DXF" : "AREA.SHP"), "boundary");
-    test::write_file(root_ / "host/plan/run-1/AREA.DGT", dgt);
+    test::plan_host_file(host(), 1, "AREA.DGT", dgt);
   }
 
   // Files the main host run leaves: the sheets' temporaries, the fixed
   // temporaries, the output raster and the TIFF.
   void plan_leftovers(int run, int sheets, const std::string& output, const std::string& tif) {
-    std::string plan = root_ / ("host/plan/run-" + std::to_string(run)) + "/";
     for (int i = 1; i <= sheets; ++i) {
       std::string n = std::to_string(i);
       for (const std::string& name :
            {"t$" + n + ".vrn", "tmp$dgt" + n, "dgt$" + n + ".dgt", "dgt$$" + n + ".dgt",
             "pnt$" + n + ".dgt", "pnt$" + n + ".pnt", "cnt$" + n + ".cnt", "t$" + n + ".clr"})
-        test::write_file(plan + name, "x");
+        test::plan_host_file(host(), run, name, "x");
     }
-    for (const std::string& name : kHostLeftovers) test::write_file(plan + name, "x");
-    test::write_file(plan + output, "raster");
-    test::write_file(plan + tif, "tiff");
+    for (const std::string& name : kHostLeftovers) test::plan_host_file(host(), run, name, "x");
+    test::plan_host_file(host(), run, output, "raster");
+    test::plan_host_file(host(), run, tif, "tiff");
   }
 
   // Runs tashen in the work directory with the standard environment changed
@@ -125,15 +125,11 @@ class EndToEnd : public ::testing::Test {
     return test::run_process(argv, root_ / "work", env, "\n");
   }
 
-  int host_runs() const {
-    int n = 0;
-    while (test::file_exists(root_ / ("host/record/argv-" + std::to_string(n + 1) + ".txt"))) ++n;
-    return n;
-  }
+  std::string host() const { return root_ / "host"; }
 
-  std::string recorded_script(int run) const {
-    return test::read_file(root_ / ("host/record/run-" + std::to_string(run) + ".vrc"));
-  }
+  int host_runs() const { return test::recorded_host_runs(host()); }
+
+  std::string recorded_script(int run) const { return test::recorded_script(host(), run); }
 
   TempDir root_;
   std::map<std::string, std::string> env_;
@@ -284,8 +280,7 @@ TEST_F(EndToEnd, ScriptsConsoleAndCleanUp) {
     ASSERT_EQ(host_runs(), main_run);
     for (int run = 1; run <= main_run; ++run) {
       test::expect_golden(golden + ".run-" + std::to_string(run) + ".vrc", recorded_script(run));
-      EXPECT_EQ(test::read_file(root_ / ("host/record/argv-" + std::to_string(run) + ".txt")),
-                "vorn.vrc\n");
+      EXPECT_EQ(test::recorded_arguments(host(), run), "vorn.vrc\n");
     }
     std::string script = recorded_script(main_run);
     EXPECT_EQ(count_of(script, "Import file type: 12\r\n"), static_cast<size_t>(c.sheets));

@@ -4,19 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
-
 #include "tashen/scales.hpp"
+#include "testsupport/captured_state.hpp"
 
 namespace vorn::tashen {
 namespace {
 
-struct Fixture {
-  std::ostringstream out;
-  std::istringstream in;
-  Console console{out, in, false};
-  TashenState state{console};
-};
+using Fixture = vorn::test::CapturedState<TashenState>;
 
 struct CornerCase {
   ScaleRow scale;
