@@ -1,8 +1,10 @@
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <vector>
 
 #include "host/command.hpp"
+#include "host/parallel.hpp"
 #include "host/raster_ops.hpp"
 
 namespace vorn::host {
@@ -13,6 +15,8 @@ constexpr int kNorth = 1;
 constexpr int kEast = 2;
 constexpr int kSouth = 4;
 constexpr int kWest = 8;
+// Target rows settled in one pass; their nearest distances are kept meanwhile.
+constexpr int32_t kRowsPerPass = 64;
 
 struct Offset {
   int32_t di;
@@ -38,36 +42,64 @@ std::vector<Offset> disk(int radius, int direction) {
 
 }  // namespace
 
-Raster buffer(const Raster& source, int radius, int direction) {
+Raster buffer(const Raster& source, int radius, int direction, const Progress& progress) {
   if (radius < 0 || radius > 1000) throw CommandError("the radius must lie in 0 to 1000 cells");
   if (direction < 1 || direction > 15) throw CommandError("the direction must lie in 1 to 15");
   Raster r = source;
   if (radius == 0) return r;
   const std::vector<Offset> offsets = disk(radius, direction);
+  // row_start[d + radius]: the first offset with di >= d (offsets run by di).
+  std::vector<size_t> row_start(static_cast<size_t>(2 * radius + 2), offsets.size());
+  for (size_t n = offsets.size(); n-- > 0;)
+    row_start[static_cast<size_t>(offsets[n].di + radius)] = n;
+  for (size_t d = row_start.size() - 1; d-- > 0;)
+    row_start[d] = std::min(row_start[d], row_start[d + 1]);
   const uint8_t off = source.offsite;
-  std::vector<int32_t> best(source.cell_count(), std::numeric_limits<int32_t>::max());
   auto data = [&](int32_t i, int32_t j) { return source.at(i, j) != off; };
-  for (int32_t i = 0; i < source.rows; ++i) {
-    for (int32_t j = 0; j < source.columns; ++j) {
-      if (!data(i, j)) continue;
-      // Only cells next to a gap can be the nearest data cell of a gap cell.
-      bool edge = (i > 0 && !data(i - 1, j)) || (i + 1 < source.rows && !data(i + 1, j)) ||
-                  (j > 0 && !data(i, j - 1)) || (j + 1 < source.columns && !data(i, j + 1));
-      if (!edge) continue;
-      uint8_t v = source.at(i, j);
-      for (const Offset& o : offsets) {
-        int32_t ti = i + o.di;
-        int32_t tj = j + o.dj;
-        if (ti < 0 || tj < 0 || ti >= source.rows || tj >= source.columns) continue;
-        if (data(ti, tj)) continue;
-        size_t k = static_cast<size_t>(ti) * source.columns + static_cast<size_t>(tj);
-        if (o.d2 < best[k]) {
-          best[k] = o.d2;
-          r.cells[k] = v;
+  // Each band of target rows takes the data cells within `radius` rows of it
+  // in the same order as one pass over the whole raster would, so a tie
+  // between equally near data cells goes the same way however the rows are
+  // split.
+  for_row_blocks(
+      source.rows, static_cast<size_t>(source.columns) * 4,
+      [&](int32_t band_first, int32_t band_end) {
+        for (int32_t first = band_first; first < band_end; first += kRowsPerPass) {
+          const int32_t end = std::min(band_end, first + kRowsPerPass);
+          std::vector<int32_t> best(static_cast<size_t>(end - first) * source.columns,
+                                    std::numeric_limits<int32_t>::max());
+          const int32_t from = std::max(0, first - radius);
+          const int32_t to = std::min(source.rows, end + radius);
+          for (int32_t i = from; i < to; ++i) {
+            for (int32_t j = 0; j < source.columns; ++j) {
+              if (!data(i, j)) continue;
+              // Only cells next to a gap can be the nearest data cell of a gap cell.
+              bool edge = (i > 0 && !data(i - 1, j)) || (i + 1 < source.rows && !data(i + 1, j)) ||
+                          (j > 0 && !data(i, j - 1)) || (j + 1 < source.columns && !data(i, j + 1));
+              if (!edge) continue;
+              uint8_t v = source.at(i, j);
+              // The offsets reaching rows [first, end), in their usual order.
+              const int32_t di_lo = std::max(-radius, first - i);
+              const int32_t di_hi = std::min(radius, end - 1 - i);
+              if (di_lo > di_hi) continue;
+              const size_t o_end = row_start[static_cast<size_t>(di_hi + radius + 1)];
+              for (size_t n = row_start[static_cast<size_t>(di_lo + radius)]; n < o_end; ++n) {
+                const Offset& o = offsets[n];
+                int32_t ti = i + o.di;
+                int32_t tj = j + o.dj;
+                if (tj < 0 || tj >= source.columns) continue;
+                if (data(ti, tj)) continue;
+                size_t k =
+                    static_cast<size_t>(ti - first) * source.columns + static_cast<size_t>(tj);
+                if (o.d2 < best[k]) {
+                  best[k] = o.d2;
+                  r.cells[static_cast<size_t>(ti) * source.columns + static_cast<size_t>(tj)] = v;
+                }
+              }
+            }
+          }
         }
-      }
-    }
-  }
+      },
+      progress);
   return r;
 }
 

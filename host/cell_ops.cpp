@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <array>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,16 @@ Raster stretch(const Raster& source, int black, int white) {
   if (black < 0 || black > 255 || white < 0 || white > 255)
     throw CommandError("black and white levels must lie in 0 to 255");
   std::array<bool, 256> present{};
-  for (uint8_t v : source.cells) present[v] = true;
+  std::mutex merge;
+  for_row_blocks(source.rows, static_cast<size_t>(source.columns), [&](int32_t first, int32_t end) {
+    std::array<bool, 256> seen{};
+    const uint8_t* p = source.cells.data();
+    for (size_t k = static_cast<size_t>(first) * source.columns;
+         k < static_cast<size_t>(end) * source.columns; ++k)
+      seen[p[k]] = true;
+    std::lock_guard<std::mutex> hold(merge);
+    for (size_t v = 0; v < seen.size(); ++v) present[v] = present[v] || seen[v];
+  });
   present[source.offsite] = false;
   int low = 0;
   while (low < 256 && !present[static_cast<size_t>(low)]) ++low;

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "host/progress.hpp"
 #include "host/raster.hpp"
 
 namespace vorn::host {
@@ -54,6 +55,8 @@ struct CommandContext {
   std::string inline_args;  // text after the command word on its own line
   std::string host_dir;     // the engine's own directory, with a trailing '/'
   std::ostream& log;        // one line per command saying what it made
+  // Share of the command done; silent unless the engine shows a percentage.
+  Progress progress{};
 };
 
 using CommandFn = std::function<void(CommandContext&)>;

@@ -97,7 +97,7 @@ void mosaic_command(CommandContext& ctx) {
   std::string description = d.ask("Description:");
   std::vector<const Raster*> inputs;
   for (const std::string& name : names) inputs.push_back(&ctx.workspace.get(name));
-  put_result(ctx, new_name, mosaic(inputs), description);
+  put_result(ctx, new_name, mosaic(inputs, ctx.progress), description);
 }
 
 void fill_command(CommandContext& ctx) {
@@ -118,7 +118,8 @@ void buffer_command(CommandContext& ctx) {
   std::string description = d.ask("Description:");
   auto radius = static_cast<int>(answer_integer(d.ask("Radius:"), "radius", 0, 1000));
   auto direction = static_cast<int>(answer_integer(d.ask("Direction:"), "direction", 1, 15));
-  put_result(ctx, new_name, buffer(ctx.workspace.get(old_name), radius, direction), description);
+  put_result(ctx, new_name, buffer(ctx.workspace.get(old_name), radius, direction, ctx.progress),
+             description);
 }
 
 void clip_command(CommandContext& ctx) {

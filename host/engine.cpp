@@ -6,11 +6,13 @@
 #include <chrono>
 #include <cstdlib>
 #include <new>
+#include <optional>
 #include <ostream>
 
 #include "common/format.hpp"
 #include "host/engine_commands.hpp"
 #include "host/import_commands.hpp"
+#include "host/progress_meter.hpp"
 #include "host/script_dialogue.hpp"
 #include "host/workspace.hpp"
 #include "platform/errors.hpp"
@@ -21,7 +23,9 @@ namespace vorn::host {
 
 namespace {
 
-// Rasters kept in memory between commands, unless VORN_ENGINE_MEMORY_MB says otherwise.
+// Megabytes of rasters kept in memory between commands, unless
+// VORN_ENGINE_MEMORY_MB says otherwise; beyond it the least recently used are
+// dropped (unchanged ones first) and read again when needed.
 constexpr size_t kDefaultMemoryMb = 1024;
 
 size_t memory_limit() {
@@ -61,7 +65,7 @@ void register_all_commands() {
 }
 
 int run_script_text(const std::string& text, const std::string& host_dir, std::ostream& out,
-                    std::ostream& err) {
+                    std::ostream& err, bool terminal) {
   std::vector<std::string> lines = split_script_lines(text);
   DiskWorkspace workspace;
   const size_t limit = memory_limit();
@@ -98,20 +102,28 @@ int run_script_text(const std::string& text, const std::string& host_dir, std::o
     }
     ScriptDialogue dialogue(lines, i);
     CommandContext ctx{dialogue, workspace, rest, host_dir, out};
+    std::optional<ProgressMeter> meter;
+    if (terminal) {
+      meter.emplace(err, word);
+      ctx.progress = meter->progress();
+    }
     auto start = std::chrono::steady_clock::now();
     bool ok = false;
+    std::string failure;
     try {
       (*fn)(ctx);
       ok = true;
     } catch (const CommandError& e) {
-      report(word, dialogue.line_number(), e.what());
+      failure = e.what();
     } catch (const RuntimeError& e) {
-      report(word, dialogue.line_number(), e.reason());
+      failure = e.reason();
     } catch (const std::bad_alloc&) {
-      report(word, dialogue.line_number(), "not enough memory");
+      failure = "not enough memory";
     } catch (const std::exception& e) {
-      report(word, dialogue.line_number(), e.what());
+      failure = e.what();
     }
+    if (meter) meter->finish();
+    if (!ok) report(word, dialogue.line_number(), failure);
     size_t after = dialogue.position();
     if (ok) {
       double seconds =
@@ -145,7 +157,7 @@ int run_script_text(const std::string& text, const std::string& host_dir, std::o
 }
 
 int run_engine(const std::vector<std::string>& args, const std::string& host_dir, std::ostream& out,
-               std::ostream& err) {
+               std::ostream& err, bool terminal) {
   if (args.size() != 1) {
     err << "vorn.exe: usage: vorn.exe <script file>" << std::endl;
     return 1;
@@ -162,7 +174,7 @@ int run_engine(const std::vector<std::string>& args, const std::string& host_dir
     return 1;
   }
   register_all_commands();
-  return run_script_text(text, host_dir, out, err);
+  return run_script_text(text, host_dir, out, err, terminal);
 }
 
 std::string own_directory() {

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <string>
 
+#include "host/cell_reader.hpp"
 #include "host/import_datum.hpp"
 #include "host/import_text.hpp"
 #include "platform/errors.hpp"
@@ -125,7 +126,8 @@ Raster read_image(File& file, const std::string& name, Datum wanted) {
   raster.zone = static_cast<int16_t>(zone);
   raster.datum = datum_code == kDatumNad27 ? Datum::nad27 : Datum::nad83;
   raster.description = name;
-  file.read_exact(raster.cells.data(), raster.cells.size());
+  read_cells(name, kHeaderRecords * columns, raster.cells.data(), raster.rows,
+             static_cast<size_t>(columns));
   move_to_datum(raster, wanted);
   return raster;
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "host/command.hpp"
+#include "host/parallel.hpp"
 
 namespace vorn::host {
 
@@ -60,9 +61,13 @@ void fill_rings(const std::vector<Ring>& rings, uint8_t value, Raster& raster) {
   const double top = raster.top_y;
   const double h = raster.cell_height;
   const double w = raster.cell_width;
-  // Edges bucketed by the first row whose centre they may cross; a one-row
-  // margin each way, the exact crossing test is made per row.
-  std::vector<std::vector<Edge>> starting(static_cast<size_t>(raster.rows));
+  // Each edge with the first and last rows whose centres it may cross; a
+  // one-row margin each way, the exact crossing test is made per row.
+  struct Span {
+    Edge edge;
+    int32_t first_row;
+  };
+  std::vector<Span> spans;
   for (const Ring& ring : rings) {
     for (size_t i = 0; i < ring.size(); ++i) {
       const MapPoint& a = ring[i];
@@ -75,36 +80,49 @@ void fill_rings(const std::vector<Ring>& rings, uint8_t value, Raster& raster) {
       if (r1 < 0 || r0 > raster.rows - 1) continue;
       const auto first = static_cast<int32_t>(std::max(0.0, r0));
       const auto last = static_cast<int32_t>(std::min<double>(raster.rows - 1, r1));
-      starting[static_cast<size_t>(first)].push_back(Edge{a, b, last});
+      spans.push_back(Span{Edge{a, b, last}, first});
     }
   }
-  std::vector<Edge> active;
-  std::vector<double> crossings;
-  for (int32_t row = 0; row < raster.rows; ++row) {
-    active.erase(std::remove_if(active.begin(), active.end(),
-                                [row](const Edge& e) { return e.last_row < row; }),
-                 active.end());
-    auto& fresh = starting[static_cast<size_t>(row)];
-    active.insert(active.end(), fresh.begin(), fresh.end());
-    fresh.clear();
-    fresh.shrink_to_fit();
-    const double y = top - row * h;
-    crossings.clear();
-    for (const Edge& e : active) {
-      if ((e.a.y > y) != (e.b.y > y)) {
-        crossings.push_back(e.a.x + (y - e.a.y) * (e.b.x - e.a.x) / (e.b.y - e.a.y));
-      }
-    }
-    std::sort(crossings.begin(), crossings.end());
-    for (size_t i = 0; i + 1 < crossings.size(); i += 2) {
-      // Cells whose centre x lies in [crossings[i], crossings[i+1]).
-      const double from = std::ceil((crossings[i] - raster.left_x) / w);
-      const double to = std::ceil((crossings[i + 1] - raster.left_x) / w);
-      const auto begin = static_cast<int32_t>(std::clamp<double>(from, 0, raster.columns));
-      const auto end = static_cast<int32_t>(std::clamp<double>(to, 0, raster.columns));
-      for (int32_t column = begin; column < end; ++column) raster.at(row, column) = value;
-    }
-  }
+  // Bands of rows on their own threads, each with its own active edges.
+  for_row_blocks(
+      raster.rows, static_cast<size_t>(raster.columns), [&](int32_t band_first, int32_t band_end) {
+        // Edges bucketed by the first row of the band they may cross.
+        std::vector<std::vector<Edge>> starting(static_cast<size_t>(band_end - band_first));
+        for (const Span& span : spans) {
+          if (span.edge.last_row < band_first || span.first_row >= band_end) continue;
+          starting[static_cast<size_t>(std::max(span.first_row, band_first) - band_first)]
+              .push_back(span.edge);
+        }
+        std::vector<Edge> active;
+        std::vector<double> crossings;
+        for (int32_t row = band_first; row < band_end; ++row) {
+          active.erase(std::remove_if(active.begin(), active.end(),
+                                      [row](const Edge& e) { return e.last_row < row; }),
+                       active.end());
+          auto& fresh = starting[static_cast<size_t>(row - band_first)];
+          active.insert(active.end(), fresh.begin(), fresh.end());
+          fresh.clear();
+          fresh.shrink_to_fit();
+          const double y = top - row * h;
+          crossings.clear();
+          for (const Edge& e : active) {
+            if ((e.a.y > y) != (e.b.y > y)) {
+              crossings.push_back(e.a.x + (y - e.a.y) * (e.b.x - e.a.x) / (e.b.y - e.a.y));
+            }
+          }
+          std::sort(crossings.begin(), crossings.end());
+          uint8_t* cells =
+              &raster.cells[static_cast<size_t>(row) * static_cast<size_t>(raster.columns)];
+          for (size_t i = 0; i + 1 < crossings.size(); i += 2) {
+            // Cells whose centre x lies in [crossings[i], crossings[i+1]).
+            const double from = std::ceil((crossings[i] - raster.left_x) / w);
+            const double to = std::ceil((crossings[i + 1] - raster.left_x) / w);
+            const auto begin = static_cast<int32_t>(std::clamp<double>(from, 0, raster.columns));
+            const auto end = static_cast<int32_t>(std::clamp<double>(to, 0, raster.columns));
+            if (begin < end) std::fill(cells + begin, cells + end, value);
+          }
+        }
+      });
 }
 
 }  // namespace vorn::host

@@ -1,18 +1,19 @@
 #include "host/proj_command.hpp"
 
-#include <gdal_utils.h>
 #include <ogr_srs_api.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include "host/grid.hpp"
 #include "host/import_gdal.hpp"
 #include "host/import_text.hpp"
+#include "host/parallel.hpp"
 #include "host/polygon.hpp"
+#include "host/position_grid.hpp"
 
 namespace vorn::host {
 
@@ -20,9 +21,14 @@ namespace {
 
 constexpr int kEdgeSamples = 200;  // points per raster edge when the new extent is found
 
+// Interpolated source positions may be off by this many cells at most.
+constexpr double kPositionTolerance = 1e-5;
+
 struct CoordinateTransform {
   OGRCoordinateTransformationH handle;
-  ~CoordinateTransform() { OCTDestroyCoordinateTransformation(handle); }
+  ~CoordinateTransform() {
+    if (handle) OCTDestroyCoordinateTransformation(handle);
+  }
 };
 
 SpatialRef spatial_ref(const std::string& definition) {
@@ -33,31 +39,6 @@ SpatialRef spatial_ref(const std::string& definition) {
     throw CommandError("cannot set up the coordinate system " + definition);
   }
   return srs;
-}
-
-std::string pointer_option(const void* data) {
-  char text[64];
-  std::snprintf(text, sizeof text, "DATAPOINTER=%p", data);
-  return text;
-}
-
-// A MEM dataset over the raster's own cells (no copy).
-Dataset wrap(const Raster& raster, const std::string& definition) {
-  GDALDriverH driver = GDALGetDriverByName("MEM");
-  Dataset dataset(GDALCreate(driver, "", raster.columns, raster.rows, 0, GDT_Byte, nullptr));
-  if (!dataset) throw CommandError("cannot make a work image: " + last_gdal_error());
-  const auto handle = static_cast<GDALDatasetH>(dataset.get());
-  const std::string pointer = pointer_option(raster.cells.data());
-  const char* options[] = {pointer.c_str(), nullptr};
-  if (GDALAddBand(handle, GDT_Byte, const_cast<char**>(options)) != CE_None) {
-    throw CommandError("cannot make a work image: " + last_gdal_error());
-  }
-  double gt[6] = {raster.west_edge(), raster.cell_width, 0, raster.north_edge(), 0,
-                  -raster.cell_height};
-  GDALSetGeoTransform(handle, gt);
-  GDALSetProjection(handle, definition.c_str());
-  GDALSetRasterNoDataValue(GDALGetRasterBand(handle, 1), raster.offsite);
-  return dataset;
 }
 
 // The box of the source's outer edges in the new zone.
@@ -93,6 +74,61 @@ Box moved_box(const Raster& source, OGRSpatialReferenceH from, OGRSpatialReferen
   return box;
 }
 
+// Each result cell takes the source cell under its centre moved back into
+// the source's zone (nearest neighbour); cells whose centres fall outside
+// the source or on offsite source cells stay offsite. The positions come
+// from a grid of exact transformations, interpolated to well under a
+// millimetre.
+void sample_through(const Raster& source, Raster& result, OGRSpatialReferenceH result_srs,
+                    OGRSpatialReferenceH source_srs, const Progress& progress) {
+  const double west = source.west_edge();
+  const double north = source.north_edge();
+  auto make_transform = [&](CoordinateTransform& t) -> PointTransform {
+    return [&t, &source, west, north](size_t n, double* x, double* y, int* ok) {
+      if (OCTTransformEx(t.handle, static_cast<int>(n), x, y, nullptr, ok) == FALSE) {
+        std::fill(ok, ok + n, 0);
+        return;
+      }
+      for (size_t k = 0; k < n; ++k) {
+        x[k] = (x[k] - west) / source.cell_width;
+        y[k] = (north - y[k]) / source.cell_height;
+      }
+    };
+  };
+  CoordinateTransform grid_transform{OCTNewCoordinateTransformation(result_srs, source_srs)};
+  if (!grid_transform.handle) throw CommandError("no transformation between the zones");
+  const PositionGrid grid(
+      result.rows, result.columns, [&](int32_t j) { return column_centre(result, j); },
+      [&](int32_t i) { return row_centre(result, i); }, make_transform(grid_transform),
+      kPositionTolerance);
+  const uint8_t offsite = source.offsite;
+  for_row_blocks(
+      result.rows, static_cast<size_t>(result.columns),
+      [&](int32_t first, int32_t end) {
+        // Transformations are not shared between threads.
+        CoordinateTransform own{
+            grid.exact() ? OCTNewCoordinateTransformation(result_srs, source_srs) : nullptr};
+        if (grid.exact() && !own.handle) throw CommandError("no transformation between the zones");
+        const PointTransform exact = make_transform(own);
+        std::vector<double> x;
+        std::vector<double> y;
+        std::vector<int> ok;
+        for (int32_t i = first; i < end; ++i) {
+          grid.row(i, x, y, ok, exact);
+          uint8_t* out =
+              &result.cells[static_cast<size_t>(i) * static_cast<size_t>(result.columns)];
+          for (int32_t j = 0; j < result.columns; ++j) {
+            const auto k = static_cast<size_t>(j);
+            if (!ok[k] || !(x[k] >= 0 && x[k] < source.columns && y[k] >= 0 && y[k] < source.rows))
+              continue;
+            const uint8_t v = source.at(static_cast<int32_t>(y[k]), static_cast<int32_t>(x[k]));
+            if (v != offsite) out[j] = v;
+          }
+        }
+      },
+      progress);
+}
+
 Raster lattice_over(const Box& box, const Raster& source) {
   const double w = source.cell_width;
   const double h = source.cell_height;
@@ -117,7 +153,7 @@ void check_zone(int zone) {
 
 }  // namespace
 
-Raster change_zone(const Raster& source, int from_zone, int to_zone) {
+Raster change_zone(const Raster& source, int from_zone, int to_zone, const Progress& progress) {
   check_zone(from_zone);
   check_zone(to_zone);
   if (source.rows <= 0 || source.columns <= 0) throw CommandError("the raster holds no cells");
@@ -148,32 +184,8 @@ Raster change_zone(const Raster& source, int from_zone, int to_zone) {
   result.first_row = source.first_row;
   result.first_column = source.first_column;
 
-  Dataset source_set = wrap(source, from_definition);
-  Dataset result_set = wrap(result, to_definition);
-  const std::string nodata = std::to_string(static_cast<int>(source.offsite));
-  const char* arguments[] = {"-r",
-                             "near",
-                             "-srcnodata",
-                             nodata.c_str(),
-                             "-dstnodata",
-                             nodata.c_str(),
-                             "-wo",
-                             "INIT_DEST=NO_DATA",
-                             "-multi",
-                             "-wo",
-                             "NUM_THREADS=ALL_CPUS",
-                             nullptr};
-  GDALWarpAppOptions* options = GDALWarpAppOptionsNew(const_cast<char**>(arguments), nullptr);
-  if (options == nullptr) throw CommandError("cannot set up the warp: " + last_gdal_error());
-  GDALDatasetH inputs[] = {static_cast<GDALDatasetH>(source_set.get())};
-  int usage_error = 0;
-  GDALDatasetH done = GDALWarp(nullptr, static_cast<GDALDatasetH>(result_set.get()), 1, inputs,
-                               options, &usage_error);
-  GDALWarpAppOptionsFree(options);
-  if (done == nullptr || usage_error) {
-    throw CommandError("the change of zone failed: " + last_gdal_error());
-  }
-  GDALFlushCache(done);
+  sample_through(source, result, static_cast<OGRSpatialReferenceH>(to.get()),
+                 static_cast<OGRSpatialReferenceH>(from.get()), progress);
   return result;
 }
 
@@ -189,7 +201,7 @@ void proj_command(CommandContext& ctx) {
                        std::to_string(to_zone) + ": both must lie in 1 to 60");
   }
   Raster result = change_zone(ctx.workspace.get(old_name), static_cast<int>(from_zone),
-                              static_cast<int>(to_zone));
+                              static_cast<int>(to_zone), ctx.progress);
   if (!description.empty()) result.description = description;
   ctx.workspace.put(new_name, std::move(result));
 }

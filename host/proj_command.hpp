@@ -10,7 +10,8 @@ namespace vorn::host {
 // lattice whose cell edges lie on multiples of the cell size and which covers
 // the moved raster; cells outside the source (or over offsite source cells)
 // are offsite. Throws CommandError for zones outside 1 to 60.
-Raster change_zone(const Raster& source, int from_zone, int to_zone);
+Raster change_zone(const Raster& source, int from_zone, int to_zone,
+                   const Progress& progress = Progress());
 
 void proj_command(CommandContext& ctx);
 

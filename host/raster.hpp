@@ -67,6 +67,10 @@ struct Raster {
   size_t cell_count() const { return static_cast<size_t>(rows) * static_cast<size_t>(columns); }
 };
 
+// Empties `cells` and makes room for `count` of them without writing any,
+// backing a large raster with huge pages where the system allows.
+void reserve_cells(std::vector<uint8_t>& cells, size_t count);
+
 // The largest number of rows or columns a raster may have (16-bit numbering).
 inline constexpr int32_t kMaxRasterSide = 32767;
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/grid.hpp"
+#include "host/progress.hpp"
 #include "host/raster.hpp"
 
 namespace vorn::host {
@@ -45,7 +46,7 @@ Raster align_to(const Raster& base, const Raster& source);
 
 // The base and its overlays on one grid, the base's lattice over their union;
 // each cell from the first input whose cell there is not offsite.
-Raster mosaic(const std::vector<const Raster*>& inputs);
+Raster mosaic(const std::vector<const Raster*>& inputs, const Progress& progress = Progress());
 
 // Linear map of the lowest..highest value that is not offsite onto
 // black..white; offsite cells stay.
@@ -59,7 +60,8 @@ Raster fill_gaps(const Raster& source, int max_gap);
 // Cells within `radius` cells (centre distance) of a cell that is not
 // offsite take the nearest such cell's value. `direction` is a mask of the
 // directions the data grows in: 1 north, 2 east, 4 south, 8 west; 15 all.
-Raster buffer(const Raster& source, int radius, int direction);
+Raster buffer(const Raster& source, int radius, int direction,
+              const Progress& progress = Progress());
 
 // The cells of `source` where `clip` holds `value` (the clip cell under the
 // cell's centre); all others offsite.

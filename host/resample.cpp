@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -117,12 +119,32 @@ void sample_nearest(const Raster& source, Raster& target, bool fill_only) {
   int32_t j1 = target.columns - 1;
   while (j1 >= j0 && column_map[static_cast<size_t>(j1)] < 0) --j1;
   if (j1 < j0) return;
+  // On a shared lattice the columns map one to one: copy runs of cells.
+  bool one_to_one = true;
+  for (int32_t j = j0; j <= j1 && one_to_one; ++j)
+    one_to_one =
+        column_map[static_cast<size_t>(j)] == column_map[static_cast<size_t>(j0)] + (j - j0);
+  const uint8_t source_off = source.offsite;
+  const uint8_t target_off = target.offsite;
   for_row_blocks(target.rows, static_cast<size_t>(j1 - j0 + 1), [&](int32_t first, int32_t end) {
     for (int32_t i = first; i < end; ++i) {
       int32_t si = row_map[static_cast<size_t>(i)];
       if (si < 0) continue;
       const uint8_t* src = &source.cells[static_cast<size_t>(si) * source.columns];
       uint8_t* dst = &target.cells[static_cast<size_t>(i) * target.columns];
+      if (one_to_one) {
+        const ptrdiff_t shift = column_map[static_cast<size_t>(j0)] - j0;
+        if (fill_only) {
+          for (int32_t j = j0; j <= j1; ++j)
+            if (dst[j] == target_off && src[j + shift] != source_off) dst[j] = src[j + shift];
+        } else if (source_off == target_off) {
+          std::copy(src + j0 + shift, src + j1 + 1 + shift, dst + j0);
+        } else {
+          for (int32_t j = j0; j <= j1; ++j)
+            dst[j] = src[j + shift] == source_off ? target_off : src[j + shift];
+        }
+        continue;
+      }
       for (int32_t j = j0; j <= j1; ++j) {
         int32_t sj = column_map[static_cast<size_t>(j)];
         if (sj < 0) continue;
@@ -163,7 +185,7 @@ Raster align_to(const Raster& base, const Raster& source) {
   return r;
 }
 
-Raster mosaic(const std::vector<const Raster*>& inputs) {
+Raster mosaic(const std::vector<const Raster*>& inputs, const Progress& progress) {
   if (inputs.empty()) throw CommandError("no files to mosaic");
   const Raster& base = *inputs.front();
   CellRange rows, columns;
@@ -177,7 +199,10 @@ Raster mosaic(const std::vector<const Raster*>& inputs) {
     columns = {std::min(columns.first, c.first), std::max(columns.last, c.last)};
   }
   Raster out = derived_raster(base, rows, columns);
-  for (const Raster* input : inputs) sample_nearest(*input, out, true);
+  for (size_t k = 0; k < inputs.size(); ++k) {
+    sample_nearest(*inputs[k], out, true);
+    progress(static_cast<double>(k + 1) / static_cast<double>(inputs.size()));
+  }
   return out;
 }
 

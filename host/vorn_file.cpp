@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/raster_header.hpp"
+#include "host/cell_reader.hpp"
 #include "host/command.hpp"
 #include "platform/errors.hpp"
 #include "platform/file.hpp"
@@ -130,8 +131,10 @@ Raster read_vorn(std::string_view dos_name) {
     if (size < expected)
       throw CommandError("raster " + name + " holds " + std::to_string(size) +
                          " bytes, its header " + "needs " + std::to_string(expected));
+    reserve_cells(r.cells, r.cell_count());
     r.cells.resize(r.cell_count());
-    file->read_exact(r.cells.data(), r.cells.size());
+    read_cells(name, static_cast<long long>(kVornHeaderSize), r.cells.data(), r.rows,
+               static_cast<size_t>(r.columns));
     return r;
   } catch (const RuntimeError& e) {
     throw CommandError("raster " + name + " could not be read: " + e.reason());

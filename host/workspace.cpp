@@ -1,5 +1,6 @@
 #include "host/workspace.hpp"
 
+#include "host/parallel.hpp"
 #include "host/vorn_file.hpp"
 #include "platform/errors.hpp"
 #include "platform/file.hpp"
@@ -109,15 +110,22 @@ void DiskWorkspace::flush() {
       failures += (failures.empty() ? "" : "; ") + error.reason();
     }
   }
-  for (auto& [k, e] : entries_) {
-    if (!e.raster || !e.dirty) continue;
+  std::vector<Entry*> to_write;
+  for (auto& [k, e] : entries_)
+    if (e.raster && e.dirty) to_write.push_back(&e);
+  // Several files at once: each write mostly waits on copying into the
+  // system's cache, which several threads do faster than one.
+  std::vector<std::string> errors(to_write.size());
+  for_each_index(to_write.size(), [&](size_t n) {
     try {
-      write_vorn(e.file, *e.raster);
-      e.dirty = false;
+      write_vorn(to_write[n]->file, *to_write[n]->raster);
+      to_write[n]->dirty = false;
     } catch (const CommandError& error) {
-      failures += (failures.empty() ? "" : "; ") + std::string(error.what());
+      errors[n] = error.what();
     }
-  }
+  });
+  for (const std::string& error : errors)
+    if (!error.empty()) failures += (failures.empty() ? "" : "; ") + error;
   if (!failures.empty()) throw CommandError(failures);
 }
 
@@ -130,22 +138,27 @@ size_t DiskWorkspace::resident_bytes() const {
 
 void DiskWorkspace::trim(size_t limit) {
   size_t bytes = resident_bytes();
-  while (bytes > limit) {
-    auto oldest = entries_.end();
-    for (auto it = entries_.begin(); it != entries_.end(); ++it)
-      if (it->second.raster && (oldest == entries_.end() || it->second.used < oldest->second.used))
-        oldest = it;
-    if (oldest == entries_.end()) return;
-    Entry& e = oldest->second;
-    if (e.dirty) {
-      try {
-        write_vorn(e.file, *e.raster);
-      } catch (const CommandError&) {
-        return;  // kept in memory; flush reports the failure
+  // Unchanged rasters go first (dropping one costs a read if it is needed
+  // again), then changed ones, which must be written out before they go.
+  for (bool changed : {false, true}) {
+    while (bytes > limit) {
+      auto oldest = entries_.end();
+      for (auto it = entries_.begin(); it != entries_.end(); ++it)
+        if (it->second.raster && it->second.dirty == changed &&
+            (oldest == entries_.end() || it->second.used < oldest->second.used))
+          oldest = it;
+      if (oldest == entries_.end()) break;
+      Entry& e = oldest->second;
+      if (e.dirty) {
+        try {
+          write_vorn(e.file, *e.raster);
+        } catch (const CommandError&) {
+          return;  // kept in memory; flush reports the failure
+        }
       }
+      bytes -= e.raster->cells.size();
+      entries_.erase(oldest);
     }
-    bytes -= e.raster->cells.size();
-    entries_.erase(oldest);
   }
 }
 

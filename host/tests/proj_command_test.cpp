@@ -50,7 +50,9 @@ GDALDatasetH mem_dataset(const Raster& r, int epsg) {
   return ds;
 }
 
-// GDAL's nearest-neighbour warp of `source` onto the grid of `grid`.
+// GDAL's nearest-neighbour warp of `source` onto the grid of `grid`, every
+// centre transformed exactly (-et 0): its default approximation moves a few
+// centres across cell edges.
 std::vector<uint8_t> gdal_warp(const Raster& source, int source_epsg, const Raster& grid,
                                int grid_epsg) {
   GDALAllRegister();
@@ -58,7 +60,8 @@ std::vector<uint8_t> gdal_warp(const Raster& source, int source_epsg, const Rast
   Raster blank = grid;
   std::fill(blank.cells.begin(), blank.cells.end(), 255);
   GDALDatasetH dst = mem_dataset(blank, grid_epsg);
-  const char* args[] = {"-r", "near", "-srcnodata", "255", "-dstnodata", "255", nullptr};
+  const char* args[] = {"-r",  "near",       "-et", "0",    "-srcnodata",
+                        "255", "-dstnodata", "255", nullptr};
   GDALWarpAppOptions* options = GDALWarpAppOptionsNew(const_cast<char**>(args), nullptr);
   int usage_error = 0;
   EXPECT_NE(GDALWarp(nullptr, dst, 1, &src, options, &usage_error), nullptr);
