@@ -66,6 +66,10 @@ uint8_t bilinear_at(const Raster& s, double row_pos, double col_pos) {
   return static_cast<uint8_t>(v) == s.offsite ? under : static_cast<uint8_t>(v);
 }
 
+// The factors arrive with eight decimals (0.33333333 for 3 m cells), so the
+// quotient carries their rounding; no cell size is finer than a micrometre.
+double to_micrometre(double size) { return std::round(size * 1e6) / 1e6; }
+
 }  // namespace
 
 Raster rescale(const Raster& source, double row_factor, double column_factor, Resampling method) {
@@ -74,8 +78,8 @@ Raster rescale(const Raster& source, double row_factor, double column_factor, Re
     throw CommandError("scale factors must be positive");
   int32_t rows = side_after_scaling(source.rows, row_factor, "rows");
   int32_t columns = side_after_scaling(source.columns, column_factor, "columns");
-  double h = source.cell_height / row_factor;
-  double w = source.cell_width / column_factor;
+  double h = to_micrometre(source.cell_height / row_factor);
+  double w = to_micrometre(source.cell_width / column_factor);
   Raster r =
       make_raster(rows, columns, source.west_edge() + w / 2, source.north_edge() - h / 2, w, h);
   r.offsite = source.offsite;

@@ -70,6 +70,14 @@ TEST(WindowRowsColumns, UsesRowNumbersAndPads) {
   EXPECT_THROW(window_rows_columns(s, 12, 11, 1, 1), CommandError);
 }
 
+// Regression: 1 / 0.33333333 is 3.00000003; the cells must be 3 m exactly, or
+// the result drifts off the whole-metre lattice over thousands of cells.
+TEST(Rescale, EightDecimalFactorsGiveWholeMicrometreCells) {
+  Raster r = rescale(sample(), 0.33333333, 0.33333333, Resampling::nearest);
+  EXPECT_EQ(r.cell_width, 3.0);
+  EXPECT_EQ(r.cell_height, 3.0);
+}
+
 TEST(Rescale, NearestTakesTheCellUnderTheCentreAndKeepsTheCorner) {
   Raster r = rescale(sample(), 0.5, 0.5, Resampling::nearest);
   EXPECT_EQ(cells_of(r), (Rows{"57", "35"}));

@@ -125,8 +125,7 @@ TEST_P(SampleOrthophotos, AcrossTheZoneBoundaryClipped) {
   SKIP_IF_ENGINE_LACKS_COMMAND();
   ASSERT_FALSE(tif.empty());
   ResultCheck r = check_result(tif, set().outline, std::stod(c.buffer), Expect::photo_grey);
-  // The engine's scale factor has eight decimals: 3 m cells come out 3.00000003 m.
-  EXPECT_NEAR(r.cell, std::stod(c.cell), 1e-6);
+  EXPECT_NEAR(r.cell, std::stod(c.cell), 1e-9);
   expect_matches(r, Expect::photo_grey, true);
 }
 
