@@ -42,6 +42,9 @@ class Workspace {
   // Throws CommandError naming the file when it does not exist or is unreadable.
   virtual const Raster& get(std::string_view name) = 0;
   virtual Raster& get_mutable(std::string_view name) = 0;
+  // For a caller that changes header values only, never the cells: a
+  // raster whose cells are still those of its file then costs a header write.
+  virtual Raster& get_header_mutable(std::string_view name) { return get_mutable(name); }
   virtual void put(std::string_view name, Raster raster) = 0;
   virtual void erase(std::string_view name) = 0;
   virtual void rename(std::string_view from, std::string_view to) = 0;

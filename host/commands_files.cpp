@@ -64,7 +64,7 @@ void head_command(CommandContext& ctx) {
   }
   if (name.empty()) throw CommandError("no file named");
   // A failing edit throws before it changes anything.
-  apply_header_edit(ctx.workspace.get_mutable(name), edit);
+  apply_header_edit(ctx.workspace.get_header_mutable(name), edit);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 // The raster commands: wind, window, resc, stretch, al, mos, FILL, buffer, clip.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -82,7 +83,15 @@ void align_command(CommandContext& ctx) {
   std::string base_name = ask_name(d, "Base file:");
   std::string name = ask_name(d, "File to align:");
   const Raster& base = ctx.workspace.get(base_name);
-  Raster aligned = align_to(base, ctx.workspace.get(name));
+  const Raster& source = ctx.workspace.get(name);
+  if (std::optional<Raster> header = aligned_header(base, source)) {
+    // Already on the lattice: only the header changes.
+    Raster& target = ctx.workspace.get_header_mutable(name);
+    header->cells = std::move(target.cells);
+    target = std::move(*header);
+    return;
+  }
+  Raster aligned = align_to(base, source);
   ctx.workspace.put(name, std::move(aligned));
 }
 

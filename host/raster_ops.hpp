@@ -4,6 +4,7 @@
 // form; cells nothing covers are offsite. Each throws CommandError when its
 // input is unusable or the result would exceed 32,767 rows or columns.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,8 @@ namespace vorn::host {
 // in `like`, possibly beyond it), all offsite, with `like`'s metadata. Row
 // and column numbers continue `like`'s where they fit in 16 bits.
 Raster derived_raster(const Raster& like, CellRange rows, CellRange columns);
+// The same without cells (an empty cell vector).
+Raster derived_header(const Raster& like, CellRange rows, CellRange columns);
 
 // The whole cells whose centres lie in the box: west <= x < east and
 // south < y <= north. Parts of the box beyond the raster are offsite.
@@ -43,6 +46,10 @@ void sample_nearest(const Raster& source, Raster& target, bool fill_only);
 // `source` moved onto `base`'s lattice (cell size and cell edges), covering
 // the cells whose centres lie within `source`, nearest neighbour.
 Raster align_to(const Raster& base, const Raster& source);
+// When `source` already lies on `base`'s lattice cell for cell, so that
+// align_to would give back its own cells, the header align_to would give
+// (without cells); otherwise nullopt. Throws as align_to does.
+std::optional<Raster> aligned_header(const Raster& base, const Raster& source);
 
 // The base and its overlays on one grid, the base's lattice over their union;
 // each cell from the first input whose cell there is not offsite.

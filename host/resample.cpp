@@ -189,6 +189,28 @@ Raster align_to(const Raster& base, const Raster& source) {
   return r;
 }
 
+std::optional<Raster> aligned_header(const Raster& base, const Raster& source) {
+  require_same_frame(base, source, "the file to align");
+  CellRange rows, columns;
+  lattice_cover(base, source, rows, columns);
+  if (rows.count() == 0 || columns.count() == 0)
+    throw CommandError("the file to align covers no cell centre of the base lattice");
+  if (rows.count() != source.rows || columns.count() != source.columns) return std::nullopt;
+  Raster r = derived_header(base, rows, columns);
+  r.offsite = source.offsite;
+  r.map_code = source.map_code;
+  r.description = source.description;
+  // Every cell centre over the source cell of the same place: align_to
+  // would copy the cells as they are.
+  std::vector<int32_t> row_map = rows_under(source, r);
+  std::vector<int32_t> column_map = columns_under(source, r);
+  for (size_t k = 0; k < row_map.size(); ++k)
+    if (row_map[k] != static_cast<int32_t>(k)) return std::nullopt;
+  for (size_t k = 0; k < column_map.size(); ++k)
+    if (column_map[k] != static_cast<int32_t>(k)) return std::nullopt;
+  return r;
+}
+
 Raster mosaic(const std::vector<const Raster*>& inputs, const Progress& progress) {
   if (inputs.empty()) throw CommandError("no files to mosaic");
   const Raster& base = *inputs.front();

@@ -116,12 +116,13 @@ Raster decode_vorn_header(const unsigned char* b, std::string_view name) {
   return r;
 }
 
-Raster read_vorn(std::string_view dos_name) {
+Raster read_vorn(std::string_view dos_name, long long* file_size) {
   std::string name(dos_name);
   auto file = File::try_open(dos_name, File::Mode::read);
   if (!file) throw CommandError("raster " + name + " not found");
   try {
     long long size = file->size();
+    if (file_size != nullptr) *file_size = size;
     if (size < static_cast<long long>(kVornHeaderSize))
       throw CommandError("raster " + name + " is shorter than its 128-byte header");
     std::array<unsigned char, kVornHeaderSize> b{};
@@ -160,6 +161,24 @@ void write_vorn(std::string_view dos_name, const Raster& r) {
       } catch (const RuntimeError&) {
       }
     }
+    throw CommandError("raster " + name + " could not be written: " + e.reason());
+  }
+}
+
+void write_vorn_header(std::string_view dos_name, const Raster& r) {
+  std::string name(dos_name);
+  try {
+    File out = File::open(dos_name, File::Mode::read_write);
+    auto expected = static_cast<long long>(kVornHeaderSize + r.cell_count());
+    if (out.size() != expected)
+      throw CommandError("raster " + name + " holds " + std::to_string(out.size()) +
+                         " bytes, not the " + std::to_string(expected) + " of its cells");
+    auto header = encode_vorn_header(r);
+    // One small write at the start of the file: it lands whole or not at all.
+    out.seek(0);
+    out.write(header.data(), header.size());
+    out.close();
+  } catch (const RuntimeError& e) {
     throw CommandError("raster " + name + " could not be written: " + e.reason());
   }
 }

@@ -28,10 +28,16 @@ std::array<unsigned char, kVornHeaderSize> encode_vorn_header(const Raster& rast
 Raster decode_vorn_header(const unsigned char* bytes, std::string_view name);
 
 // Throws CommandError naming the file when it is missing, too short or its
-// header does not describe a raster.
-Raster read_vorn(std::string_view dos_name);
+// header does not describe a raster. With `file_size`, also says how long
+// the file is (it may hold more than its header needs).
+Raster read_vorn(std::string_view dos_name, long long* file_size = nullptr);
 // Writes through a temporary file renamed into place, so a failed write
 // never leaves a partial raster under `dos_name`.
 void write_vorn(std::string_view dos_name, const Raster& raster);
+// Rewrites only the header of a file whose cell block already holds exactly
+// `raster`'s cells (the file is header plus cells, nothing more); the result
+// is what write_vorn would write. Throws CommandError, the file unchanged,
+// when it is missing or of another length.
+void write_vorn_header(std::string_view dos_name, const Raster& raster);
 
 }  // namespace vorn::host

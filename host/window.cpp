@@ -15,19 +15,34 @@ bool fits16(long long v) { return v >= -32768 && v <= 32767; }
 }  // namespace
 
 Raster derived_raster(const Raster& like, CellRange rows, CellRange columns) {
+  Raster r = derived_header(like, rows, columns);
+  reserve_cells(r.cells, r.cell_count());
+  r.cells.assign(r.cell_count(), r.offsite);
+  return r;
+}
+
+Raster derived_header(const Raster& like, CellRange rows, CellRange columns) {
   if (rows.count() > kMaxRasterSide || columns.count() > kMaxRasterSide)
     throw CommandError("the result would have " + std::to_string(rows.count()) + " rows and " +
                        std::to_string(columns.count()) + " columns, more than the 32767 allowed");
-  Raster r = make_raster(static_cast<int32_t>(rows.count()), static_cast<int32_t>(columns.count()),
-                         column_centre(like, columns.first), row_centre(like, rows.first),
+  if (rows.count() < 1 || columns.count() < 1)
+    throw CommandError("the result would be empty (" + std::to_string(rows.count()) + " x " +
+                       std::to_string(columns.count()) + " cells)");
+  // A one-cell raster carries the checks and the corner; the size follows.
+  Raster r = make_raster(1, 1, column_centre(like, columns.first), row_centre(like, rows.first),
                          like.cell_width, like.cell_height);
+  r.cells.clear();
+  r.cells.shrink_to_fit();
+  r.rows = static_cast<int32_t>(rows.count());
+  r.columns = static_cast<int32_t>(columns.count());
+  r.right_x = r.left_x + (r.columns - 1) * r.cell_width;
+  r.bottom_y = r.top_y - (r.rows - 1) * r.cell_height;
   r.offsite = like.offsite;
   r.zone = like.zone;
   r.datum = like.datum;
   r.short_northings = like.short_northings;
   r.map_code = like.map_code;
   r.description = like.description;
-  std::fill(r.cells.begin(), r.cells.end(), r.offsite);
   long long fr = like.first_row + rows.first;
   long long fc = like.first_column + columns.first;
   r.first_row = fits16(fr) && fits16(fr + rows.count() - 1) ? static_cast<int16_t>(fr) : 1;

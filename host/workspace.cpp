@@ -39,7 +39,9 @@ DiskWorkspace::Entry& DiskWorkspace::load(std::string_view name) {
   }
   Entry e;
   e.file = file;
-  e.raster = std::make_shared<Raster>(read_vorn(file));
+  long long size = 0;
+  e.raster = std::make_shared<Raster>(read_vorn(file, &size));
+  e.cells_on_disk = size == static_cast<long long>(kVornHeaderSize + e.raster->cell_count());
   e.used = ++clock_;
   return entries_[k] = std::move(e);
 }
@@ -47,6 +49,14 @@ DiskWorkspace::Entry& DiskWorkspace::load(std::string_view name) {
 const Raster& DiskWorkspace::get(std::string_view name) { return *load(name).raster; }
 
 Raster& DiskWorkspace::get_mutable(std::string_view name) {
+  Entry& e = load(name);
+  e.dirty = true;
+  e.cells_on_disk = false;
+  changed_.emplace_back(name);
+  return *e.raster;
+}
+
+Raster& DiskWorkspace::get_header_mutable(std::string_view name) {
   Entry& e = load(name);
   e.dirty = true;
   changed_.emplace_back(name);
@@ -59,6 +69,7 @@ void DiskWorkspace::put(std::string_view name, Raster raster) {
   e.file = file;
   e.raster = std::make_shared<Raster>(std::move(raster));
   e.dirty = true;
+  e.cells_on_disk = false;
   e.used = ++clock_;
   changed_.emplace_back(name);
 }
@@ -76,6 +87,7 @@ void DiskWorkspace::erase(std::string_view name) {
   }
   e->raster.reset();
   e->dirty = true;
+  e->cells_on_disk = false;
 }
 
 void DiskWorkspace::rename(std::string_view from, std::string_view to) {
@@ -88,15 +100,47 @@ void DiskWorkspace::rename(std::string_view from, std::string_view to) {
   }
   if (exists(to)) throw CommandError("raster " + to_file + " already exists");
   Entry& source = load(from);
+  // Cells as on disk: the file moves now, so nothing refers to the old
+  // name afterwards; otherwise the cells are written under the new name.
+  bool moved = source.cells_on_disk && move_file(source, to_file);
   auto raster = source.raster;
+  bool header_changed = source.dirty;
   source.raster.reset();
-  source.dirty = true;
+  source.dirty = !moved;
+  source.cells_on_disk = false;
   Entry& target = entries_[to_key];
   target.file = to_file;
   target.raster = std::move(raster);
-  target.dirty = true;
+  target.dirty = moved ? header_changed : true;
+  target.cells_on_disk = moved;
   target.used = ++clock_;
   changed_.emplace_back(to);
+}
+
+bool DiskWorkspace::move_file(const Entry& source, const std::string& to_file) {
+  try {
+    // A file under the new name belongs to a raster erased in this run.
+    if (file_readable(to_file)) remove_file(to_file);
+    rename_file(source.file, to_file);
+    return true;
+  } catch (const RuntimeError&) {
+    return false;
+  }
+}
+
+void DiskWorkspace::write(Entry& e) {
+  if (e.cells_on_disk) {
+    try {
+      write_vorn_header(e.file, *e.raster);
+      e.dirty = false;
+      return;
+    } catch (const CommandError&) {
+      // The file is not what it was: write it whole.
+    }
+  }
+  write_vorn(e.file, *e.raster);
+  e.dirty = false;
+  e.cells_on_disk = true;
 }
 
 void DiskWorkspace::flush() {
@@ -118,8 +162,7 @@ void DiskWorkspace::flush() {
   std::vector<std::string> errors(to_write.size());
   for_each_index(to_write.size(), [&](size_t n) {
     try {
-      write_vorn(to_write[n]->file, *to_write[n]->raster);
-      to_write[n]->dirty = false;
+      write(*to_write[n]);
     } catch (const CommandError& error) {
       errors[n] = error.what();
     }
@@ -138,20 +181,24 @@ size_t DiskWorkspace::resident_bytes() const {
 
 void DiskWorkspace::trim(size_t limit) {
   size_t bytes = resident_bytes();
-  // Unchanged rasters go first (dropping one costs a read if it is needed
-  // again), then changed ones, which must be written out before they go.
+  // Rasters whose cells are on disk go first (dropping one costs a read if
+  // it is needed again, at most a header write now), then changed ones,
+  // which must be written out whole before they go.
   for (bool changed : {false, true}) {
     while (bytes > limit) {
       auto oldest = entries_.end();
-      for (auto it = entries_.begin(); it != entries_.end(); ++it)
-        if (it->second.raster && it->second.dirty == changed &&
-            (oldest == entries_.end() || it->second.used < oldest->second.used))
+      for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+        const Entry& e = it->second;
+        bool cells_changed = e.dirty && !e.cells_on_disk;
+        if (e.raster && cells_changed == changed &&
+            (oldest == entries_.end() || e.used < oldest->second.used))
           oldest = it;
+      }
       if (oldest == entries_.end()) break;
       Entry& e = oldest->second;
       if (e.dirty) {
         try {
-          write_vorn(e.file, *e.raster);
+          write(e);
         } catch (const CommandError&) {
           return;  // kept in memory; flush reports the failure
         }

@@ -2,6 +2,9 @@
 // The rasters of one engine run. Results stay in memory; flush() writes the
 // rasters that changed and removes the files of the rasters erased or renamed
 // away, so intermediates that a script makes and erases never reach the disk.
+// A raster read from its file whose cells stay as they are there costs no
+// cell write: a header change rewrites the header alone, a rename renames
+// the file at once.
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -22,6 +25,7 @@ class DiskWorkspace : public Workspace {
   bool exists(std::string_view name) override;
   const Raster& get(std::string_view name) override;
   Raster& get_mutable(std::string_view name) override;
+  Raster& get_header_mutable(std::string_view name) override;
   void put(std::string_view name, Raster raster) override;
   void erase(std::string_view name) override;
   void rename(std::string_view from, std::string_view to) override;
@@ -41,11 +45,18 @@ class DiskWorkspace : public Workspace {
     std::string file;                // DOS name of its file
     std::shared_ptr<Raster> raster;  // null: erased
     bool dirty = false;
+    // The file is exactly this raster's cells behind a header: a change
+    // needs the header written, nothing more.
+    bool cells_on_disk = false;
     uint64_t used = 0;  // order of last use
   };
   static std::string key(const std::string& file);
   Entry* find(const std::string& key);
   Entry& load(std::string_view name);
+  // Brings the file in line with the entry; throws CommandError.
+  static void write(Entry& e);
+  // Moves the file of `source`, whose cells are on disk, to `to_file`.
+  static bool move_file(const Entry& source, const std::string& to_file);
 
   std::map<std::string, Entry> entries_;
   std::vector<std::string> changed_;

@@ -26,7 +26,7 @@ constexpr int kColours = 13;
 
 uint8_t sample(int row, int column) { return static_cast<uint8_t>((row * 3 + column) % kColours); }
 
-struct TiffSpec {
+struct TiffLayout {
   int epsg = 0;           // 0: no coordinate system
   bool transform = true;  // GeoTIFF georeferencing
   int bands = 1;
@@ -35,18 +35,18 @@ struct TiffSpec {
   double cell = 2.4384;
 };
 
-void write_tiff(const std::string& path, const TiffSpec& spec) {
+void write_tiff(const std::string& path, const TiffLayout& layout) {
   GDALAllRegister();
   GDALDatasetH ds = GDALCreate(GDALGetDriverByName("GTiff"), path.c_str(), kColumns, kRows,
-                               spec.bands, GDT_Byte, nullptr);
+                               layout.bands, GDT_Byte, nullptr);
   ASSERT_NE(ds, nullptr);
-  if (spec.transform) {
-    double gt[6] = {spec.west, spec.cell, 0, spec.north, 0, -spec.cell};
+  if (layout.transform) {
+    double gt[6] = {layout.west, layout.cell, 0, layout.north, 0, -layout.cell};
     GDALSetGeoTransform(ds, gt);
   }
-  if (spec.epsg != 0) {
+  if (layout.epsg != 0) {
     OGRSpatialReferenceH srs = OSRNewSpatialReference(nullptr);
-    OSRImportFromEPSG(srs, spec.epsg);
+    OSRImportFromEPSG(srs, layout.epsg);
     GDALSetSpatialRef(ds, srs);
     OSRDestroySpatialReference(srs);
   }
@@ -54,12 +54,12 @@ void write_tiff(const std::string& path, const TiffSpec& spec) {
   for (int r = 0; r < kRows; ++r) {
     for (int c = 0; c < kColumns; ++c) cells.push_back(sample(r, c));
   }
-  for (int b = 1; b <= spec.bands; ++b) {
+  for (int b = 1; b <= layout.bands; ++b) {
     ASSERT_EQ(GDALRasterIO(GDALGetRasterBand(ds, b), GF_Write, 0, 0, kColumns, kRows, cells.data(),
                            kColumns, kRows, GDT_Byte, 0, 0),
               CE_None);
   }
-  if (spec.bands == 1) {
+  if (layout.bands == 1) {
     GDALColorTableH table = GDALCreateColorTable(GPI_RGB);
     for (int i = 0; i < kColours; ++i) {
       GDALColorEntry e{static_cast<short>(i * 19), static_cast<short>(255 - i * 7),
@@ -86,9 +86,9 @@ void expect_cells(const Raster& r) {
 TEST(ImportTiff, GeoTiffInNad27Zone16KeepsPaletteAndGeoreferencing) {
   TempDir dir;
   ScopedCwd cwd(dir.path());
-  TiffSpec spec;
-  spec.epsg = 26716;
-  write_tiff(dir / "O44087A1.TIF", spec);
+  TiffLayout layout;
+  layout.epsg = 26716;
+  write_tiff(dir / "O44087A1.TIF", layout);
   MemoryWorkspace ws;
   CommandRun run(ws, {{"VORN7 file type: ", "1"},
                       {"Import file type: ", "12"},
@@ -102,12 +102,12 @@ TEST(ImportTiff, GeoTiffInNad27Zone16KeepsPaletteAndGeoreferencing) {
   EXPECT_EQ(r.zone, 16);
   EXPECT_EQ(r.datum, Datum::nad27);
   EXPECT_EQ(r.description, "O44087A1");
-  EXPECT_DOUBLE_EQ(r.cell_width, spec.cell);
-  EXPECT_DOUBLE_EQ(r.cell_height, spec.cell);
-  EXPECT_DOUBLE_EQ(r.west_edge(), spec.west);
-  EXPECT_DOUBLE_EQ(r.north_edge(), spec.north);
-  EXPECT_DOUBLE_EQ(r.left_x, spec.west + spec.cell / 2);
-  EXPECT_DOUBLE_EQ(r.bottom_y, spec.north - (kRows - 0.5) * spec.cell);
+  EXPECT_DOUBLE_EQ(r.cell_width, layout.cell);
+  EXPECT_DOUBLE_EQ(r.cell_height, layout.cell);
+  EXPECT_DOUBLE_EQ(r.west_edge(), layout.west);
+  EXPECT_DOUBLE_EQ(r.north_edge(), layout.north);
+  EXPECT_DOUBLE_EQ(r.left_x, layout.west + layout.cell / 2);
+  EXPECT_DOUBLE_EQ(r.bottom_y, layout.north - (kRows - 0.5) * layout.cell);
   ASSERT_EQ(r.palette.size(), 256u);  // a TIFF colour map always has 2^8 entries
   for (int i = 0; i < kColours; ++i) {
     EXPECT_EQ(r.palette[i].red, i * 19);
@@ -128,10 +128,10 @@ TEST(ImportTiff, ZoneAndDatumComeFromTheCoordinateSystem) {
   TempDir dir;
   ScopedCwd cwd(dir.path());
   for (const auto& c : cases) {
-    TiffSpec spec;
-    spec.epsg = c.epsg;
+    TiffLayout layout;
+    layout.epsg = c.epsg;
     const std::string name = "s" + std::to_string(c.epsg) + ".tif";
-    write_tiff(dir / name, spec);
+    write_tiff(dir / name, layout);
     const Raster r = read_tiff(name);
     EXPECT_EQ(r.zone, c.zone) << c.epsg;
     EXPECT_EQ(r.datum, c.datum) << c.epsg;
@@ -147,9 +147,9 @@ TEST(ImportTiff, WorldFileOnlySheetTakesItsZoneFromItsNameOnNad27) {
   TempDir dir;
   ScopedCwd cwd(dir.path());
   for (const auto& c : cases) {
-    TiffSpec spec;
-    spec.transform = false;
-    write_tiff(dir / (std::string(c.name) + ".TIF"), spec);
+    TiffLayout layout;
+    layout.transform = false;
+    write_tiff(dir / (std::string(c.name) + ".TIF"), layout);
     // The world file gives the centre of the north-west pixel.
     vorn::test::write_file(dir / (std::string(c.name) + ".TFW"),
                            "2.4384\n0\n0\n-2.4384\n512001.2192\n4981998.7808\n");
@@ -166,20 +166,20 @@ TEST(ImportTiff, WorldFileOnlySheetTakesItsZoneFromItsNameOnNad27) {
 TEST(ImportTiff, UnusableTiffsAreRefusedAndLeaveNoRaster) {
   TempDir dir;
   ScopedCwd cwd(dir.path());
-  TiffSpec none;
+  TiffLayout none;
   none.transform = false;
   write_tiff(dir / "O44093A1.tif", none);  // no tags, no world file
-  TiffSpec geographic;
+  TiffLayout geographic;
   geographic.epsg = 4326;
   geographic.west = -93.0;
   geographic.north = 45.0;
   geographic.cell = 0.001;
   write_tiff(dir / "geo.tif", geographic);
-  TiffSpec rgb;
+  TiffLayout rgb;
   rgb.epsg = 26915;
   rgb.bands = 3;
   write_tiff(dir / "rgb.tif", rgb);
-  TiffSpec nameless;
+  TiffLayout nameless;
   nameless.transform = false;
   write_tiff(dir / "drgncim3.tif", nameless);
   vorn::test::write_file(dir / "drgncim3.tfw", "2\n0\n0\n-2\n500001\n4999999\n");
