@@ -56,9 +56,9 @@ void remove_sheet_files(RunState& state, int16_t i) {
   set_temp_raster_name(state, i);
   delete_file(state.temp_raster_name);
   if (state.tool == Tool::kelpan) return;
-  for (const std::string& name : {"tmp$dgt" + n, "dgt$" + n + ".dgt", "dgt$$" + n + ".dgt",
-                                  "pnt$" + n + ".dgt", "pnt$" + n + ".pnt", "cnt$" + n + ".cnt",
-                                  "t$" + n + ".clr"})
+  for (const std::string& name :
+       {"tmp$dgt" + n, "dgt$" + n + ".dgt", "dgt$$" + n + ".dgt", "pnt$" + n + ".dgt",
+        "pnt$" + n + ".pnt", "cnt$" + n + ".cnt", "t$" + n + ".clr"})
     delete_file(name);
 }
 
@@ -66,9 +66,10 @@ void remove_sheet_files(RunState& state, int16_t i) {
 
 void remove_temporary_files(RunState& state) {
   for (int16_t i = 1; i <= state.sheet_count && i > 0; ++i) remove_sheet_files(state, i);
-  static const std::array<const char*, 11> kelpan = {
-      "basefile.vrn", "tmp$rast.vrn", "tmp$resc.vrn", "tmp$clip.vrn", "tmp$wind.vrn", "tmp$buff.vrn",
-      "tmp$zone.vrn", "tmp$str.vrn",  "tmp$res.vrn",  "tmp$dgt.dgt",  "tmp$qq.lst"};
+  static const std::array<const char*, 11> kelpan = {"basefile.vrn", "tmp$rast.vrn", "tmp$resc.vrn",
+                                                     "tmp$clip.vrn", "tmp$wind.vrn", "tmp$buff.vrn",
+                                                     "tmp$zone.vrn", "tmp$str.vrn",  "tmp$res.vrn",
+                                                     "tmp$dgt.dgt",  "tmp$qq.lst"};
   static const std::array<const char*, 10> drg = {
       "tmp$rast.vrn", "tmp$clip.vrn", "tmp$wind.vrn", "tmp$$win.vrn", "tmp$fill.vrn",
       "tmp$buff.vrn", "tmp$zone.vrn", "tmp$dgt.dgt",  "tmp$dgt.pnt",  "basefile.vrn"};

@@ -12,21 +12,24 @@ namespace vorn {
 template <typename T>
 T checked_add(T a, T b) {
   T r;
-  if (__builtin_add_overflow(a, b, &r)) throw RuntimeError(kArithmeticOverflow, "arithmetic overflow");
+  if (__builtin_add_overflow(a, b, &r))
+    throw RuntimeError(kArithmeticOverflow, "arithmetic overflow");
   return r;
 }
 
 template <typename T>
 T checked_sub(T a, T b) {
   T r;
-  if (__builtin_sub_overflow(a, b, &r)) throw RuntimeError(kArithmeticOverflow, "arithmetic overflow");
+  if (__builtin_sub_overflow(a, b, &r))
+    throw RuntimeError(kArithmeticOverflow, "arithmetic overflow");
   return r;
 }
 
 template <typename T>
 T checked_mul(T a, T b) {
   T r;
-  if (__builtin_mul_overflow(a, b, &r)) throw RuntimeError(kArithmeticOverflow, "arithmetic overflow");
+  if (__builtin_mul_overflow(a, b, &r))
+    throw RuntimeError(kArithmeticOverflow, "arithmetic overflow");
   return r;
 }
 

@@ -1,10 +1,10 @@
 #include "platform/file.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <dirent.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -148,7 +148,8 @@ long long File::size() const {
 }
 
 void File::seek(long long offset) {
-  if (lseek(fd_, offset, SEEK_SET) < 0) throw RuntimeError(kDiskReadError, "seek error in " + name_);
+  if (lseek(fd_, offset, SEEK_SET) < 0)
+    throw RuntimeError(kDiskReadError, "seek error in " + name_);
 }
 
 void File::close() {

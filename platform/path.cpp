@@ -56,8 +56,7 @@ std::string drive_root(char letter) {
   char up = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
   std::string var = std::string("VORN_DRIVE_") + up;
   if (const char* v = std::getenv(var.c_str()); v != nullptr && *v != '\0') return v;
-  return std::string("/mnt/") +
-         static_cast<char>(std::tolower(static_cast<unsigned char>(letter)));
+  return std::string("/mnt/") + static_cast<char>(std::tolower(static_cast<unsigned char>(letter)));
 }
 
 std::pair<std::string, std::string> split_dos_path(std::string_view dos_path) {

@@ -53,10 +53,8 @@ ScopedEnv::~ScopedEnv() {
     unsetenv(name_.c_str());
 }
 
-
 ProcessResult run_process(const std::vector<std::string>& argv, const std::string& cwd,
-                          const std::map<std::string, std::string>& env,
-                          const std::string& input) {
+                          const std::map<std::string, std::string>& env, const std::string& input) {
   TempDir io;
   std::string in_path = io / "stdin", out_path = io / "stdout", err_path = io / "stderr";
   write_file(in_path, input);
@@ -85,8 +83,10 @@ ProcessResult run_process(const std::vector<std::string>& argv, const std::strin
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, in_path.c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
+  posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
   posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
   pid_t pid;
   ProcessResult result;
@@ -182,8 +182,8 @@ void expect_golden(const std::string& golden_relative, const std::string& actual
   auto e = split_lines(expected), a = split_lines(actual);
   size_t i = 0;
   while (i < e.size() && i < a.size() && e[i] == a[i]) ++i;
-  ADD_FAILURE() << "differs from " << golden_relative << " at line " << (i + 1) << "\n  expected: "
-                << (i < e.size() ? visible(e[i]) : "<end>")
+  ADD_FAILURE() << "differs from " << golden_relative << " at line " << (i + 1)
+                << "\n  expected: " << (i < e.size() ? visible(e[i]) : "<end>")
                 << "\n  actual:   " << (i < a.size() ? visible(a[i]) : "<end>");
 }
 
