@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/little_endian.hpp"
 #include "common/raster_header.hpp"
 #include "host/cell_reader.hpp"
 #include "host/command.hpp"
@@ -12,33 +13,14 @@
 
 namespace vorn::host {
 
+using le::get16;
+using le::get_double;
+using le::put16;
+using le::put_double;
+
 namespace {
 
 constexpr char kMagic[4] = {'V', 'R', 'N', '7'};
-
-void put16(unsigned char* p, int16_t v) {
-  auto u = static_cast<uint16_t>(v);
-  p[0] = static_cast<unsigned char>(u & 0xff);
-  p[1] = static_cast<unsigned char>(u >> 8);
-}
-
-int16_t get16(const unsigned char* p) {
-  return static_cast<int16_t>(static_cast<uint16_t>(p[0] | (p[1] << 8)));
-}
-
-void put_double(unsigned char* p, double v) {
-  uint64_t bits;
-  std::memcpy(&bits, &v, sizeof bits);
-  for (int i = 0; i < 8; ++i) p[i] = static_cast<unsigned char>((bits >> (8 * i)) & 0xff);
-}
-
-double get_double(const unsigned char* p) {
-  uint64_t bits = 0;
-  for (int i = 7; i >= 0; --i) bits = (bits << 8) | p[i];
-  double v;
-  std::memcpy(&v, &bits, sizeof v);
-  return v;
-}
 
 // Cell size along an axis from the centres of its first and last cells.
 double spacing(double first, double last, int32_t count) {

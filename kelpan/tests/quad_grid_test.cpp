@@ -5,6 +5,7 @@
 
 #include "common/run_state.hpp"
 #include "testsupport/captured_state.hpp"
+#include "testsupport/corners.hpp"
 
 namespace vorn::kelpan {
 namespace {
@@ -32,16 +33,7 @@ TEST_P(QuadCorners, NameAndCornersFollowTheGrid) {
   Capture cap;
   EXPECT_EQ(quad_file_base(quad_number(c.id)), c.name);
   get_coords(cap.state, c.id);
-  const SheetCorners& k = cap.state.quad_corners;
-  // North-east, north-west, south-west, south-east.
-  EXPECT_EQ(k[0].latitude, c.north);
-  EXPECT_EQ(k[0].longitude, c.east);
-  EXPECT_EQ(k[1].latitude, c.north);
-  EXPECT_EQ(k[1].longitude, c.west);
-  EXPECT_EQ(k[2].latitude, c.south);
-  EXPECT_EQ(k[2].longitude, c.west);
-  EXPECT_EQ(k[3].latitude, c.south);
-  EXPECT_EQ(k[3].longitude, c.east);
+  vorn::test::expect_corners(cap.state.quad_corners, c.north, c.south, c.east, c.west);
   EXPECT_TRUE(cap.out.str().empty());
 }
 

@@ -6,6 +6,7 @@
 
 #include "tashen/scales.hpp"
 #include "testsupport/captured_state.hpp"
+#include "testsupport/corners.hpp"
 
 namespace vorn::tashen {
 namespace {
@@ -35,16 +36,7 @@ TEST(SheetCoords, CornersAtEachScale) {
     Fixture f;
     apply_scale(f.state, c.scale);
     get_sheet_coords(f.state, c.number);
-    const SheetCorners& k = f.state.sheet_corners;
-    // North-east, north-west, south-west, south-east.
-    EXPECT_EQ(k[0].latitude, c.north);
-    EXPECT_EQ(k[0].longitude, c.east);
-    EXPECT_EQ(k[1].latitude, c.north);
-    EXPECT_EQ(k[1].longitude, c.west);
-    EXPECT_EQ(k[2].latitude, c.south);
-    EXPECT_EQ(k[2].longitude, c.west);
-    EXPECT_EQ(k[3].latitude, c.south);
-    EXPECT_EQ(k[3].longitude, c.east);
+    vorn::test::expect_corners(f.state.sheet_corners, c.north, c.south, c.east, c.west);
     EXPECT_TRUE(f.out.str().empty());
   }
 }
