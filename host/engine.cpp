@@ -1,5 +1,6 @@
 #include "host/engine.hpp"
 
+#include <gdal.h>
 #include <limits.h>
 #include <unistd.h>
 
@@ -17,16 +18,21 @@
 #include "host/workspace.hpp"
 #include "platform/errors.hpp"
 #include "platform/file.hpp"
+#include "platform/mapped_file.hpp"
 #include "platform/process.hpp"
 
 namespace vorn::host {
 
 namespace {
 
-// Megabytes of rasters kept in memory between commands, unless
-// VORN_ENGINE_MEMORY_MB says otherwise; beyond it the least recently used are
-// dropped (unchanged ones first) and read again when needed.
-constexpr size_t kDefaultMemoryMb = 1024;
+// Megabytes of memory the engine aims to stay within, unless
+// VORN_ENGINE_MEMORY_MB says otherwise. Large rasters live in mapped scratch
+// files whose pages are given back whenever the process grows past it; the
+// small ones on the heap are dropped between commands beyond it (least
+// recently used first, unchanged ones first) and read again when needed.
+constexpr size_t kDefaultMemoryMb = 160;
+// GDAL's own block cache, within the figure above.
+constexpr long long kGdalCacheBytes = 32LL << 20;
 
 size_t memory_limit() {
   std::string text = environment_value("VORN_ENGINE_MEMORY_MB");
@@ -69,6 +75,8 @@ int run_script_text(const std::string& text, const std::string& host_dir, std::o
   std::vector<std::string> lines = split_script_lines(text);
   DiskWorkspace workspace;
   const size_t limit = memory_limit();
+  set_resident_limit(limit);
+  GDALSetCacheMax64(kGdalCacheBytes);
   bool failed = false;
   bool ended = false;
   auto report = [&](const std::string& word, int line, const std::string& reason) {

@@ -101,7 +101,7 @@ HeaderEdit parse_head_fields(std::string_view text) {
 
 void apply_header_edit(Raster& raster, const HeaderEdit& edit) {
   // Work on a copy of the header alone; the raster changes only at the end.
-  std::vector<uint8_t> cells;
+  CellStore cells;
   cells.swap(raster.cells);
   Raster r = raster;
   raster.cells.swap(cells);

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "host/cell_store.hpp"
+
 namespace vorn::host {
 
 enum class Datum : uint8_t { nad27 = 27, nad83 = 83 };
@@ -44,7 +46,7 @@ struct Raster {
   // The tenth field of a one-line head edit: a number the user attaches to
   // the raster; the engine keeps it and never interprets it.
   int16_t map_code = 0;
-  std::vector<uint8_t> cells;  // rows * columns, row 0 the northern row
+  CellStore cells;  // rows * columns, row 0 the northern row
   // The colours of the cell values as the imported image had them (index =
   // cell value); empty when it had none.
   std::vector<PaletteEntry> palette;
@@ -66,10 +68,6 @@ struct Raster {
   double east_edge() const { return right_x + cell_width / 2; }
   size_t cell_count() const { return static_cast<size_t>(rows) * static_cast<size_t>(columns); }
 };
-
-// Empties `cells` and makes room for `count` of them without writing any,
-// backing a large raster with huge pages where the system allows.
-void reserve_cells(std::vector<uint8_t>& cells, size_t count);
 
 // The largest number of rows or columns a raster may have (16-bit numbering).
 inline constexpr int32_t kMaxRasterSide = 32767;

@@ -114,10 +114,7 @@ Raster read_vorn(std::string_view dos_name, long long* file_size) {
     if (size < expected)
       throw CommandError("raster " + name + " holds " + std::to_string(size) +
                          " bytes, its header " + "needs " + std::to_string(expected));
-    reserve_cells(r.cells, r.cell_count());
-    r.cells.resize(r.cell_count());
-    read_cells(name, static_cast<long long>(kVornHeaderSize), r.cells.data(), r.rows,
-               static_cast<size_t>(r.columns));
+    r.cells = CellStore::of_file(name, kVornHeaderSize, r.cell_count());
     return r;
   } catch (const RuntimeError& e) {
     throw CommandError("raster " + name + " could not be read: " + e.reason());

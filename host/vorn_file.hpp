@@ -21,6 +21,8 @@
 namespace vorn::host {
 
 inline constexpr size_t kVornHeaderSize = 128;
+// Mapped cells keep exactly this room in front of them for the header.
+static_assert(kVornHeaderSize == CellStore::kHeaderRoom);
 inline constexpr size_t kVornDescriptionSize = 60;
 
 std::array<unsigned char, kVornHeaderSize> encode_vorn_header(const Raster& raster);

@@ -16,7 +16,6 @@ bool fits16(long long v) { return v >= -32768 && v <= 32767; }
 
 Raster derived_raster(const Raster& like, CellRange rows, CellRange columns) {
   Raster r = derived_header(like, rows, columns);
-  reserve_cells(r.cells, r.cell_count());
   r.cells.assign(r.cell_count(), r.offsite);
   return r;
 }
@@ -32,7 +31,6 @@ Raster derived_header(const Raster& like, CellRange rows, CellRange columns) {
   Raster r = make_raster(1, 1, column_centre(like, columns.first), row_centre(like, rows.first),
                          like.cell_width, like.cell_height);
   r.cells.clear();
-  r.cells.shrink_to_fit();
   r.rows = static_cast<int32_t>(rows.count());
   r.columns = static_cast<int32_t>(columns.count());
   r.right_x = r.left_x + (r.columns - 1) * r.cell_width;

@@ -138,7 +138,10 @@ void DiskWorkspace::write(Entry& e) {
       // The file is not what it was: write it whole.
     }
   }
-  write_vorn(e.file, *e.raster);
+  // Cells in a scratch file of their own: the header goes in front of them
+  // and the file takes the raster's name, with no cell copied.
+  auto header = encode_vorn_header(*e.raster);
+  if (!e.raster->cells.publish(e.file, header.data(), header.size())) write_vorn(e.file, *e.raster);
   e.dirty = false;
   e.cells_on_disk = true;
 }
@@ -175,7 +178,7 @@ void DiskWorkspace::flush() {
 size_t DiskWorkspace::resident_bytes() const {
   size_t bytes = 0;
   for (const auto& [k, e] : entries_)
-    if (e.raster) bytes += e.raster->cells.size();
+    if (e.raster) bytes += e.raster->cells.heap_bytes();
   return bytes;
 }
 
@@ -190,7 +193,8 @@ void DiskWorkspace::trim(size_t limit) {
       for (auto it = entries_.begin(); it != entries_.end(); ++it) {
         const Entry& e = it->second;
         bool cells_changed = e.dirty && !e.cells_on_disk;
-        if (e.raster && cells_changed == changed &&
+        // Mapped cells cost no heap: the system already keeps them out.
+        if (e.raster && e.raster->cells.heap_bytes() > 0 && cells_changed == changed &&
             (oldest == entries_.end() || e.used < oldest->second.used))
           oldest = it;
       }
@@ -203,7 +207,7 @@ void DiskWorkspace::trim(size_t limit) {
           return;  // kept in memory; flush reports the failure
         }
       }
-      bytes -= e.raster->cells.size();
+      bytes -= e.raster->cells.heap_bytes();
       entries_.erase(oldest);
     }
   }

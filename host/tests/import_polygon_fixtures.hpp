@@ -8,6 +8,7 @@
 #include <ogr_srs_api.h>
 
 #include <cstdio>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -95,14 +96,14 @@ inline void expect_on_lattice(const Raster& r) {
   EXPECT_NEAR(row, std::round(row), 1e-6);
 }
 
-inline size_t differing_cells(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+inline size_t differing_cells(std::span<const uint8_t> a, std::span<const uint8_t> b) {
   if (a.size() != b.size()) return a.size() + b.size();
   size_t n = 0;
   for (size_t i = 0; i < a.size(); ++i) n += a[i] != b[i];
   return n;
 }
 
-inline size_t count_value(const std::vector<uint8_t>& cells, uint8_t value) {
+inline size_t count_value(std::span<const uint8_t> cells, uint8_t value) {
   size_t n = 0;
   for (uint8_t c : cells) n += c == value;
   return n;

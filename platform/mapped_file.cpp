@@ -1,0 +1,234 @@
+#include "platform/mapped_file.hpp"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <utility>
+
+#include "platform/errors.hpp"
+#include "platform/path.hpp"
+
+namespace vorn {
+
+struct MappedFile::Region {
+  int fd = -1;
+  uint8_t* base = nullptr;
+  size_t size = 0;
+  bool writable = false;
+  bool scratch = false;  // unnamed until published
+};
+
+namespace {
+
+// Every live mapping, and the watcher that releases their pages.
+class Registry {
+ public:
+  static Registry& get() {
+    static Registry registry;
+    return registry;
+  }
+
+  void add(MappedFile::Region* region) {
+    std::lock_guard<std::mutex> hold(mutex_);
+    regions_.insert(region);
+    if (limit_ > 0 && !watcher_.joinable()) start();
+  }
+  void remove(MappedFile::Region* region) {
+    std::lock_guard<std::mutex> hold(mutex_);
+    regions_.erase(region);
+  }
+  void release_all() {
+    std::lock_guard<std::mutex> hold(mutex_);
+    release_locked();
+  }
+  void set_limit(size_t bytes) {
+    std::lock_guard<std::mutex> hold(mutex_);
+    limit_ = bytes;
+    if (limit_ > 0 && !regions_.empty() && !watcher_.joinable()) start();
+  }
+
+  ~Registry() {
+    {
+      std::lock_guard<std::mutex> hold(mutex_);
+      stopping_ = true;
+    }
+    wake_.notify_all();
+    if (watcher_.joinable()) watcher_.join();
+  }
+
+ private:
+  Registry() = default;
+
+  template <typename Region>
+  static void release_region(Region* r) {
+    // Shared file pages: the contents stay in the file's cache, dirty or not.
+    if (r->base != nullptr) madvise(r->base, r->size, MADV_DONTNEED);
+  }
+  void release_locked() {
+    for (auto* r : regions_) release_region(r);
+  }
+
+  void start() {
+    watcher_ = std::thread([this] { watch(); });
+  }
+
+  void watch() {
+    std::unique_lock<std::mutex> hold(mutex_);
+    while (!stopping_) {
+      wake_.wait_for(hold, std::chrono::milliseconds(1));
+      if (stopping_) break;
+      if (limit_ == 0 || regions_.empty()) continue;
+      if (resident_bytes() > limit_) release_locked();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::set<MappedFile::Region*> regions_;
+  size_t limit_ = 0;
+  bool stopping_ = false;
+  std::thread watcher_;
+};
+
+uint8_t* map_fd(int fd, size_t size, bool writable) {
+  void* p = mmap(nullptr, size, writable ? PROT_READ | PROT_WRITE : PROT_READ, MAP_SHARED, fd, 0);
+  return p == MAP_FAILED ? nullptr : static_cast<uint8_t*>(p);
+}
+
+// An unnamed file in `dir`: O_TMPFILE where the file system has it, else a
+// name removed as soon as the file is open.
+int unnamed_file(const std::string& dir, bool& can_publish) {
+  int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0644);
+  if (fd >= 0) {
+    can_publish = true;
+    return fd;
+  }
+  can_publish = false;
+  static std::atomic<unsigned> counter{0};
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = dir + "/.vorn-scratch-" + std::to_string(::getpid()) + "-" +
+                       std::to_string(counter.fetch_add(1));
+    fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      ::unlink(name.c_str());
+      return fd;
+    }
+    if (errno != EEXIST) return -1;
+  }
+  return -1;
+}
+
+}  // namespace
+
+MappedFile::~MappedFile() {
+  if (!region_) return;
+  Registry::get().remove(region_.get());
+  if (region_->base != nullptr) munmap(region_->base, region_->size);
+  if (region_->fd >= 0) ::close(region_->fd);
+}
+
+MappedFile::MappedFile(MappedFile&& other) noexcept : region_(std::move(other.region_)) {}
+
+MappedFile& MappedFile::operator=(MappedFile&& other) noexcept {
+  if (this != &other) {
+    MappedFile gone(std::move(*this));
+    region_ = std::move(other.region_);
+  }
+  return *this;
+}
+
+std::optional<MappedFile> MappedFile::scratch(std::string_view dos_dir, size_t size) {
+  if (size == 0) return std::nullopt;
+  std::string dir = dos_dir.empty() ? std::string(".") : host_path(dos_dir);
+  auto region = std::make_unique<Region>();
+  bool can_publish = false;
+  region->fd = unnamed_file(dir, can_publish);
+  if (region->fd < 0) return std::nullopt;
+  MappedFile file;
+  file.region_ = std::move(region);
+  Region& r = *file.region_;
+  r.size = size;
+  r.writable = true;
+  r.scratch = can_publish;
+  // Reserving the blocks now makes the first write of each page far cheaper
+  // than allocating it then; without the call the file is sparse.
+  int err = posix_fallocate(r.fd, 0, static_cast<off_t>(size));
+  if (err == ENOSPC) return std::nullopt;
+  if (err != 0 && ::ftruncate(r.fd, static_cast<off_t>(size)) != 0) return std::nullopt;
+  r.base = map_fd(r.fd, size, true);
+  if (r.base == nullptr) return std::nullopt;
+  Registry::get().add(&r);
+  return file;
+}
+
+MappedFile MappedFile::open_read(std::string_view dos_name) {
+  std::string host = host_path(dos_name);
+  int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw_io_error(errno, "cannot open", std::string(dos_name));
+  MappedFile file;
+  file.region_ = std::make_unique<Region>();
+  Region& r = *file.region_;
+  r.fd = fd;
+  struct stat st;
+  if (fstat(fd, &st) != 0) throw_io_error(errno, "cannot read", std::string(dos_name));
+  r.size = static_cast<size_t>(st.st_size);
+  if (r.size > 0) {
+    r.base = map_fd(fd, r.size, false);
+    if (r.base == nullptr) throw_io_error(errno, "cannot map", std::string(dos_name));
+  }
+  Registry::get().add(&r);
+  return file;
+}
+
+uint8_t* MappedFile::data() const { return region_ ? region_->base : nullptr; }
+size_t MappedFile::size() const { return region_ ? region_->size : 0; }
+bool MappedFile::writable() const { return region_ && region_->writable; }
+
+bool MappedFile::publish(std::string_view dos_name) {
+  if (!region_ || !region_->scratch) return false;
+  std::string target = host_path(dos_name);
+  std::string temporary = target + ".$$$";
+  std::string self = "/proc/self/fd/" + std::to_string(region_->fd);
+  ::unlink(temporary.c_str());
+  if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temporary.c_str(), AT_SYMLINK_FOLLOW) != 0)
+    return false;
+  if (::rename(temporary.c_str(), target.c_str()) != 0) {
+    ::unlink(temporary.c_str());
+    return false;
+  }
+  region_->scratch = false;
+  return true;
+}
+
+void release_mapped_pages() { Registry::get().release_all(); }
+
+void set_resident_limit(size_t bytes) { Registry::get().set_limit(bytes); }
+
+size_t resident_bytes() {
+  // statm: sizes in pages; the second field is the resident set.
+  static const long page = sysconf(_SC_PAGESIZE);
+  int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  char buffer[128];
+  ssize_t n = ::read(fd, buffer, sizeof buffer - 1);
+  ::close(fd);
+  if (n <= 0) return 0;
+  buffer[n] = '\0';
+  unsigned long long total = 0, resident = 0;
+  if (std::sscanf(buffer, "%llu %llu", &total, &resident) != 2) return 0;
+  return static_cast<size_t>(resident) * static_cast<size_t>(page);
+}
+
+}  // namespace vorn

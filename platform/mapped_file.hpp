@@ -1,0 +1,60 @@
+#pragma once
+// Files mapped into memory. Pages of a shared file mapping can leave the
+// process at any moment and come back from the file (or the system's cache)
+// when next touched, so large data kept in them costs the process only the
+// pages in use. release_mapped_pages() does that for every mapping at once;
+// a watcher does it whenever the resident set grows past a limit.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+namespace vorn {
+
+class MappedFile {
+ public:
+  MappedFile() = default;
+  ~MappedFile();
+  MappedFile(MappedFile&& other) noexcept;
+  MappedFile& operator=(MappedFile&& other) noexcept;
+  MappedFile(const MappedFile&) = delete;
+  MappedFile& operator=(const MappedFile&) = delete;
+
+  // A new file of `size` bytes, all zero, in the directory `dos_dir` (empty:
+  // the current one), that no name refers to and that disappears with the
+  // mapping. Its disk room is reserved at once. nullopt when the directory
+  // cannot hold it (no such directory, read-only, disk full).
+  static std::optional<MappedFile> scratch(std::string_view dos_dir, size_t size);
+  // An existing file mapped for reading; a checked open (RuntimeError).
+  static MappedFile open_read(std::string_view dos_name);
+
+  uint8_t* data() const;
+  size_t size() const;
+  bool writable() const;
+
+  // Gives a scratch file the name `dos_name`, replacing a file of that name
+  // at once (never a partly written one). The mapping stays and now shows that
+  // file. False, with nothing changed, when this cannot be done: not a
+  // scratch file, already named, or another file system.
+  bool publish(std::string_view dos_name);
+
+  // The mapping itself, at a fixed address however the object moves.
+  struct Region;
+
+ private:
+  std::unique_ptr<Region> region_;
+};
+
+// Drops every mapped page from the process; none of their contents is lost.
+void release_mapped_pages();
+
+// Keeps the process's resident memory near `bytes` by releasing the mapped
+// pages whenever it grows past it (checked every millisecond while mappings
+// exist); 0 turns the watch off.
+void set_resident_limit(size_t bytes);
+
+// The process's resident memory now, in bytes (0 when unknown).
+size_t resident_bytes();
+
+}  // namespace vorn
