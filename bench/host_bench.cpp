@@ -1,14 +1,21 @@
 // Times the engine's raster operations on a large raster and reports cells
-// per second and the peak resident memory. The raster side comes from
-// VORN_BENCH_SIZE (default 4000; the full-size case is 20000).
+// per second and the peak resident memory of each (the engine's memory limit,
+// VORN_ENGINE_MEMORY_MB, default 160, applies as in a run). The raster side
+// comes from VORN_BENCH_SIZE (default 4000; the full-size case is 20000).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "host/color_table.hpp"
+#include "host/engine.hpp"
+#include "host/exports.hpp"
+#include "host/proj_command.hpp"
 #include "host/raster_ops.hpp"
+#include "platform/mapped_file.hpp"
 
 namespace {
 
@@ -33,16 +40,33 @@ const Raster& source() {
   return r;
 }
 
-void finish(benchmark::State& state, size_t cells) {
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(cells));
+// The peak resident memory since the last reset_peak(), in kB (VmHWM).
+double peak_kb() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::strtod(line.c_str() + 6, nullptr);
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  state.counters["peak_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+  return static_cast<double>(usage.ru_maxrss);
+}
+
+// Starts a new peak at the present resident size, so each benchmark reports
+// its own.
+void reset_peak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+void finish(benchmark::State& state, size_t cells) {
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(cells));
+  state.counters["peak_MB"] = peak_kb() / 1024.0;
   state.counters["cells"] = static_cast<double>(cells);
 }
 
+// Each benchmark starts with its inputs made and the memory peak reset.
+#define BENCH_START() (vorn::release_mapped_pages(), reset_peak())
+
 void BM_window(benchmark::State& state) {
   const Raster& s = source();
+  BENCH_START();
   for (auto _ : state) {
     Raster r =
         vorn::host::window_xy(s, s.top_y - 10, s.bottom_y + 10, s.left_x + 10, s.right_x - 10);
@@ -53,6 +77,7 @@ void BM_window(benchmark::State& state) {
 
 void BM_resc_nearest(benchmark::State& state) {
   const Raster& s = source();
+  BENCH_START();
   for (auto _ : state) {
     Raster r = vorn::host::rescale(s, 0.5, 0.5, vorn::host::Resampling::nearest);
     benchmark::DoNotOptimize(r.cells.data());
@@ -62,6 +87,7 @@ void BM_resc_nearest(benchmark::State& state) {
 
 void BM_resc_bilinear(benchmark::State& state) {
   const Raster& s = source();
+  BENCH_START();
   for (auto _ : state) {
     Raster r = vorn::host::rescale(s, 0.5, 0.5, vorn::host::Resampling::bilinear);
     benchmark::DoNotOptimize(r.cells.data());
@@ -71,6 +97,7 @@ void BM_resc_bilinear(benchmark::State& state) {
 
 void BM_stretch(benchmark::State& state) {
   const Raster& s = source();
+  BENCH_START();
   for (auto _ : state) {
     Raster r = vorn::host::stretch(s, 0, 254);
     benchmark::DoNotOptimize(r.cells.data());
@@ -81,6 +108,7 @@ void BM_stretch(benchmark::State& state) {
 void BM_align(benchmark::State& state) {
   const Raster& s = source();
   Raster base = vorn::host::make_raster(4, 4, s.left_x + 1, s.top_y + 1, 2, 2);
+  BENCH_START();
   for (auto _ : state) {
     Raster r = vorn::host::align_to(base, s);
     benchmark::DoNotOptimize(r.cells.data());
@@ -94,6 +122,7 @@ void BM_mosaic(benchmark::State& state) {
   double dx = s.cell_width * (s.columns / 2);
   shifted.left_x += dx;
   shifted.right_x += dx;
+  BENCH_START();
   for (auto _ : state) {
     Raster r = vorn::host::mosaic({&s, &shifted});
     benchmark::DoNotOptimize(r.cells.data());
@@ -103,6 +132,7 @@ void BM_mosaic(benchmark::State& state) {
 
 void BM_fill(benchmark::State& state) {
   const Raster& s = source();
+  BENCH_START();
   for (auto _ : state) {
     Raster r = vorn::host::fill_gaps(s, 5);
     benchmark::DoNotOptimize(r.cells.data());
@@ -114,6 +144,7 @@ void BM_clip(benchmark::State& state) {
   const Raster& s = source();
   Raster mask = s;
   for (auto& v : mask.cells) v = v % 2 == 0 ? 1 : 255;
+  BENCH_START();
   for (auto _ : state) {
     Raster r = vorn::host::clip(s, mask, 1);
     benchmark::DoNotOptimize(r.cells.data());
@@ -131,10 +162,31 @@ void BM_buffer(benchmark::State& state) {
       long long di = i - n / 2, dj = j - n / 2;
       mask.at(i, j) = di * di + dj * dj < static_cast<long long>(n) * n / 9 ? 1 : 255;
     }
+  BENCH_START();
   for (auto _ : state) {
     Raster r = vorn::host::buffer(mask, 6, 15);
     benchmark::DoNotOptimize(r.cells.data());
   }
+  finish(state, s.cell_count());
+}
+
+void BM_proj(benchmark::State& state) {
+  const Raster& s = source();
+  BENCH_START();
+  for (auto _ : state) {
+    Raster r = vorn::host::change_zone(s, 15, 14);
+    benchmark::DoNotOptimize(r.cells.data());
+  }
+  finish(state, s.cell_count());
+}
+
+void BM_export_geotiff(benchmark::State& state) {
+  const Raster& s = source();
+  vorn::host::ColorTable colors{};
+  for (size_t v = 0; v < colors.size(); ++v)
+    colors[v] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v), static_cast<uint8_t>(v)};
+  BENCH_START();
+  for (auto _ : state) vorn::host::export_geotiff(s, colors, "BENCH.TIF");
   finish(state, s.cell_count());
 }
 
@@ -149,5 +201,14 @@ BENCHMARK(BM_mosaic)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_fill)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_clip)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_buffer)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_proj)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_export_geotiff)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  vorn::host::limit_engine_memory(vorn::host::engine_memory_limit());
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

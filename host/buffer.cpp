@@ -61,7 +61,7 @@ Raster buffer(const Raster& source, int radius, int direction, const Progress& p
   // between equally near data cells goes the same way however the rows are
   // split.
   for_row_blocks(
-      source.rows, static_cast<size_t>(source.columns) * 4,
+      source.rows, static_cast<size_t>(source.columns),
       [&](int32_t band_first, int32_t band_end) {
         for (int32_t first = band_first; first < band_end; first += kRowsPerPass) {
           const int32_t end = std::min(band_end, first + kRowsPerPass);

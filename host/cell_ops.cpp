@@ -2,12 +2,14 @@
 #include <array>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/format.hpp"
 #include "host/command.hpp"
 #include "host/parallel.hpp"
 #include "host/raster_ops.hpp"
+#include "platform/mapped_file.hpp"
 
 namespace vorn::host {
 
@@ -78,6 +80,40 @@ void fill_line(At at, int32_t n, uint8_t offsite, int max_gap) {
   }
 }
 
+// The column pass in row order, so that the raster streams through memory:
+// bands of columns on their own threads, each keeping per column the last
+// data cell seen; a gap closed within `max_gap` rows is filled back.
+void fill_columns(Raster& r, int max_gap) {
+  const auto columns = static_cast<size_t>(r.columns);
+  const size_t hw = std::max(1u, std::thread::hardware_concurrency());
+  const size_t width = std::max<size_t>(256, (columns + hw - 1) / hw);
+  const size_t bands = (columns + width - 1) / width;
+  const size_t rows_per_step = std::max<size_t>(1, (size_t{1} << 20) / width);
+  const uint8_t off = r.offsite;
+  uint8_t* cells = r.cells.data();
+  for_each_index(bands, [&](size_t band) {
+    const size_t c0 = band * width;
+    const size_t c1 = std::min(columns, c0 + width);
+    std::vector<int32_t> last(c1 - c0, -1);  // row of the last data cell
+    for (int32_t i = 0; i < r.rows; ++i) {
+      uint8_t* row = cells + static_cast<size_t>(i) * columns;
+      for (size_t j = c0; j < c1; ++j) {
+        if (row[j] == off) continue;
+        int32_t& before = last[j - c0];
+        const int32_t length = before < 0 ? 0 : i - before - 1;
+        if (length > 0 && length <= max_gap) {
+          const uint8_t north = cells[static_cast<size_t>(before) * columns + j];
+          for (int32_t m = 0; m < length; ++m)
+            cells[static_cast<size_t>(before + 1 + m) * columns + j] =
+                m + 1 <= length - m ? north : row[j];
+        }
+        before = i;
+      }
+      if (static_cast<size_t>(i + 1) % rows_per_step == 0) limit_resident();
+    }
+  });
+}
+
 }  // namespace
 
 Raster fill_gaps(const Raster& source, int max_gap) {
@@ -88,11 +124,7 @@ Raster fill_gaps(const Raster& source, int max_gap) {
     for (int32_t i = first; i < end; ++i)
       fill_line([&](int32_t k) -> uint8_t& { return r.at(i, k); }, r.columns, r.offsite, max_gap);
   });
-  // Columns: split across threads by column, each reading its own column only.
-  for_row_blocks(r.columns, static_cast<size_t>(r.rows), [&](int32_t first, int32_t end) {
-    for (int32_t j = first; j < end; ++j)
-      fill_line([&](int32_t k) -> uint8_t& { return r.at(k, j); }, r.rows, r.offsite, max_gap);
-  });
+  fill_columns(r, max_gap);
   return r;
 }
 

@@ -28,6 +28,24 @@ std::mutex& copy_mutex() {
   return m;
 }
 
+// Large fills and copies go in steps, holding the process to its memory
+// limit between them.
+constexpr size_t kStep = size_t{4} << 20;
+
+void fill_in_steps(uint8_t* to, uint8_t value, size_t n) {
+  for (size_t at = 0; at < n; at += kStep) {
+    std::memset(to + at, value, std::min(kStep, n - at));
+    limit_resident();
+  }
+}
+
+void copy_in_steps(uint8_t* to, const uint8_t* from, size_t n) {
+  for (size_t at = 0; at < n; at += kStep) {
+    std::memcpy(to + at, from + at, std::min(kStep, n - at));
+    limit_resident();
+  }
+}
+
 }  // namespace
 
 size_t CellStore::mapping_threshold() {
@@ -50,7 +68,7 @@ CellStore::CellStore(const CellStore& other) {
     return;
   }
   assign(other.size_, 0);
-  std::memcpy(data(), other.cells_, other.size_);
+  copy_in_steps(data(), other.cells_, other.size_);
 }
 
 CellStore& CellStore::operator=(const CellStore& other) {
@@ -121,7 +139,7 @@ void CellStore::assign(size_t count, uint8_t value) {
       size_ = count;
       writable_.store(true, std::memory_order_release);
       // A fresh scratch file reads as zero.
-      if (value != 0) std::memset(cells_, value, size_);
+      if (value != 0) fill_in_steps(cells_, value, size_);
       return;
     }
     // No room for a scratch file: the heap it is.
@@ -150,7 +168,7 @@ void CellStore::make_writable() {
   std::unique_ptr<MappedFile> old_map = std::move(map_);
   CellStore copy;
   copy.assign(count, 0);
-  std::memcpy(copy.cells_, old_cells, count);
+  copy_in_steps(copy.cells_, old_cells, count);
   heap_ = std::move(copy.heap_);
   map_ = std::move(copy.map_);
   offset_ = copy.offset_;

@@ -25,23 +25,6 @@ namespace vorn::host {
 
 namespace {
 
-// Megabytes of memory the engine aims to stay within, unless
-// VORN_ENGINE_MEMORY_MB says otherwise. Large rasters live in mapped scratch
-// files whose pages are given back whenever the process grows past it; the
-// small ones on the heap are dropped between commands beyond it (least
-// recently used first, unchanged ones first) and read again when needed.
-constexpr size_t kDefaultMemoryMb = 160;
-// GDAL's own block cache, within the figure above.
-constexpr long long kGdalCacheBytes = 32LL << 20;
-
-size_t memory_limit() {
-  std::string text = environment_value("VORN_ENGINE_MEMORY_MB");
-  char* end = nullptr;
-  unsigned long long mb = std::strtoull(text.c_str(), &end, 10);
-  if (text.empty() || end == nullptr || *end != '\0' || mb == 0) mb = kDefaultMemoryMb;
-  return static_cast<size_t>(mb) << 20;
-}
-
 bool blank_line(const std::string& line) {
   return line.find_first_not_of(" \t\r\f\x1a") == std::string::npos;
 }
@@ -65,6 +48,19 @@ std::string describe_changes(DiskWorkspace& workspace) {
 
 }  // namespace
 
+size_t engine_memory_limit() {
+  std::string text = environment_value("VORN_ENGINE_MEMORY_MB");
+  char* end = nullptr;
+  unsigned long long mb = std::strtoull(text.c_str(), &end, 10);
+  if (text.empty() || end == nullptr || *end != '\0' || mb == 0) mb = kDefaultMemoryMb;
+  return static_cast<size_t>(mb) << 20;
+}
+
+void limit_engine_memory(size_t bytes) {
+  set_resident_limit(bytes);
+  GDALSetCacheMax64(kGdalCacheBytes);
+}
+
 void register_all_commands() {
   register_engine_commands();
   register_import_commands();
@@ -74,9 +70,8 @@ int run_script_text(const std::string& text, const std::string& host_dir, std::o
                     std::ostream& err, bool terminal) {
   std::vector<std::string> lines = split_script_lines(text);
   DiskWorkspace workspace;
-  const size_t limit = memory_limit();
-  set_resident_limit(limit);
-  GDALSetCacheMax64(kGdalCacheBytes);
+  const size_t limit = engine_memory_limit();
+  limit_engine_memory(limit);
   bool failed = false;
   bool ended = false;
   auto report = [&](const std::string& word, int line, const std::string& reason) {

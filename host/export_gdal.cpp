@@ -1,6 +1,7 @@
 #include <gdal_priv.h>
 #include <ogr_spatialref.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <string>
@@ -10,6 +11,7 @@
 #include "host/exports.hpp"
 #include "platform/errors.hpp"
 #include "platform/file.hpp"
+#include "platform/mapped_file.hpp"
 #include "platform/path.hpp"
 
 namespace vorn::host {
@@ -57,8 +59,15 @@ void write_dataset(const char* driver_name, const Raster& r, const ColorTable* p
     ok = ok && band->SetColorTable(&table) == CE_None;
     ok = ok && band->SetNoDataValue(r.offsite) == CE_None;
   }
-  ok = ok && band->RasterIO(GF_Write, 0, 0, r.columns, r.rows, const_cast<uint8_t*>(r.cells.data()),
-                            r.columns, r.rows, GDT_Byte, 0, 0, nullptr) == CE_None;
+  // In bands of rows, the process held to its memory limit between them.
+  const int rows_per_band = std::max(1, static_cast<int>((size_t{4} << 20) / r.columns));
+  for (int first = 0; ok && first < r.rows; first += rows_per_band) {
+    const int count = std::min(rows_per_band, r.rows - first);
+    auto* cells = const_cast<uint8_t*>(r.cells.data()) + static_cast<size_t>(first) * r.columns;
+    ok = band->RasterIO(GF_Write, 0, first, r.columns, count, cells, r.columns, count, GDT_Byte, 0,
+                        0, nullptr) == CE_None;
+    limit_resident();
+  }
   if (!ok) {
     std::string reason = gdal_reason();
     ds.reset();

@@ -1,11 +1,13 @@
 #include "host/import_tiff.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <string>
 
 #include "host/import_gdal.hpp"
 #include "host/import_text.hpp"
+#include "platform/mapped_file.hpp"
 #include "platform/path.hpp"
 
 namespace vorn::host {
@@ -71,9 +73,16 @@ Raster read_tiff(std::string_view dos_name) {
   Raster raster = make_raster(rows, columns, gt[0] + gt[1] / 2, gt[3] + gt[5] / 2, gt[1], -gt[5]);
   raster.zone = where.zone;
   raster.datum = where.datum;
-  if (GDALRasterIO(band, GF_Read, 0, 0, columns, rows, raster.cells.data(), columns, rows, GDT_Byte,
-                   0, 0) != CE_None) {
-    throw CommandError("TIFF " + name + " cannot be read: " + last_gdal_error());
+  // In bands of rows, the process held to its memory limit between them.
+  const int rows_per_band = std::max(1, static_cast<int>((size_t{4} << 20) / columns));
+  for (int first = 0; first < rows; first += rows_per_band) {
+    const int count = std::min(rows_per_band, rows - first);
+    uint8_t* cells = raster.cells.data() + static_cast<size_t>(first) * columns;
+    if (GDALRasterIO(band, GF_Read, 0, first, columns, count, cells, columns, count, GDT_Byte, 0,
+                     0) != CE_None) {
+      throw CommandError("TIFF " + name + " cannot be read: " + last_gdal_error());
+    }
+    limit_resident();
   }
   if (GDALColorTableH table = GDALGetRasterColorTable(band)) {
     const int count = std::min(GDALGetColorEntryCount(table), 256);

@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/mapped_file.hpp"
+
 namespace vorn::host {
 
 namespace {
@@ -14,23 +16,21 @@ namespace {
 // Below this many cells a job is not worth a thread.
 constexpr size_t kCellsPerThread = size_t{1} << 20;
 constexpr unsigned kMaxThreads = 16;
-// With progress, a thread's rows go in about this many steps, each of at
-// least kMinRowsPerStep rows.
-constexpr int32_t kStepsPerThread = 16;
-constexpr int32_t kMinRowsPerStep = 256;
+// Each thread's rows go to the body in steps of about this many cells; between
+// steps the process is held to its memory limit and progress is reported.
+constexpr size_t kCellsPerStep = size_t{1} << 20;
 
 // Runs body over [first, end) in steps, reporting the rows done.
-void run_in_steps(int32_t first, int32_t end, int32_t rows, std::atomic<int64_t>& done,
-                  const std::function<void(int32_t, int32_t)>& body, const Progress& progress) {
-  if (progress.silent()) {
-    body(first, end);
-    return;
-  }
-  const int32_t step =
-      std::max(kMinRowsPerStep, (end - first + kStepsPerThread - 1) / kStepsPerThread);
+void run_in_steps(int32_t first, int32_t end, int32_t rows, size_t cells_per_row,
+                  std::atomic<int64_t>& done, const std::function<void(int32_t, int32_t)>& body,
+                  const Progress& progress) {
+  const auto step = static_cast<int32_t>(std::clamp<size_t>(
+      kCellsPerStep / std::max<size_t>(cells_per_row, 1), 1, static_cast<size_t>(rows)));
   for (int32_t at = first; at < end; at += step) {
     const int32_t stop = std::min(end, at + step);
     body(at, stop);
+    limit_resident();
+    if (progress.silent()) continue;
     const int64_t now = done += stop - at;
     progress(static_cast<double>(now) / rows);
   }
@@ -48,7 +48,7 @@ void for_row_blocks(int32_t rows, size_t cells_per_row,
   auto threads = static_cast<unsigned>(
       std::min<size_t>({hw, static_cast<size_t>(rows), cells / kCellsPerThread + 1}));
   if (threads <= 1) {
-    run_in_steps(0, rows, rows, done, body, progress);
+    run_in_steps(0, rows, rows, cells_per_row, done, body, progress);
     return;
   }
   std::vector<std::thread> pool;
@@ -59,7 +59,7 @@ void for_row_blocks(int32_t rows, size_t cells_per_row,
     int32_t end = std::min(rows, first + step);
     pool.emplace_back([&, first, end] {
       try {
-        run_in_steps(first, end, rows, done, body, progress);
+        run_in_steps(first, end, rows, cells_per_row, done, body, progress);
       } catch (...) {
         std::lock_guard<std::mutex> hold(failure_lock);
         if (!failure) failure = std::current_exception();

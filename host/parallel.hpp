@@ -1,9 +1,10 @@
 #pragma once
 // Splits the rows of a raster operation across threads. Small jobs run on the
 // calling thread; `body(first, end)` must only write rows in [first, end),
-// and give the same cells however the rows are split. With a progress that is
-// not silent, each thread's rows go to `body` in smaller bands and the share
-// of rows done is reported after each.
+// and give the same cells however the rows are split. Each thread's rows go
+// to `body` in bands of about a megabyte of cells (`cells_per_row` per row);
+// after each band the process is held to its memory limit and, with a
+// progress that is not silent, the share of rows done is reported.
 #include <cstddef>
 #include <cstdint>
 #include <functional>

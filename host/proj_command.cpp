@@ -14,6 +14,7 @@
 #include "host/parallel.hpp"
 #include "host/polygon.hpp"
 #include "host/position_grid.hpp"
+#include "platform/mapped_file.hpp"
 
 namespace vorn::host {
 
@@ -23,6 +24,11 @@ constexpr int kEdgeSamples = 200;  // points per raster edge when the new extent
 
 // Interpolated source positions may be off by this many cells at most.
 constexpr double kPositionTolerance = 1e-5;
+
+// Result cells are taken in tiles of this many rows and columns.
+constexpr int32_t kRowsPerGroup = 16;
+constexpr size_t kTileColumns = 1024;
+constexpr uint32_t kNone = 0xffffffff;
 
 struct CoordinateTransform {
   OGRCoordinateTransformationH handle;
@@ -102,8 +108,11 @@ void sample_through(const Raster& source, Raster& result, OGRSpatialReferenceH r
       [&](int32_t i) { return row_centre(result, i); }, make_transform(grid_transform),
       kPositionTolerance);
   const uint8_t offsite = source.offsite;
+  const uint8_t* cells = source.cells.data();
+  uint8_t* out = result.cells.data();
+  const auto columns = static_cast<size_t>(result.columns);
   for_row_blocks(
-      result.rows, static_cast<size_t>(result.columns),
+      result.rows, columns,
       [&](int32_t first, int32_t end) {
         // Transformations are not shared between threads.
         CoordinateTransform own{
@@ -113,16 +122,35 @@ void sample_through(const Raster& source, Raster& result, OGRSpatialReferenceH r
         std::vector<double> x;
         std::vector<double> y;
         std::vector<int> ok;
-        for (int32_t i = first; i < end; ++i) {
-          grid.row(i, x, y, ok, exact);
-          uint8_t* out =
-              &result.cells[static_cast<size_t>(i) * static_cast<size_t>(result.columns)];
-          for (int32_t j = 0; j < result.columns; ++j) {
-            const auto k = static_cast<size_t>(j);
-            if (!ok[k] || !(x[k] >= 0 && x[k] < source.columns && y[k] >= 0 && y[k] < source.rows))
-              continue;
-            const uint8_t v = source.at(static_cast<int32_t>(y[k]), static_cast<int32_t>(x[k]));
-            if (v != offsite) out[j] = v;
+        // Source cell offsets of a group of rows (32 bits hold any raster's).
+        std::vector<uint32_t> under(static_cast<size_t>(kRowsPerGroup) * columns);
+        for (int32_t group = first; group < end; group += kRowsPerGroup) {
+          const int32_t group_end = std::min(end, group + kRowsPerGroup);
+          for (int32_t i = group; i < group_end; ++i) {
+            grid.row(i, x, y, ok, exact);
+            uint32_t* u = &under[static_cast<size_t>(i - group) * columns];
+            for (size_t k = 0; k < columns; ++k) {
+              const bool inside =
+                  ok[k] && x[k] >= 0 && x[k] < source.columns && y[k] >= 0 && y[k] < source.rows;
+              u[k] = inside ? static_cast<uint32_t>(static_cast<size_t>(y[k]) * source.columns +
+                                                    static_cast<size_t>(x[k]))
+                            : kNone;
+            }
+          }
+          // Tile by tile: the source cells under a tile lie close together,
+          // where the rows of a whole row's cells run across the source.
+          for (size_t t0 = 0; t0 < columns; t0 += kTileColumns) {
+            const size_t t1 = std::min(columns, t0 + kTileColumns);
+            for (int32_t i = group; i < group_end; ++i) {
+              const uint32_t* u = &under[static_cast<size_t>(i - group) * columns];
+              uint8_t* row = out + static_cast<size_t>(i) * columns;
+              for (size_t k = t0; k < t1; ++k) {
+                if (u[k] == kNone) continue;
+                const uint8_t v = cells[u[k]];
+                if (v != offsite) row[k] = v;
+              }
+            }
+            limit_resident();
           }
         }
       },

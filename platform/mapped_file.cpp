@@ -53,6 +53,13 @@ class Registry {
     std::lock_guard<std::mutex> hold(mutex_);
     release_locked();
   }
+  void limit() {
+    size_t bytes = limit_.load(std::memory_order_relaxed);
+    if (bytes == 0 || resident_bytes() <= bytes) return;
+    std::lock_guard<std::mutex> hold(mutex_);
+    // Another thread may have released them while this one waited.
+    if (resident_bytes() > bytes) release_locked();
+  }
   void set_limit(size_t bytes) {
     std::lock_guard<std::mutex> hold(mutex_);
     limit_ = bytes;
@@ -97,7 +104,7 @@ class Registry {
   std::mutex mutex_;
   std::condition_variable wake_;
   std::set<MappedFile::Region*> regions_;
-  size_t limit_ = 0;
+  std::atomic<size_t> limit_{0};
   bool stopping_ = false;
   std::thread watcher_;
 };
@@ -215,6 +222,8 @@ bool MappedFile::publish(std::string_view dos_name) {
 void release_mapped_pages() { Registry::get().release_all(); }
 
 void set_resident_limit(size_t bytes) { Registry::get().set_limit(bytes); }
+
+void limit_resident() { Registry::get().limit(); }
 
 size_t resident_bytes() {
   // statm: sizes in pages; the second field is the resident set.

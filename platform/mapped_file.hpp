@@ -54,6 +54,12 @@ void release_mapped_pages();
 // exist); 0 turns the watch off.
 void set_resident_limit(size_t bytes);
 
+// For threads working through large data in steps, between steps: when the
+// process is past its limit, releases the mapped pages, the other threads
+// that call it meanwhile waiting, so no thread runs more than a step ahead
+// of the limit.
+void limit_resident();
+
 // The process's resident memory now, in bytes (0 when unknown).
 size_t resident_bytes();
 
