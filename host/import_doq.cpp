@@ -121,13 +121,17 @@ Raster read_image(File& file, const std::string& name, Datum wanted) {
   }
 
   // Pixel (1,1)'s coordinates are those of the centre of the north-west pixel.
-  Raster raster = make_raster(static_cast<int32_t>(rows), static_cast<int32_t>(columns), easting,
-                              northing, pixel_width, pixel_height);
+  Raster raster = make_raster_header(static_cast<int32_t>(rows), static_cast<int32_t>(columns),
+                                     easting, northing, pixel_width, pixel_height);
   raster.zone = static_cast<int16_t>(zone);
   raster.datum = datum_code == kDatumNad27 ? Datum::nad27 : Datum::nad83;
   raster.description = name;
-  read_cells(name, kHeaderRecords * columns, raster.cells.data(), raster.rows,
-             static_cast<size_t>(columns));
+  // The image's rows are the raster's cells as they stand: read from the
+  // file where they lie.
+  raster.cells =
+      CellStore::of_file(name, static_cast<size_t>(kHeaderRecords * columns), raster.cell_count());
+  if (raster.cells.size() != raster.cell_count())
+    throw RuntimeError(kDiskReadError, "the image ends before its last row");
   move_to_datum(raster, wanted);
   return raster;
 }

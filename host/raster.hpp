@@ -77,5 +77,8 @@ inline constexpr int32_t kMaxRasterSide = 32767;
 // 32,767 rows or columns.
 Raster make_raster(int32_t rows, int32_t columns, double left_x, double top_y, double cell_width,
                    double cell_height);
+// The same without cells, for a caller that brings its own.
+Raster make_raster_header(int32_t rows, int32_t columns, double left_x, double top_y,
+                          double cell_width, double cell_height);
 
 }  // namespace vorn::host

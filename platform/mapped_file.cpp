@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <mutex>
 #include <set>
 #include <string>
@@ -31,6 +32,9 @@ struct MappedFile::Region {
 };
 
 namespace {
+
+// Scratch files from this size on are closed by a thread of their own.
+constexpr size_t kCloseLaterBytes = size_t{4} << 20;
 
 // Every live mapping, and the watcher that releases their pages.
 class Registry {
@@ -60,6 +64,14 @@ class Registry {
     // Another thread may have released them while this one waited.
     if (resident_bytes() > bytes) release_locked();
   }
+  void close_later(int fd) {
+    {
+      std::lock_guard<std::mutex> hold(close_mutex_);
+      to_close_.push_back(fd);
+      if (!closer_.joinable()) closer_ = std::thread([this] { close_files(); });
+    }
+    close_wake_.notify_one();
+  }
   void set_limit(size_t bytes) {
     std::lock_guard<std::mutex> hold(mutex_);
     limit_ = bytes;
@@ -73,6 +85,12 @@ class Registry {
     }
     wake_.notify_all();
     if (watcher_.joinable()) watcher_.join();
+    {
+      std::lock_guard<std::mutex> hold(close_mutex_);
+      closing_done_ = true;
+    }
+    close_wake_.notify_all();
+    if (closer_.joinable()) closer_.join();
   }
 
  private:
@@ -101,8 +119,28 @@ class Registry {
     }
   }
 
+  void close_files() {
+    std::unique_lock<std::mutex> hold(close_mutex_);
+    for (;;) {
+      close_wake_.wait(hold, [this] { return closing_done_ || !to_close_.empty(); });
+      while (!to_close_.empty()) {
+        int fd = to_close_.front();
+        to_close_.pop_front();
+        hold.unlock();
+        ::close(fd);
+        hold.lock();
+      }
+      if (closing_done_) return;
+    }
+  }
+
   std::mutex mutex_;
   std::condition_variable wake_;
+  std::mutex close_mutex_;
+  std::condition_variable close_wake_;
+  std::deque<int> to_close_;
+  bool closing_done_ = false;
+  std::thread closer_;
   std::set<MappedFile::Region*> regions_;
   std::atomic<size_t> limit_{0};
   bool stopping_ = false;
@@ -143,7 +181,14 @@ MappedFile::~MappedFile() {
   if (!region_) return;
   Registry::get().remove(region_.get());
   if (region_->base != nullptr) munmap(region_->base, region_->size);
-  if (region_->fd >= 0) ::close(region_->fd);
+  if (region_->fd < 0) return;
+  // Closing the last handle on an unnamed file frees its cached pages and
+  // disk blocks, which takes a while for a large one: a thread of its own
+  // does that, so the command that erased the raster does not wait.
+  if (region_->writable && region_->size >= kCloseLaterBytes)
+    Registry::get().close_later(region_->fd);
+  else
+    ::close(region_->fd);
 }
 
 MappedFile::MappedFile(MappedFile&& other) noexcept : region_(std::move(other.region_)) {}

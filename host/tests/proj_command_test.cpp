@@ -19,10 +19,10 @@ namespace {
 using test::CommandRun;
 using test::MemoryWorkspace;
 
-// 160 x 200 cells of 2 m near the zone 14/15 boundary at 45 degrees north,
-// with a block of offsite cells in the middle.
-Raster zone14_raster(Datum datum) {
-  Raster r = make_raster(160, 200, 720001.0, 4990001.0, 2.0, 2.0);
+// Cells of 2 m near the zone 14/15 boundary at 45 degrees north (160 x 200
+// unless told), with a block of offsite cells.
+Raster zone14_raster(Datum datum, int32_t rows = 160, int32_t columns = 200) {
+  Raster r = make_raster(rows, columns, 720001.0, 4990001.0, 2.0, 2.0);
   r.zone = 14;
   r.datum = datum;
   r.description = "quarter quad";
@@ -76,15 +76,22 @@ std::vector<uint8_t> gdal_warp(const Raster& source, int source_epsg, const Rast
 }
 
 TEST(ProjCommand, Zone14To15MatchesGdalWarpCellForCell) {
+  // The wide strip spans several of the tiles the result is filled in.
   const struct {
     Datum datum;
     int from_epsg;
     int to_epsg;
-  } cases[] = {{Datum::nad83, 26914, 26915}, {Datum::nad27, 26714, 26715}};
+    int32_t rows;
+    int32_t columns;
+    size_t min_data_cells;
+  } cases[] = {{Datum::nad83, 26914, 26915, 160, 200, 25000},
+               {Datum::nad27, 26714, 26715, 160, 200, 25000},
+               {Datum::nad83, 26914, 26915, 24, 2600, 40000}};
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.datum));
+    SCOPED_TRACE(c.columns);
     MemoryWorkspace ws;
-    ws.put("t$1.vrn", zone14_raster(c.datum));
+    ws.put("t$1.vrn", zone14_raster(c.datum, c.rows, c.columns));
     CommandRun run(ws, {{"Old file: ", "t$1.vrn"},
                         {"UTM zone of old file: ", "14"},
                         {"New file: ", "tmp$zone"},
@@ -100,12 +107,12 @@ TEST(ProjCommand, Zone14To15MatchesGdalWarpCellForCell) {
     EXPECT_EQ(r.offsite, 255);
     EXPECT_EQ(r.description, "quarter quad");
     test::expect_on_lattice(r);
-    // About 400 m by 320 m, turned by the convergence of the meridians.
-    EXPECT_GT(r.columns, 200);
-    EXPECT_LT(r.columns, 260);
+    // Turned by the convergence of the meridians.
+    EXPECT_GT(r.columns, c.columns * 9 / 10);
+    EXPECT_LT(r.columns, c.columns * 13 / 10);
 
     const std::vector<uint8_t> expected =
-        gdal_warp(zone14_raster(c.datum), c.from_epsg, r, c.to_epsg);
+        gdal_warp(zone14_raster(c.datum, c.rows, c.columns), c.from_epsg, r, c.to_epsg);
     size_t data_cells = 0;
     size_t wrong = 0;
     size_t edge = 0;
@@ -117,9 +124,9 @@ TEST(ProjCommand, Zone14To15MatchesGdalWarpCellForCell) {
         ++edge;  // a cell on the source's edge (or the offsite block's)
       }
     }
-    EXPECT_GT(data_cells, 25000u);
+    EXPECT_GT(data_cells, c.min_data_cells);
     EXPECT_EQ(wrong, 0u);
-    EXPECT_LT(edge, 200u);
+    EXPECT_LT(edge, static_cast<size_t>(c.columns + c.rows) * 2 / 3);
   }
 }
 
