@@ -3,7 +3,6 @@
 #include <cctype>
 #include <string>
 
-#include "host/cell_reader.hpp"
 #include "host/import_datum.hpp"
 #include "host/import_text.hpp"
 #include "platform/errors.hpp"

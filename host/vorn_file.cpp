@@ -6,7 +6,6 @@
 
 #include "common/little_endian.hpp"
 #include "common/raster_header.hpp"
-#include "host/cell_reader.hpp"
 #include "host/command.hpp"
 #include "platform/errors.hpp"
 #include "platform/file.hpp"

@@ -5,9 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,19 +20,6 @@ using vorn::test::ScopedCwd;
 using vorn::test::TempDir;
 
 const size_t kLarge = CellStore::mapping_threshold() + 4099;
-
-std::string contents(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-size_t entries(const std::string& dir) {
-  size_t n = 0;
-  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir)) ++n;
-  return n;
-}
 
 TEST(CellStore, SmallOnesLiveOnTheHeapLargeOnesInScratchFiles) {
   TempDir dir;
@@ -60,7 +45,7 @@ TEST(CellStore, SmallOnesLiveOnTheHeapLargeOnesInScratchFiles) {
     copy[0] = 255;
     EXPECT_TRUE(copy == s);
   }
-  EXPECT_EQ(entries(dir.path()), 0u);
+  EXPECT_EQ(vorn::test::list_dir(dir.path()).size(), 0u);
 }
 
 TEST(CellStore, FileCellsAreReadInPlaceAndCopiedBeforeTheyChange) {
@@ -76,7 +61,7 @@ TEST(CellStore, FileCellsAreReadInPlaceAndCopiedBeforeTheyChange) {
     EXPECT_EQ(view[count - 1], 7);
     s[count - 1] = 9;  // the first change copies
     EXPECT_EQ(s[count - 1], 9);
-    EXPECT_EQ(contents(dir / "cells.bin"), bytes);
+    EXPECT_EQ(vorn::test::read_file(dir / "cells.bin"), bytes);
   }
 }
 
@@ -88,7 +73,7 @@ TEST(CellStore, PublishWritesHeaderAndCellsUnderTheName) {
   s[0] = 4;
   std::vector<uint8_t> header(CellStore::kHeaderRoom, 'h');
   ASSERT_TRUE(s.publish("OUT.VRN", header.data(), header.size()));
-  std::string file = contents(dir / "OUT.VRN");
+  std::string file = vorn::test::read_file(dir / "OUT.VRN");
   ASSERT_EQ(file.size(), CellStore::kHeaderRoom + kLarge);
   EXPECT_EQ(file.substr(0, CellStore::kHeaderRoom), std::string(CellStore::kHeaderRoom, 'h'));
   EXPECT_EQ(file[CellStore::kHeaderRoom], 4);
@@ -97,8 +82,8 @@ TEST(CellStore, PublishWritesHeaderAndCellsUnderTheName) {
   // change goes to a copy.
   EXPECT_FALSE(s.publish("AGAIN.VRN", header.data(), header.size()));
   s[0] = 5;
-  EXPECT_EQ(contents(dir / "OUT.VRN")[CellStore::kHeaderRoom], 4);
-  EXPECT_EQ(entries(dir.path()), 1u);
+  EXPECT_EQ(vorn::test::read_file(dir / "OUT.VRN")[CellStore::kHeaderRoom], 4);
+  EXPECT_EQ(vorn::test::list_dir(dir.path()).size(), 1u);
 }
 
 TEST(CellStore, PublishRefusesCellsThatAreNotInAScratchFileOfTheirOwn) {
@@ -113,7 +98,7 @@ TEST(CellStore, PublishRefusesCellsThatAreNotInAScratchFileOfTheirOwn) {
   CellStore large;
   large.assign(kLarge, 0);
   EXPECT_FALSE(large.publish("C.VRN", header.data(), 12));
-  EXPECT_EQ(entries(dir.path()), 1u);
+  EXPECT_EQ(vorn::test::list_dir(dir.path()).size(), 1u);
 }
 
 // The workspace's flows with a raster large enough to live in a scratch
@@ -142,10 +127,7 @@ TEST(CellStore, WorkspaceFlowsWithLargeRasters) {
     if (c.rename) ws.rename("BIG", "MOVED");
     if (c.erase) ws.erase("BIG");
     ws.flush();
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
-      names.push_back(e.path().filename().string());
-    EXPECT_EQ(names, c.files);
+    EXPECT_EQ(vorn::test::list_dir(dir.path()), c.files);
     if (!c.files.empty()) {
       EXPECT_TRUE(read_vorn(c.files[0]).cells == cells);
     }

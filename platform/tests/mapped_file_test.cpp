@@ -7,7 +7,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "platform/errors.hpp"
@@ -21,19 +20,6 @@ using test::TempDir;
 
 constexpr size_t kMiB = size_t{1} << 20;
 
-size_t entries(const std::string& dir) {
-  size_t n = 0;
-  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir)) ++n;
-  return n;
-}
-
-std::string contents(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 TEST(MappedFile, ScratchIsZeroWritableAndNamedNowhere) {
   TempDir dir;
   ScopedCwd cwd(dir.path());
@@ -45,7 +31,7 @@ TEST(MappedFile, ScratchIsZeroWritableAndNamedNowhere) {
   for (size_t k = 0; k < file->size(); ++k) nonzero += file->data()[k] != 0;
   EXPECT_EQ(nonzero, 0u);
   file->data()[file->size() - 1] = 7;
-  EXPECT_EQ(entries(dir.path()), 0u);
+  EXPECT_EQ(test::list_dir(dir.path()).size(), 0u);
 }
 
 TEST(MappedFile, ScratchNeedsAUsableDirectoryAndSomeBytes) {
@@ -63,12 +49,12 @@ TEST(MappedFile, PublishNamesTheScratchFileAndReplacesAnOldFile) {
   std::memcpy(file->data(), "0123456789", 10);
   // The old file is found without regard to case and replaced whole.
   ASSERT_TRUE(file->publish("out.vrn"));
-  EXPECT_EQ(contents(dir / "OUT.VRN"), "0123456789");
-  EXPECT_EQ(entries(dir.path()), 1u);
+  EXPECT_EQ(test::read_file(dir / "OUT.VRN"), "0123456789");
+  EXPECT_EQ(test::list_dir(dir.path()).size(), 1u);
   // The mapping now shows the named file; it cannot be named twice.
   file->data()[0] = 'X';
   file.reset();
-  EXPECT_EQ(contents(dir / "OUT.VRN"), "X123456789");
+  EXPECT_EQ(test::read_file(dir / "OUT.VRN"), "X123456789");
 }
 
 TEST(MappedFile, PublishRefusesWhatItCannotDo) {
