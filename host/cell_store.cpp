@@ -63,12 +63,12 @@ CellStore::CellStore(std::initializer_list<uint8_t> values) { adopt({values}); }
 CellStore::CellStore(const std::vector<uint8_t>& values) { adopt(values); }
 
 CellStore::CellStore(const CellStore& other) {
-  if (!other.map_) {
+  if (!other.map_ && other.size_ < mapping_threshold()) {
     adopt(other.heap_);
     return;
   }
-  assign(other.size_, 0);
-  copy_in_steps(data(), other.cells_, other.size_);
+  allocate(other.size_);
+  copy_in_steps(cells_, other.cells_, other.size_);
 }
 
 CellStore& CellStore::operator=(const CellStore& other) {
@@ -128,9 +128,9 @@ CellStore CellStore::of_file(std::string_view dos_name, size_t offset, size_t co
   return s;
 }
 
-void CellStore::assign(size_t count, uint8_t value) {
+void CellStore::allocate(size_t count) {
   if (count >= mapping_threshold()) {
-    if (auto file = MappedFile::scratch(scratch_directory(), count + kHeaderRoom)) {
+    if (auto file = MappedFile::scratch_for_overwrite(scratch_directory(), count + kHeaderRoom)) {
       heap_.clear();
       heap_.shrink_to_fit();
       map_ = std::make_unique<MappedFile>(std::move(*file));
@@ -138,13 +138,20 @@ void CellStore::assign(size_t count, uint8_t value) {
       cells_ = map_->data() + offset_;
       size_ = count;
       writable_.store(true, std::memory_order_release);
-      // A fresh scratch file reads as zero.
-      if (value != 0) fill_in_steps(cells_, value, size_);
       return;
     }
     // No room for a scratch file: the heap it is.
   }
-  adopt(std::vector<uint8_t>(count, value));
+  adopt(std::vector<uint8_t>(count));
+}
+
+void CellStore::assign(size_t count, uint8_t value) {
+  allocate(count);
+  // A scratch file used before holds its old cells.
+  if (map_)
+    fill_in_steps(cells_, value, size_);
+  else
+    std::fill(heap_.begin(), heap_.end(), value);
 }
 
 void CellStore::clear() { adopt({}); }
@@ -167,7 +174,7 @@ void CellStore::make_writable() {
   size_t count = size_;
   std::unique_ptr<MappedFile> old_map = std::move(map_);
   CellStore copy;
-  copy.assign(count, 0);
+  copy.allocate(count);
   copy_in_steps(copy.cells_, old_cells, count);
   heap_ = std::move(copy.heap_);
   map_ = std::move(copy.map_);
@@ -181,7 +188,7 @@ bool CellStore::publish(std::string_view dos_name, const uint8_t* header, size_t
       !writable_.load())
     return false;
   std::memcpy(map_->data(), header, header_size);
-  if (!map_->publish(dos_name)) return false;
+  if (!map_->publish(dos_name, header_size + size_)) return false;
   // The file is the raster's now: a later change must not reach it.
   writable_.store(false, std::memory_order_release);
   return true;

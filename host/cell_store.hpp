@@ -78,6 +78,8 @@ class CellStore {
   static constexpr size_t kHeaderRoom = 128;
 
  private:
+  // Room for `count` cells of no particular value.
+  void allocate(size_t count);
   void make_writable();
   void adopt(std::vector<uint8_t> values);
 

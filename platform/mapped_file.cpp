@@ -17,6 +17,7 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "platform/errors.hpp"
 #include "platform/path.hpp"
@@ -28,13 +29,19 @@ struct MappedFile::Region {
   uint8_t* base = nullptr;
   size_t size = 0;
   bool writable = false;
-  bool scratch = false;  // unnamed until published
+  bool unnamed = false;   // a scratch file not yet published
+  bool linkable = false;  // one that can be published
+  std::string dir;        // host directory of a scratch file
 };
 
 namespace {
 
 // Scratch files from this size on are closed by a thread of their own.
 constexpr size_t kCloseLaterBytes = size_t{4} << 20;
+// Dropped scratch files from this size on are kept for use again, up to a
+// total of kPoolBytes.
+constexpr size_t kPoolMinBytes = size_t{4} << 20;
+constexpr size_t kPoolBytes = size_t{512} << 20;
 
 // Every live mapping, and the watcher that releases their pages.
 class Registry {
@@ -64,6 +71,53 @@ class Registry {
     // Another thread may have released them while this one waited.
     if (resident_bytes() > bytes) release_locked();
   }
+  // Keeps a dropped scratch file for use again; false when it is too small.
+  bool pool_put(std::unique_ptr<MappedFile::Region>& region) {
+    if (region->size < kPoolMinBytes) return false;
+    std::vector<std::unique_ptr<MappedFile::Region>> evicted;
+    {
+      std::lock_guard<std::mutex> hold(pool_mutex_);
+      pool_bytes_ += region->size;
+      pool_.push_back(std::move(region));
+      while (pool_bytes_ > kPoolBytes && !pool_.empty()) {
+        pool_bytes_ -= pool_.front()->size;
+        evicted.push_back(std::move(pool_.front()));
+        pool_.pop_front();
+      }
+    }
+    for (auto& r : evicted) discard(std::move(r));
+    return true;
+  }
+  // The smallest kept scratch file in `dir` of at least `size` bytes (and
+  // not more than twice that), or null.
+  std::unique_ptr<MappedFile::Region> pool_take(const std::string& dir, size_t size) {
+    std::lock_guard<std::mutex> hold(pool_mutex_);
+    auto best = pool_.end();
+    for (auto it = pool_.begin(); it != pool_.end(); ++it) {
+      const auto& r = **it;
+      if (r.dir != dir || r.size < size || r.size / 2 > size) continue;
+      if (best == pool_.end() || r.size < (*best)->size) best = it;
+    }
+    if (best == pool_.end()) return nullptr;
+    auto region = std::move(*best);
+    pool_.erase(best);
+    pool_bytes_ -= region->size;
+    return region;
+  }
+  // Unmaps and closes a mapping that is no longer wanted.
+  void discard(std::unique_ptr<MappedFile::Region> region) {
+    remove(region.get());
+    if (region->base != nullptr) munmap(region->base, region->size);
+    if (region->fd < 0) return;
+    // Closing the last handle on an unnamed file frees its cached pages and
+    // disk blocks, which takes a while for a large one: a thread of its own
+    // does that, so the command that erased the raster does not wait.
+    if (region->writable && region->size >= kCloseLaterBytes)
+      close_later(region->fd);
+    else
+      ::close(region->fd);
+  }
+
   void close_later(int fd) {
     {
       std::lock_guard<std::mutex> hold(close_mutex_);
@@ -139,6 +193,9 @@ class Registry {
   std::mutex close_mutex_;
   std::condition_variable close_wake_;
   std::deque<int> to_close_;
+  std::mutex pool_mutex_;
+  std::deque<std::unique_ptr<MappedFile::Region>> pool_;
+  size_t pool_bytes_ = 0;
   bool closing_done_ = false;
   std::thread closer_;
   std::set<MappedFile::Region*> regions_;
@@ -179,16 +236,9 @@ int unnamed_file(const std::string& dir, bool& can_publish) {
 
 MappedFile::~MappedFile() {
   if (!region_) return;
-  Registry::get().remove(region_.get());
-  if (region_->base != nullptr) munmap(region_->base, region_->size);
-  if (region_->fd < 0) return;
-  // Closing the last handle on an unnamed file frees its cached pages and
-  // disk blocks, which takes a while for a large one: a thread of its own
-  // does that, so the command that erased the raster does not wait.
-  if (region_->writable && region_->size >= kCloseLaterBytes)
-    Registry::get().close_later(region_->fd);
-  else
-    ::close(region_->fd);
+  Registry& registry = Registry::get();
+  if (region_->unnamed && region_->writable && registry.pool_put(region_)) return;
+  registry.discard(std::move(region_));
 }
 
 MappedFile::MappedFile(MappedFile&& other) noexcept : region_(std::move(other.region_)) {}
@@ -213,7 +263,9 @@ std::optional<MappedFile> MappedFile::scratch(std::string_view dos_dir, size_t s
   Region& r = *file.region_;
   r.size = size;
   r.writable = true;
-  r.scratch = can_publish;
+  r.unnamed = true;
+  r.linkable = can_publish;
+  r.dir = dir;
   // Reserving the blocks now makes the first write of each page far cheaper
   // than allocating it then; without the call the file is sparse.
   int err = posix_fallocate(r.fd, 0, static_cast<off_t>(size));
@@ -223,6 +275,17 @@ std::optional<MappedFile> MappedFile::scratch(std::string_view dos_dir, size_t s
   if (r.base == nullptr) return std::nullopt;
   Registry::get().add(&r);
   return file;
+}
+
+std::optional<MappedFile> MappedFile::scratch_for_overwrite(std::string_view dos_dir, size_t size) {
+  if (size == 0) return std::nullopt;
+  std::string dir = dos_dir.empty() ? std::string(".") : host_path(dos_dir);
+  if (auto region = Registry::get().pool_take(dir, size)) {
+    MappedFile file;
+    file.region_ = std::move(region);
+    return file;
+  }
+  return scratch(dos_dir, size);
 }
 
 MappedFile MappedFile::open_read(std::string_view dos_name) {
@@ -248,19 +311,32 @@ uint8_t* MappedFile::data() const { return region_ ? region_->base : nullptr; }
 size_t MappedFile::size() const { return region_ ? region_->size : 0; }
 bool MappedFile::writable() const { return region_ && region_->writable; }
 
-bool MappedFile::publish(std::string_view dos_name) {
-  if (!region_ || !region_->scratch) return false;
+bool MappedFile::publish(std::string_view dos_name, size_t length) {
+  if (!region_ || !region_->unnamed || !region_->linkable || length > region_->size) return false;
   std::string target = host_path(dos_name);
   std::string temporary = target + ".$$$";
   std::string self = "/proc/self/fd/" + std::to_string(region_->fd);
+  // A kept scratch file may be longer than its new contents.
+  struct stat st;
+  if (fstat(region_->fd, &st) != 0) return false;
+  if (static_cast<size_t>(st.st_size) != length &&
+      ::ftruncate(region_->fd, static_cast<off_t>(length)) != 0)
+    return false;
+  // Back to the mapping's whole length when the name cannot be given: the
+  // file may be used again.
+  auto refuse = [&] {
+    if (static_cast<size_t>(st.st_size) != length)
+      (void)!::ftruncate(region_->fd, static_cast<off_t>(region_->size));
+    return false;
+  };
   ::unlink(temporary.c_str());
   if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temporary.c_str(), AT_SYMLINK_FOLLOW) != 0)
-    return false;
+    return refuse();
   if (::rename(temporary.c_str(), target.c_str()) != 0) {
     ::unlink(temporary.c_str());
-    return false;
+    return refuse();
   }
-  region_->scratch = false;
+  region_->unnamed = false;
   return true;
 }
 

@@ -26,6 +26,12 @@ class MappedFile {
   // mapping. Its disk room is reserved at once. nullopt when the directory
   // cannot hold it (no such directory, read-only, disk full).
   static std::optional<MappedFile> scratch(std::string_view dos_dir, size_t size);
+  // The same for a caller that writes every byte it uses: it may be a scratch
+  // file dropped earlier in the directory, of at least `size` bytes (size()
+  // tells) and with the old contents. Unnamed scratch files of 4 MB and more
+  // are kept for this when dropped, up to 512 MB of them; their pages are
+  // already the file's, so using them again costs no fresh pages.
+  static std::optional<MappedFile> scratch_for_overwrite(std::string_view dos_dir, size_t size);
   // An existing file mapped for reading; a checked open (RuntimeError).
   static MappedFile open_read(std::string_view dos_name);
 
@@ -33,11 +39,12 @@ class MappedFile {
   size_t size() const;
   bool writable() const;
 
-  // Gives a scratch file the name `dos_name`, replacing a file of that name
-  // at once (never a partly written one). The mapping stays and now shows that
-  // file. False, with nothing changed, when this cannot be done: not a
-  // scratch file, already named, or another file system.
-  bool publish(std::string_view dos_name);
+  // Gives a scratch file, cut to its first `length` bytes, the name
+  // `dos_name`, replacing a file of that name at once (never a partly
+  // written one). The mapping stays and now shows that file. False, with the
+  // file still unnamed, when this cannot be done: not a scratch file, already
+  // named, or another file system.
+  bool publish(std::string_view dos_name, size_t length);
 
   // The mapping itself, at a fixed address however the object moves.
   struct Region;

@@ -48,7 +48,7 @@ TEST(MappedFile, PublishNamesTheScratchFileAndReplacesAnOldFile) {
   ASSERT_TRUE(file);
   std::memcpy(file->data(), "0123456789", 10);
   // The old file is found without regard to case and replaced whole.
-  ASSERT_TRUE(file->publish("out.vrn"));
+  ASSERT_TRUE(file->publish("out.vrn", 10));
   EXPECT_EQ(test::read_file(dir / "OUT.VRN"), "0123456789");
   EXPECT_EQ(test::list_dir(dir.path()).size(), 1u);
   // The mapping now shows the named file; it cannot be named twice.
@@ -62,13 +62,39 @@ TEST(MappedFile, PublishRefusesWhatItCannotDo) {
   ScopedCwd cwd(dir.path());
   auto file = MappedFile::scratch("", 10);
   ASSERT_TRUE(file);
-  EXPECT_FALSE(file->publish("NO\\SUCH\\DIR\\OUT.VRN"));
-  ASSERT_TRUE(file->publish("A.VRN"));
-  EXPECT_FALSE(file->publish("B.VRN"));
+  EXPECT_FALSE(file->publish("NO\\SUCH\\DIR\\OUT.VRN", 10));
+  ASSERT_TRUE(file->publish("A.VRN", 10));
+  EXPECT_FALSE(file->publish("B.VRN", 10));
   EXPECT_FALSE(std::filesystem::exists(dir / "B.VRN"));
   MappedFile read = MappedFile::open_read("A.VRN");
   EXPECT_FALSE(read.writable());
-  EXPECT_FALSE(read.publish("C.VRN"));
+  EXPECT_FALSE(read.publish("C.VRN", 10));
+}
+
+TEST(MappedFile, DroppedScratchFilesAreUsedAgainAndCutWhenPublished) {
+  TempDir dir;
+  ScopedCwd cwd(dir.path());
+  const size_t size = 8 * kMiB;
+  {
+    auto file = MappedFile::scratch("", size);
+    ASSERT_TRUE(file);
+    file->data()[100] = 42;
+  }
+  // Of at least the size asked, not much larger, with the old contents.
+  EXPECT_FALSE(MappedFile::scratch_for_overwrite("", 3 * kMiB)->data()[100] == 42);
+  auto again = MappedFile::scratch_for_overwrite("", size - 1000);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->size(), size);
+  EXPECT_EQ(again->data()[100], 42);
+  EXPECT_FALSE(again->publish("TOO.LONG", size + 1));
+  ASSERT_TRUE(again->publish("OUT.BIN", 200));
+  EXPECT_EQ(std::filesystem::file_size(dir / "OUT.BIN"), 200u);
+  EXPECT_EQ(test::read_file(dir / "OUT.BIN")[100], 42);
+  // A named file is not used again.
+  again.reset();
+  auto fresh = MappedFile::scratch_for_overwrite("", size - 1000);
+  ASSERT_TRUE(fresh);
+  EXPECT_EQ(fresh->size(), size - 1000);
 }
 
 TEST(MappedFile, OpenReadShowsTheFileAndAMissingOneIsARuntimeError) {
