@@ -30,8 +30,7 @@ Raster stretch(const Raster& source, int black, int white) {
   present[source.offsite] = false;
   int low = 0;
   while (low < 256 && !present[static_cast<size_t>(low)]) ++low;
-  Raster r = source;
-  if (low == 256) return r;  // nothing but offsite cells
+  if (low == 256) return source;  // nothing but offsite cells
   int high = 255;
   while (!present[static_cast<size_t>(high)]) --high;
   std::array<uint8_t, 256> table{};
@@ -45,11 +44,13 @@ Raster stretch(const Raster& source, int black, int white) {
         static_cast<uint8_t>(std::clamp<long long>(round_half_even(t), 0, 255));
   }
   table[source.offsite] = source.offsite;
+  Raster r = same_header(source);
+  const uint8_t* from = source.cells.data();
+  uint8_t* to = r.cells.data();
   for_row_blocks(r.rows, static_cast<size_t>(r.columns), [&](int32_t first, int32_t end) {
-    auto* p = r.cells.data();
     for (size_t k = static_cast<size_t>(first) * r.columns;
          k < static_cast<size_t>(end) * r.columns; ++k)
-      p[k] = table[p[k]];
+      to[k] = table[from[k]];
   });
   return r;
 }

@@ -42,6 +42,8 @@ class CellStore {
 
   // `count` cells of value `value`, replacing the present ones.
   void assign(size_t count, uint8_t value);
+  // `count` cells of no particular value, for a caller that writes them all.
+  void resize_for_overwrite(size_t count) { allocate(count); }
   void clear();
 
   size_t size() const { return size_; }

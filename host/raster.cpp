@@ -35,4 +35,29 @@ Raster make_raster_header(int32_t rows, int32_t columns, double left_x, double t
   return r;
 }
 
+Raster same_header(const Raster& like) {
+  // Every field but the cells (keep in step with Raster).
+  Raster r;
+  r.rows = like.rows;
+  r.columns = like.columns;
+  r.first_row = like.first_row;
+  r.first_column = like.first_column;
+  r.top_y = like.top_y;
+  r.bottom_y = like.bottom_y;
+  r.left_x = like.left_x;
+  r.right_x = like.right_x;
+  r.cell_width = like.cell_width;
+  r.cell_height = like.cell_height;
+  r.offsite = like.offsite;
+  r.zone = like.zone;
+  r.datum = like.datum;
+  r.short_northings = like.short_northings;
+  r.frame_known = like.frame_known;
+  r.description = like.description;
+  r.map_code = like.map_code;
+  r.palette = like.palette;
+  r.cells.resize_for_overwrite(like.cell_count());
+  return r;
+}
+
 }  // namespace vorn::host

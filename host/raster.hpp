@@ -69,6 +69,10 @@ struct Raster {
   size_t cell_count() const { return static_cast<size_t>(rows) * static_cast<size_t>(columns); }
 };
 
+// A raster like `like` in every value but its cells, which have room for
+// `like`'s cells and no particular value.
+Raster same_header(const Raster& like);
+
 // The largest number of rows or columns a raster may have (16-bit numbering).
 inline constexpr int32_t kMaxRasterSide = 32767;
 

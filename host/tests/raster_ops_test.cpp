@@ -5,6 +5,7 @@
 
 #include "host/command.hpp"
 #include "host/tests/fixtures.hpp"
+#include "host/vorn_file.hpp"
 
 namespace vorn::host {
 namespace {
@@ -200,6 +201,33 @@ TEST(Mosaic, FirstFileWithDataWinsOnTheUnionGrid) {
   Raster other_zone = east;
   other_zone.zone = 16;
   EXPECT_THROW(mosaic({&base, &other_zone}), CommandError);
+}
+
+}  // namespace
+}  // namespace vorn::host
+
+namespace vorn::host {
+namespace {
+
+TEST(SameHeader, KeepsEveryValueButTheCells) {
+  Raster r = make_raster(2, 3, 100.5, 200.5, 1, 1);
+  r.first_row = 7;
+  r.first_column = 9;
+  r.offsite = 3;
+  r.zone = 14;
+  r.datum = Datum::nad27;
+  r.short_northings = true;
+  r.frame_known = false;
+  r.description = "described";
+  r.map_code = 6553;
+  r.palette = {{1, 2, 3}};
+  const Raster h = same_header(r);
+  EXPECT_EQ(encode_vorn_header(h), encode_vorn_header(r));
+  EXPECT_EQ(h.cells.size(), r.cells.size());
+  EXPECT_EQ(h.frame_known, r.frame_known);
+  EXPECT_EQ(h.short_northings, r.short_northings);
+  ASSERT_EQ(h.palette.size(), 1u);
+  EXPECT_EQ(h.palette[0].blue, 3);
 }
 
 }  // namespace
