@@ -55,44 +55,52 @@ Raster buffer(const Raster& source, int radius, int direction, const Progress& p
   for (size_t d = row_start.size() - 1; d-- > 0;)
     row_start[d] = std::min(row_start[d], row_start[d + 1]);
   const uint8_t off = source.offsite;
-  auto data = [&](int32_t i, int32_t j) { return source.at(i, j) != off; };
+  const uint8_t* cells = source.cells.data();
+  uint8_t* out = r.cells.data();
+  const auto columns = static_cast<size_t>(source.columns);
   // Each band of target rows takes the data cells within `radius` rows of it
   // in the same order as one pass over the whole raster would, so a tie
   // between equally near data cells goes the same way however the rows are
   // split.
   for_row_blocks(
-      source.rows, static_cast<size_t>(source.columns),
+      source.rows, columns,
       [&](int32_t band_first, int32_t band_end) {
         for (int32_t first = band_first; first < band_end; first += kRowsPerPass) {
           const int32_t end = std::min(band_end, first + kRowsPerPass);
-          std::vector<int32_t> best(static_cast<size_t>(end - first) * source.columns,
+          std::vector<int32_t> best(static_cast<size_t>(end - first) * columns,
                                     std::numeric_limits<int32_t>::max());
           const int32_t from = std::max(0, first - radius);
           const int32_t to = std::min(source.rows, end + radius);
           for (int32_t i = from; i < to; ++i) {
-            for (int32_t j = 0; j < source.columns; ++j) {
-              if (!data(i, j)) continue;
+            const uint8_t* row = cells + static_cast<size_t>(i) * columns;
+            const uint8_t* above = i > 0 ? row - columns : nullptr;
+            const uint8_t* below = i + 1 < source.rows ? row + columns : nullptr;
+            // The offsets reaching rows [first, end), in their usual order.
+            const int32_t di_lo = std::max(-radius, first - i);
+            const int32_t di_hi = std::min(radius, end - 1 - i);
+            if (di_lo > di_hi) continue;
+            const size_t o_begin = row_start[static_cast<size_t>(di_lo + radius)];
+            const size_t o_end = row_start[static_cast<size_t>(di_hi + radius + 1)];
+            for (size_t j = 0; j < columns; ++j) {
+              const uint8_t v = row[j];
+              if (v == off) continue;
               // Only cells next to a gap can be the nearest data cell of a gap cell.
-              bool edge = (i > 0 && !data(i - 1, j)) || (i + 1 < source.rows && !data(i + 1, j)) ||
-                          (j > 0 && !data(i, j - 1)) || (j + 1 < source.columns && !data(i, j + 1));
+              const bool edge =
+                  (above != nullptr && above[j] == off) || (below != nullptr && below[j] == off) ||
+                  (j > 0 && row[j - 1] == off) || (j + 1 < columns && row[j + 1] == off);
               if (!edge) continue;
-              uint8_t v = source.at(i, j);
-              // The offsets reaching rows [first, end), in their usual order.
-              const int32_t di_lo = std::max(-radius, first - i);
-              const int32_t di_hi = std::min(radius, end - 1 - i);
-              if (di_lo > di_hi) continue;
-              const size_t o_end = row_start[static_cast<size_t>(di_hi + radius + 1)];
-              for (size_t n = row_start[static_cast<size_t>(di_lo + radius)]; n < o_end; ++n) {
+              for (size_t n = o_begin; n < o_end; ++n) {
                 const Offset& o = offsets[n];
-                int32_t ti = i + o.di;
-                int32_t tj = j + o.dj;
+                const int32_t ti = i + o.di;
+                const int64_t tj = static_cast<int64_t>(j) + o.dj;
                 if (tj < 0 || tj >= source.columns) continue;
-                if (data(ti, tj)) continue;
-                size_t k =
-                    static_cast<size_t>(ti - first) * source.columns + static_cast<size_t>(tj);
+                const size_t at = static_cast<size_t>(ti) * columns + static_cast<size_t>(tj);
+                if (cells[at] != off) continue;
+                const size_t k =
+                    static_cast<size_t>(ti - first) * columns + static_cast<size_t>(tj);
                 if (o.d2 < best[k]) {
                   best[k] = o.d2;
-                  r.cells[static_cast<size_t>(ti) * source.columns + static_cast<size_t>(tj)] = v;
+                  out[at] = v;
                 }
               }
             }

@@ -115,52 +115,86 @@ std::vector<int32_t> columns_under(const Raster& source, const Raster& target) {
                      target.cell_width / source.cell_width, source.columns);
 }
 
-void sample_nearest(const Raster& source, Raster& target, bool fill_only) {
-  std::vector<int32_t> row_map = rows_under(source, target);
-  std::vector<int32_t> column_map = columns_under(source, target);
-  int32_t j0 = 0;
-  while (j0 < target.columns && column_map[static_cast<size_t>(j0)] < 0) ++j0;
-  int32_t j1 = target.columns - 1;
-  while (j1 >= j0 && column_map[static_cast<size_t>(j1)] < 0) --j1;
-  if (j1 < j0) return;
-  // On a shared lattice the columns map one to one: copy runs of cells.
-  bool one_to_one = true;
-  for (int32_t j = j0; j <= j1 && one_to_one; ++j)
-    one_to_one =
-        column_map[static_cast<size_t>(j)] == column_map[static_cast<size_t>(j0)] + (j - j0);
+namespace {
+
+// Where the cells of a target lattice fall on a source, nearest neighbour.
+struct NearestMap {
+  std::vector<int32_t> rows;     // source row under each target row, or -1
+  std::vector<int32_t> columns;  // source column under each target column, or -1
+  int32_t j0 = 0;                // the target columns with a source column under them
+  int32_t j1 = -1;
+  bool one_to_one = false;  // a shared lattice: columns j0..j1 are a run of the source's
+  ptrdiff_t shift = 0;      // source column - target column when one to one
+};
+
+NearestMap nearest_map_of(const Raster& source, const Raster& target) {
+  NearestMap m;
+  m.rows = rows_under(source, target);
+  m.columns = columns_under(source, target);
+  while (m.j0 < target.columns && m.columns[static_cast<size_t>(m.j0)] < 0) ++m.j0;
+  m.j1 = target.columns - 1;
+  while (m.j1 >= m.j0 && m.columns[static_cast<size_t>(m.j1)] < 0) --m.j1;
+  if (m.j1 < m.j0) return m;
+  m.one_to_one = true;
+  for (int32_t j = m.j0; j <= m.j1 && m.one_to_one; ++j)
+    m.one_to_one =
+        m.columns[static_cast<size_t>(j)] == m.columns[static_cast<size_t>(m.j0)] + (j - m.j0);
+  m.shift = m.columns[static_cast<size_t>(m.j0)] - m.j0;
+  return m;
+}
+
+// Target row i, `dst`, from the source cells under it; with `fill_only`
+// only where it is offsite and the source cell is not.
+void sample_row(const Raster& source, const NearestMap& m, int32_t i, uint8_t* dst,
+                uint8_t target_off, bool fill_only) {
+  const int32_t si = m.rows[static_cast<size_t>(i)];
+  if (si < 0 || m.j1 < m.j0) return;
+  const uint8_t* src = source.cells.data() + static_cast<size_t>(si) * source.columns;
   const uint8_t source_off = source.offsite;
-  const uint8_t target_off = target.offsite;
-  for_row_blocks(target.rows, static_cast<size_t>(j1 - j0 + 1), [&](int32_t first, int32_t end) {
-    for (int32_t i = first; i < end; ++i) {
-      int32_t si = row_map[static_cast<size_t>(i)];
-      if (si < 0) continue;
-      const uint8_t* src = &source.cells[static_cast<size_t>(si) * source.columns];
-      uint8_t* dst = &target.cells[static_cast<size_t>(i) * target.columns];
-      if (one_to_one) {
-        const ptrdiff_t shift = column_map[static_cast<size_t>(j0)] - j0;
-        if (fill_only) {
-          for (int32_t j = j0; j <= j1; ++j)
-            if (dst[j] == target_off && src[j + shift] != source_off) dst[j] = src[j + shift];
-        } else if (source_off == target_off) {
-          std::copy(src + j0 + shift, src + j1 + 1 + shift, dst + j0);
-        } else {
-          for (int32_t j = j0; j <= j1; ++j)
-            dst[j] = src[j + shift] == source_off ? target_off : src[j + shift];
-        }
-        continue;
-      }
+  const int32_t j0 = m.j0;
+  const int32_t j1 = m.j1;
+  if (m.one_to_one) {
+    const ptrdiff_t shift = m.shift;
+    if (fill_only) {
+      // Written as a select so that it runs on whole vectors of cells.
       for (int32_t j = j0; j <= j1; ++j) {
-        int32_t sj = column_map[static_cast<size_t>(j)];
-        if (sj < 0) continue;
-        uint8_t v = src[sj];
-        if (fill_only) {
-          if (dst[j] == target.offsite && v != source.offsite) dst[j] = v;
-        } else {
-          dst[j] = v == source.offsite ? target.offsite : v;
-        }
+        const uint8_t d = dst[j];
+        const uint8_t v = src[j + shift];
+        dst[j] = d == target_off && v != source_off ? v : d;
       }
+    } else if (source_off == target_off) {
+      std::copy(src + j0 + shift, src + j1 + 1 + shift, dst + j0);
+    } else {
+      for (int32_t j = j0; j <= j1; ++j)
+        dst[j] = src[j + shift] == source_off ? target_off : src[j + shift];
     }
-  });
+    return;
+  }
+  for (int32_t j = j0; j <= j1; ++j) {
+    const int32_t sj = m.columns[static_cast<size_t>(j)];
+    if (sj < 0) continue;
+    const uint8_t v = src[sj];
+    if (fill_only) {
+      if (dst[j] == target_off && v != source_off) dst[j] = v;
+    } else {
+      dst[j] = v == source_off ? target_off : v;
+    }
+  }
+}
+
+}  // namespace
+
+void sample_nearest(const Raster& source, Raster& target, bool fill_only) {
+  const NearestMap m = nearest_map_of(source, target);
+  if (m.j1 < m.j0) return;
+  uint8_t* cells = target.cells.data();
+  const auto columns = static_cast<size_t>(target.columns);
+  for_row_blocks(target.rows, static_cast<size_t>(m.j1 - m.j0 + 1),
+                 [&](int32_t first, int32_t end) {
+                   for (int32_t i = first; i < end; ++i)
+                     sample_row(source, m, i, cells + static_cast<size_t>(i) * columns,
+                                target.offsite, fill_only);
+                 });
 }
 
 namespace {
@@ -224,11 +258,27 @@ Raster mosaic(const std::vector<const Raster*>& inputs, const Progress& progress
     rows = {std::min(rows.first, r.first), std::max(rows.last, r.last)};
     columns = {std::min(columns.first, c.first), std::max(columns.last, c.last)};
   }
-  Raster out = derived_raster(base, rows, columns);
-  for (size_t k = 0; k < inputs.size(); ++k) {
-    sample_nearest(*inputs[k], out, true);
-    progress(static_cast<double>(k + 1) / static_cast<double>(inputs.size()));
-  }
+  Raster out = derived_header(base, rows, columns);
+  out.cells.resize_for_overwrite(out.cell_count());
+  std::vector<NearestMap> maps;
+  maps.reserve(inputs.size());
+  for (const Raster* input : inputs) maps.push_back(nearest_map_of(*input, out));
+  // Row by row through all inputs, so each result row is written while it
+  // is in the cache, once.
+  uint8_t* cells = out.cells.data();
+  const auto width = static_cast<size_t>(out.columns);
+  const uint8_t off = out.offsite;
+  for_row_blocks(
+      out.rows, width,
+      [&](int32_t first, int32_t end) {
+        for (int32_t i = first; i < end; ++i) {
+          uint8_t* row = cells + static_cast<size_t>(i) * width;
+          std::fill(row, row + width, off);
+          for (size_t k = 0; k < inputs.size(); ++k)
+            sample_row(*inputs[k], maps[k], i, row, off, true);
+        }
+      },
+      progress);
   return out;
 }
 
