@@ -147,16 +147,6 @@ void DiskWorkspace::write(Entry& e) {
 }
 
 void DiskWorkspace::flush() {
-  std::string failures;
-  for (auto& [k, e] : entries_) {
-    if (e.raster || !e.dirty) continue;
-    try {
-      if (file_readable(e.file)) remove_file(e.file);
-      e.dirty = false;
-    } catch (const RuntimeError& error) {
-      failures += (failures.empty() ? "" : "; ") + error.reason();
-    }
-  }
   std::vector<Entry*> to_write;
   for (auto& [k, e] : entries_)
     if (e.raster && e.dirty) to_write.push_back(&e);
@@ -170,8 +160,21 @@ void DiskWorkspace::flush() {
       errors[n] = error.what();
     }
   });
+  std::string failures;
   for (const std::string& error : errors)
     if (!error.empty()) failures += (failures.empty() ? "" : "; ") + error;
+  // The files of rasters erased or renamed away go only once every result
+  // is written: a raster renamed before a failed write keeps its old file.
+  if (!failures.empty()) throw CommandError(failures);
+  for (auto& [k, e] : entries_) {
+    if (e.raster || !e.dirty) continue;
+    try {
+      if (file_readable(e.file)) remove_file(e.file);
+      e.dirty = false;
+    } catch (const RuntimeError& error) {
+      failures += (failures.empty() ? "" : "; ") + error.reason();
+    }
+  }
   if (!failures.empty()) throw CommandError(failures);
 }
 

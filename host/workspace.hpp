@@ -1,7 +1,8 @@
 #pragma once
 // The rasters of one engine run. Results stay in memory; flush() writes the
-// rasters that changed and removes the files of the rasters erased or renamed
-// away, so intermediates that a script makes and erases never reach the disk.
+// rasters that changed and then, when every write succeeded, removes the files
+// of the rasters erased or renamed away, so intermediates that a script makes
+// and erases never reach the disk.
 // A raster read from its file whose cells stay as they are there costs no
 // cell write: a header change rewrites the header alone, a rename renames
 // the file at once.
