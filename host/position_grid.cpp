@@ -108,17 +108,21 @@ bool PositionGrid::build(int32_t step, const PointTransform& transform, double t
   return true;
 }
 
-void PositionGrid::row(int32_t i, std::vector<double>& x, std::vector<double>& y,
-                       std::vector<int>& ok, const PointTransform& exact_transform) const {
-  const auto n = static_cast<size_t>(columns_);
+void PositionGrid::row(int32_t i, int32_t begin, int32_t end, std::vector<double>& x,
+                       std::vector<double>& y, std::vector<int>& ok,
+                       const PointTransform& exact_transform) const {
+  begin = std::max(begin, 0);
+  end = std::min(end, columns_);
+  const auto n = static_cast<size_t>(std::max(end - begin, 0));
   x.resize(n);
   y.resize(n);
   ok.assign(n, 1);
+  if (n == 0) return;
   if (exact_) {
     const double row_y = centre_y_(i);
-    for (int32_t j = 0; j < columns_; ++j) {
-      x[static_cast<size_t>(j)] = centre_x_(j);
-      y[static_cast<size_t>(j)] = row_y;
+    for (int32_t j = begin; j < end; ++j) {
+      x[static_cast<size_t>(j - begin)] = centre_x_(j);
+      y[static_cast<size_t>(j - begin)] = row_y;
     }
     exact_transform(n, x.data(), y.data(), ok.data());
     return;
@@ -131,20 +135,21 @@ void PositionGrid::row(int32_t i, std::vector<double>& x, std::vector<double>& y
   const size_t top = static_cast<size_t>(a) * static_cast<size_t>(node_columns_);
   const size_t bottom = static_cast<size_t>(a1) * static_cast<size_t>(node_columns_);
   const int32_t spans = std::max(1, node_columns_ - 1);
-  for (int32_t b = 0; b < spans; ++b) {
+  for (int32_t b = std::min(begin / step_, spans - 1); b < spans; ++b) {
     const int32_t b1 = std::min(b + 1, node_columns_ - 1);
     const int32_t c0 = node_column(b);
     const int32_t c1 = node_column(b1);
+    if (c0 >= end) break;
     // The row's positions at the two nodes, then along the row between them.
     const double x0 = x_[top + b] + t * (x_[bottom + b] - x_[top + b]);
     const double y0 = y_[top + b] + t * (y_[bottom + b] - y_[top + b]);
     const double x1 = x_[top + b1] + t * (x_[bottom + b1] - x_[top + b1]);
     const double y1 = y_[top + b1] + t * (y_[bottom + b1] - y_[top + b1]);
-    const int32_t last = b1 == node_columns_ - 1 ? c1 : c1 - 1;
-    for (int32_t j = c0; j <= last; ++j) {
+    const int32_t last = std::min(b1 == node_columns_ - 1 ? c1 : c1 - 1, end - 1);
+    for (int32_t j = std::max(c0, begin); j <= last; ++j) {
       const double u = c1 > c0 ? static_cast<double>(j - c0) / (c1 - c0) : 0.0;
-      x[static_cast<size_t>(j)] = x0 + u * (x1 - x0);
-      y[static_cast<size_t>(j)] = y0 + u * (y1 - y0);
+      x[static_cast<size_t>(j - begin)] = x0 + u * (x1 - x0);
+      y[static_cast<size_t>(j - begin)] = y0 + u * (y1 - y0);
     }
   }
 }

@@ -34,7 +34,12 @@ class PositionGrid {
   // from the grid, or by `exact_transform` when exact() (which must then be
   // safe to call from the calling thread).
   void row(int32_t i, std::vector<double>& x, std::vector<double>& y, std::vector<int>& ok,
-           const PointTransform& exact_transform) const;
+           const PointTransform& exact_transform) const {
+    row(i, 0, columns_, x, y, ok, exact_transform);
+  }
+  // The same for columns [begin, end) only, element k for column begin + k.
+  void row(int32_t i, int32_t begin, int32_t end, std::vector<double>& x, std::vector<double>& y,
+           std::vector<int>& ok, const PointTransform& exact_transform) const;
 
   bool exact() const { return exact_; }
   int32_t step() const { return step_; }

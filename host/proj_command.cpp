@@ -3,9 +3,11 @@
 #include <ogr_srs_api.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/grid.hpp"
@@ -25,10 +27,8 @@ constexpr int kEdgeSamples = 200;  // points per raster edge when the new extent
 // Interpolated source positions may be off by this many cells at most.
 constexpr double kPositionTolerance = 1e-5;
 
-// Result cells are taken in tiles of this many rows and columns.
-constexpr int32_t kRowsPerGroup = 16;
-constexpr size_t kTileColumns = 1024;
-constexpr uint32_t kNone = 0xffffffff;
+// Rows of a stripe between checks of the memory limit and progress reports.
+constexpr int32_t kRowsPerCheck = 16;
 
 struct CoordinateTransform {
   OGRCoordinateTransformationH handle;
@@ -111,50 +111,44 @@ void sample_through(const Raster& source, Raster& result, OGRSpatialReferenceH r
   const uint8_t* cells = source.cells.data();
   uint8_t* out = result.cells.data();
   const auto columns = static_cast<size_t>(result.columns);
-  for_row_blocks(
-      result.rows, columns,
-      [&](int32_t first, int32_t end) {
-        // Transformations are not shared between threads.
-        CoordinateTransform own{
-            grid.exact() ? OCTNewCoordinateTransformation(result_srs, source_srs) : nullptr};
-        if (grid.exact() && !own.handle) throw CommandError("no transformation between the zones");
-        const PointTransform exact = make_transform(own);
-        std::vector<double> x;
-        std::vector<double> y;
-        std::vector<int> ok;
-        // Source cell offsets of a group of rows (32 bits hold any raster's).
-        std::vector<uint32_t> under(static_cast<size_t>(kRowsPerGroup) * columns);
-        for (int32_t group = first; group < end; group += kRowsPerGroup) {
-          const int32_t group_end = std::min(end, group + kRowsPerGroup);
-          for (int32_t i = group; i < group_end; ++i) {
-            grid.row(i, x, y, ok, exact);
-            uint32_t* u = &under[static_cast<size_t>(i - group) * columns];
-            for (size_t k = 0; k < columns; ++k) {
-              const bool inside =
-                  ok[k] && x[k] >= 0 && x[k] < source.columns && y[k] >= 0 && y[k] < source.rows;
-              u[k] = inside ? static_cast<uint32_t>(static_cast<size_t>(y[k]) * source.columns +
-                                                    static_cast<size_t>(x[k]))
-                            : kNone;
-            }
-          }
-          // Tile by tile: the source cells under a tile lie close together,
-          // where the rows of a whole row's cells run across the source.
-          for (size_t t0 = 0; t0 < columns; t0 += kTileColumns) {
-            const size_t t1 = std::min(columns, t0 + kTileColumns);
-            for (int32_t i = group; i < group_end; ++i) {
-              const uint32_t* u = &under[static_cast<size_t>(i - group) * columns];
-              uint8_t* row = out + static_cast<size_t>(i) * columns;
-              for (size_t k = t0; k < t1; ++k) {
-                if (u[k] == kNone) continue;
-                const uint8_t v = cells[u[k]];
-                if (v != offsite) row[k] = v;
-              }
-            }
-            limit_resident();
-          }
-        }
-      },
-      progress);
+  // Stripes of columns, one per thread, each walking all rows from north to
+  // south: the threads then read the same band of source rows at a time,
+  // where bands of result rows would each need a band of their own.
+  const size_t hw = std::max(1u, std::thread::hardware_concurrency());
+  const size_t cells_total = columns * static_cast<size_t>(result.rows);
+  const size_t stripes =
+      std::clamp<size_t>(std::min(hw, cells_total / (size_t{1} << 20) + 1), 1, columns);
+  const size_t width = (columns + stripes - 1) / stripes;
+  std::atomic<size_t> done{0};
+  for_each_index(stripes, [&](size_t stripe) {
+    const size_t c0 = stripe * width;
+    const size_t c1 = std::min(columns, c0 + width);
+    if (c0 >= c1) return;
+    // Transformations are not shared between threads.
+    CoordinateTransform own{grid.exact() ? OCTNewCoordinateTransformation(result_srs, source_srs)
+                                         : nullptr};
+    if (grid.exact() && !own.handle) throw CommandError("no transformation between the zones");
+    const PointTransform exact = make_transform(own);
+    std::vector<double> x;
+    std::vector<double> y;
+    std::vector<int> ok;
+    for (int32_t i = 0; i < result.rows; ++i) {
+      grid.row(i, static_cast<int32_t>(c0), static_cast<int32_t>(c1), x, y, ok, exact);
+      uint8_t* row = out + static_cast<size_t>(i) * columns + c0;
+      for (size_t k = 0; k < c1 - c0; ++k) {
+        if (!ok[k] || !(x[k] >= 0 && x[k] < source.columns && y[k] >= 0 && y[k] < source.rows))
+          continue;
+        const uint8_t v = cells[static_cast<size_t>(y[k]) * static_cast<size_t>(source.columns) +
+                                static_cast<size_t>(x[k])];
+        if (v != offsite) row[k] = v;
+      }
+      if ((i + 1) % kRowsPerCheck == 0 || i + 1 == result.rows) {
+        limit_resident();
+        const size_t now = done += (c1 - c0) * static_cast<size_t>(kRowsPerCheck);
+        if (!progress.silent()) progress(std::min(1.0, static_cast<double>(now) / cells_total));
+      }
+    }
+  });
 }
 
 Raster lattice_over(const Box& box, const Raster& source) {
