@@ -76,7 +76,7 @@ std::vector<uint8_t> gdal_warp(const Raster& source, int source_epsg, const Rast
 }
 
 TEST(ProjCommand, Zone14To15MatchesGdalWarpCellForCell) {
-  // The wide strip spans several of the tiles the result is filled in.
+  // The wide strip and the large raster are filled by several threads.
   const struct {
     Datum datum;
     int from_epsg;
@@ -84,9 +84,13 @@ TEST(ProjCommand, Zone14To15MatchesGdalWarpCellForCell) {
     int32_t rows;
     int32_t columns;
     size_t min_data_cells;
-  } cases[] = {{Datum::nad83, 26914, 26915, 160, 200, 25000},
-               {Datum::nad27, 26714, 26715, 160, 200, 25000},
-               {Datum::nad83, 26914, 26915, 24, 2600, 40000}};
+    // Centres within the interpolation's 1e-5 cells of a source cell edge
+    // may land in the cell beside GDAL's: a handful in a million.
+    size_t max_wrong;
+  } cases[] = {{Datum::nad83, 26914, 26915, 160, 200, 25000, 0},
+               {Datum::nad27, 26714, 26715, 160, 200, 25000, 0},
+               {Datum::nad83, 26914, 26915, 24, 2600, 40000, 0},
+               {Datum::nad83, 26914, 26915, 600, 2000, 1000000, 12}};
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.datum));
     SCOPED_TRACE(c.columns);
@@ -125,7 +129,7 @@ TEST(ProjCommand, Zone14To15MatchesGdalWarpCellForCell) {
       }
     }
     EXPECT_GT(data_cells, c.min_data_cells);
-    EXPECT_EQ(wrong, 0u);
+    EXPECT_LE(wrong, c.max_wrong);
     EXPECT_LT(edge, static_cast<size_t>(c.columns + c.rows) * 2 / 3);
   }
 }
