@@ -325,7 +325,9 @@ bool MappedFile::publish(std::string_view dos_name, size_t length) {
   // Back to the mapping's whole length when the name cannot be given: the
   // file may be used again.
   auto refuse = [&] {
-    if (static_cast<size_t>(st.st_size) != length)
+    // With its disk room reserved again, as a new scratch file has it.
+    if (static_cast<size_t>(st.st_size) != length &&
+        posix_fallocate(region_->fd, 0, static_cast<off_t>(region_->size)) != 0)
       (void)!::ftruncate(region_->fd, static_cast<off_t>(region_->size));
     return false;
   };
