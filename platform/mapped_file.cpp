@@ -327,8 +327,9 @@ bool MappedFile::publish(std::string_view dos_name, size_t length) {
   auto refuse = [&] {
     // With its disk room reserved again, as a new scratch file has it.
     if (static_cast<size_t>(st.st_size) != length &&
-        posix_fallocate(region_->fd, 0, static_cast<off_t>(region_->size)) != 0)
-      (void)!::ftruncate(region_->fd, static_cast<off_t>(region_->size));
+        posix_fallocate(region_->fd, 0, static_cast<off_t>(region_->size)) != 0 &&
+        ::ftruncate(region_->fd, static_cast<off_t>(region_->size)) != 0)
+      region_->unnamed = false;  // shorter than its mapping: never used again
     return false;
   };
   ::unlink(temporary.c_str());
