@@ -310,6 +310,7 @@ MappedFile MappedFile::open_read(std::string_view dos_name) {
 uint8_t* MappedFile::data() const { return region_ ? region_->base : nullptr; }
 size_t MappedFile::size() const { return region_ ? region_->size : 0; }
 bool MappedFile::writable() const { return region_ && region_->writable; }
+bool MappedFile::linkable() const { return region_ && region_->unnamed && region_->linkable; }
 
 bool MappedFile::publish(std::string_view dos_name, size_t length) {
   if (!region_ || !region_->unnamed || !region_->linkable || length > region_->size) return false;

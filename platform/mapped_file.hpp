@@ -38,6 +38,10 @@ class MappedFile {
   uint8_t* data() const;
   size_t size() const;
   bool writable() const;
+  // A scratch file that publish() can name: where the file system has no
+  // unnamed files, scratch files are named ones removed at once, and a
+  // result is written out instead.
+  bool linkable() const;
 
   // Gives a scratch file, cut to its first `length` bytes, the name
   // `dos_name`, replacing a file of that name at once (never a partly

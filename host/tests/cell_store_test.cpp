@@ -68,6 +68,8 @@ TEST(CellStore, FileCellsAreReadInPlaceAndCopiedBeforeTheyChange) {
 TEST(CellStore, PublishWritesHeaderAndCellsUnderTheName) {
   TempDir dir;
   ScopedCwd cwd(dir.path());
+  if (auto probe = MappedFile::scratch("", 1); !probe || !probe->linkable())
+    GTEST_SKIP() << "this file system has no unnamed files";
   CellStore s;
   s.assign(kLarge, 3);
   s[0] = 4;

@@ -20,6 +20,10 @@ using test::TempDir;
 
 constexpr size_t kMiB = size_t{1} << 20;
 
+// Publishing needs a file system with unnamed files (O_TMPFILE).
+#define REQUIRE_LINKABLE(file) \
+  if (!(file)->linkable()) GTEST_SKIP() << "this file system has no unnamed files"
+
 TEST(MappedFile, ScratchIsZeroWritableAndNamedNowhere) {
   TempDir dir;
   ScopedCwd cwd(dir.path());
@@ -46,6 +50,7 @@ TEST(MappedFile, PublishNamesTheScratchFileAndReplacesAnOldFile) {
   std::ofstream(dir / "OUT.VRN") << "old contents";
   auto file = MappedFile::scratch("", 10);
   ASSERT_TRUE(file);
+  REQUIRE_LINKABLE(file);
   std::memcpy(file->data(), "0123456789", 10);
   // The old file is found without regard to case and replaced whole.
   ASSERT_TRUE(file->publish("out.vrn", 10));
@@ -62,6 +67,7 @@ TEST(MappedFile, PublishRefusesWhatItCannotDo) {
   ScopedCwd cwd(dir.path());
   auto file = MappedFile::scratch("", 10);
   ASSERT_TRUE(file);
+  REQUIRE_LINKABLE(file);
   EXPECT_FALSE(file->publish("NO\\SUCH\\DIR\\OUT.VRN", 10));
   ASSERT_TRUE(file->publish("A.VRN", 10));
   EXPECT_FALSE(file->publish("B.VRN", 10));
@@ -86,6 +92,7 @@ TEST(MappedFile, DroppedScratchFilesAreUsedAgainAndCutWhenPublished) {
   ASSERT_TRUE(again);
   EXPECT_EQ(again->size(), size);
   EXPECT_EQ(again->data()[100], 42);
+  REQUIRE_LINKABLE(again);
   EXPECT_FALSE(again->publish("TOO.LONG", size + 1));
   ASSERT_TRUE(again->publish("OUT.BIN", 200));
   EXPECT_EQ(std::filesystem::file_size(dir / "OUT.BIN"), 200u);
