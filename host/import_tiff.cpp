@@ -70,7 +70,9 @@ Raster read_tiff(std::string_view dos_name) {
   const ZoneDatum where = georeferencing(handle, name);
   const int columns = GDALGetRasterXSize(handle);
   const int rows = GDALGetRasterYSize(handle);
-  Raster raster = make_raster(rows, columns, gt[0] + gt[1] / 2, gt[3] + gt[5] / 2, gt[1], -gt[5]);
+  Raster raster =
+      make_raster_header(rows, columns, gt[0] + gt[1] / 2, gt[3] + gt[5] / 2, gt[1], -gt[5]);
+  raster.cells.resize_for_overwrite(raster.cell_count());  // GDAL writes every cell
   raster.zone = where.zone;
   raster.datum = where.datum;
   // In bands of rows, the process held to its memory limit between them.

@@ -164,8 +164,8 @@ Raster lattice_over(const Box& box, const Raster& source) {
     throw CommandError("the raster in the new zone would need " + std::to_string(rows) +
                        " rows and " + std::to_string(columns) + " columns, over 32767");
   }
-  return make_raster(static_cast<int32_t>(rows), static_cast<int32_t>(columns),
-                     (first_column + 0.5) * w, (top_row - 0.5) * h, w, h);
+  return make_raster_header(static_cast<int32_t>(rows), static_cast<int32_t>(columns),
+                            (first_column + 0.5) * w, (top_row - 0.5) * h, w, h);
 }
 
 void check_zone(int zone) {
@@ -196,7 +196,7 @@ Raster change_zone(const Raster& source, int from_zone, int to_zone, const Progr
 
   Raster result = lattice_over(box, source);
   result.offsite = source.offsite;
-  std::fill(result.cells.begin(), result.cells.end(), source.offsite);
+  result.cells.assign(result.cell_count(), source.offsite);
   result.zone = static_cast<int16_t>(to_zone);
   result.datum = source.datum;
   result.short_northings = source.short_northings;

@@ -80,15 +80,15 @@ Raster rescale(const Raster& source, double row_factor, double column_factor, Re
   int32_t columns = side_after_scaling(source.columns, column_factor, "columns");
   double h = to_micrometre(source.cell_height / row_factor);
   double w = to_micrometre(source.cell_width / column_factor);
-  Raster r =
-      make_raster(rows, columns, source.west_edge() + w / 2, source.north_edge() - h / 2, w, h);
+  Raster r = make_raster_header(rows, columns, source.west_edge() + w / 2,
+                                source.north_edge() - h / 2, w, h);
   r.offsite = source.offsite;
   r.zone = source.zone;
   r.datum = source.datum;
   r.short_northings = source.short_northings;
   r.map_code = source.map_code;
   r.description = source.description;
-  std::fill(r.cells.begin(), r.cells.end(), r.offsite);
+  r.cells.assign(r.cell_count(), r.offsite);
   if (method == Resampling::nearest) {
     sample_nearest(source, r, false);
     return r;
@@ -214,11 +214,11 @@ Raster align_to(const Raster& base, const Raster& source) {
   lattice_cover(base, source, rows, columns);
   if (rows.count() == 0 || columns.count() == 0)
     throw CommandError("the file to align covers no cell centre of the base lattice");
-  Raster r = derived_raster(base, rows, columns);
+  Raster r = derived_header(base, rows, columns);
   r.offsite = source.offsite;
   r.map_code = source.map_code;
   r.description = source.description;
-  std::fill(r.cells.begin(), r.cells.end(), r.offsite);
+  r.cells.assign(r.cell_count(), r.offsite);
   sample_nearest(source, r, false);
   return r;
 }

@@ -28,9 +28,8 @@ Raster derived_header(const Raster& like, CellRange rows, CellRange columns) {
     throw CommandError("the result would be empty (" + std::to_string(rows.count()) + " x " +
                        std::to_string(columns.count()) + " cells)");
   // A one-cell raster carries the checks and the corner; the size follows.
-  Raster r = make_raster(1, 1, column_centre(like, columns.first), row_centre(like, rows.first),
-                         like.cell_width, like.cell_height);
-  r.cells.clear();
+  Raster r = make_raster_header(1, 1, column_centre(like, columns.first),
+                                row_centre(like, rows.first), like.cell_width, like.cell_height);
   r.rows = static_cast<int32_t>(rows.count());
   r.columns = static_cast<int32_t>(columns.count());
   r.right_x = r.left_x + (r.columns - 1) * r.cell_width;

@@ -150,8 +150,7 @@ class Registry {
  private:
   Registry() = default;
 
-  template <typename Region>
-  static void release_region(Region* r) {
+  static void release_region(MappedFile::Region* r) {
     // Shared file pages: the contents stay in the file's cache, dirty or not.
     if (r->base != nullptr) madvise(r->base, r->size, MADV_DONTNEED);
   }
