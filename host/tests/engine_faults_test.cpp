@@ -1,0 +1,210 @@
+// The engine on a machine that runs out of room: scratch rasters, results and
+// exports past the file-size limit (RLIMIT_FSIZE). vorn.exe runs as a process
+// with the limit and SIGXFSZ at its default action; it must end with status
+// 2, not by a signal, with a last line naming the script and the cause, leave
+// the previous result byte for byte and no temporary file. Also: a scratch
+// file that could not get its room never comes back from the pool.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "host/engine.hpp"
+#include "host/temporaries.hpp"
+#include "host/vorn_file.hpp"
+#include "platform/mapped_file.hpp"
+#include "platform/process.hpp"
+#include "testsupport/previous_result.hpp"
+#include "testsupport/support.hpp"
+
+namespace vorn::host {
+namespace {
+
+struct EngineEnd {
+  bool signalled = false;
+  int status = -1;
+  std::string err;
+};
+
+// Runs the built vorn.exe on `script` in `dir`, its files limited to
+// `limit_bytes`, with `env` added to the environment.
+EngineEnd run_limited(const std::string& dir, const std::string& script, rlim_t limit_bytes,
+                      const std::map<std::string, std::string>& env) {
+  const std::string program = vorn::test::built_program("vorn7/vorn.exe");
+  const std::string err_path = dir + "/../engine.err";
+  std::vector<std::string> env_text;
+  for (char** e = environ; *e != nullptr; ++e) {
+    std::string entry = *e;
+    if (env.count(entry.substr(0, entry.find('='))) == 0) env_text.push_back(entry);
+  }
+  for (const auto& [k, v] : env) env_text.push_back(k + "=" + v);
+  std::vector<char*> envp;
+  for (std::string& e : env_text) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::string arg = script;
+  char* argv[] = {const_cast<char*>(program.c_str()), arg.data(), nullptr};
+  pid_t pid = fork();
+  if (pid == 0) {
+    signal(SIGXFSZ, SIG_DFL);
+    int out = open("/dev/null", O_WRONLY);
+    int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (out < 0 || err < 0 || chdir(dir.c_str()) != 0) _exit(127);
+    dup2(out, STDOUT_FILENO);
+    dup2(err, STDERR_FILENO);
+    struct rlimit limit {
+      limit_bytes, limit_bytes
+    };
+    setrlimit(RLIMIT_FSIZE, &limit);
+    execve(program.c_str(), argv, envp.data());
+    _exit(127);
+  }
+  EngineEnd end;
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid) return end;
+  end.signalled = WIFSIGNALED(status);
+  end.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  end.err = vorn::test::read_file(err_path);
+  return end;
+}
+
+std::string last_line(const std::string& text) {
+  std::string t = text;
+  while (!t.empty() && t.back() == '\n') t.pop_back();
+  size_t nl = t.rfind('\n');
+  return nl == std::string::npos ? t : t.substr(nl + 1);
+}
+
+// A 400 x 500 raster (200 kB) of varied cells.
+Raster big_raster() {
+  Raster r = make_raster(400, 500, 500000.5, 4900000.5, 1, 1);
+  for (int32_t i = 0; i < r.rows; ++i)
+    for (int32_t j = 0; j < r.columns; ++j) r.at(i, j) = static_cast<uint8_t>((i * 7 + j) % 200);
+  return r;
+}
+
+std::vector<std::string> window_to(const std::string& to) {
+  return {"Command: wind",
+          "Window VORN or DGT file: E",
+          "Old file: BIG",
+          "Use Row/column or X/Y coordinates: X",
+          "Top Y coordinate: 4900000",
+          "Bottom Y coordinate: 4899700",
+          "Left X coordinate: 500000",
+          "Right X coordinate: 500490",
+          "New file: " + to,
+          "Description: window"};
+}
+
+std::vector<std::string> export_to(char type, const std::string& to) {
+  return {"Command: exp",
+          "VORN7 file type: 1",
+          std::string("Export file type: ") + (type == 'T' ? "6" : "2"),
+          "VORN file: BIG",
+          std::string(type == 'T' ? "New TIFF file: " : "New Erdas file: ") + to,
+          "Color file: bw256"};
+}
+
+struct FaultCase {
+  const char* what;
+  std::vector<std::string> script;
+  std::map<std::string, std::string> env;
+  const char* cause;  // in the last line
+};
+
+TEST(EngineFaults, FileSizeLimitEndsWithStatusTwoAndKeepsThePreviousResult) {
+  auto join = [](std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    a.push_back("Command: q");
+    return a;
+  };
+  const std::vector<FaultCase> cases = {
+      {"a scratch raster without its room",
+       join(window_to("OUT"), {}),
+       {{"VORN_ENGINE_MAP_BYTES", "1"}},
+       "no disk room for a raster of "},
+      {"a result written at the end",
+       join(window_to("OUT"), {}),
+       {{"VORN_ENGINE_MAP_BYTES", "100000000"}},
+       "the results could not be written: raster OUT"},
+      {"a GeoTIFF export", join(export_to('T', "OUT.TIF"), {}), {}, "OUT.TIF"},
+      {"an Erdas export", join(export_to('G', "OUT.GIS"), {}), {}, "OUT.GIS"},
+  };
+  for (const FaultCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    vorn::test::TempDir root;
+    const std::string dir = root / "work";
+    vorn::test::make_dirs(dir);
+    vorn::test::write_file(root / "color/bw256.clr", std::string(256 * 12, ' '));
+    write_vorn(dir + "/BIG.VRN", big_raster());
+    const auto previous = vorn::test::put_previous_result(dir, "OUT");
+    vorn::test::write_file(dir + "/s.vrc", vorn::test::crlf(c.script));
+    EngineEnd end = run_limited(dir, "s.vrc", 64 * 1024, c.env);
+    EXPECT_FALSE(end.signalled);
+    EXPECT_EQ(end.status, 2) << end.err;
+    const std::string last = last_line(end.err);
+    EXPECT_EQ(last.rfind("vorn.exe: s.vrc", 0), 0u) << last;
+    EXPECT_NE(last.find(c.cause), std::string::npos) << last;
+    vorn::test::expect_previous_result(dir, previous);
+    for (const std::string& name : vorn::test::list_dir(dir))
+      EXPECT_EQ(name.find("$$$"), std::string::npos) << name;
+  }
+}
+
+TEST(EngineFaults, WithinTheLimitTheSameScriptsComplete) {
+  vorn::test::TempDir root;
+  const std::string dir = root / "work";
+  vorn::test::make_dirs(dir);
+  write_vorn(dir + "/BIG.VRN", big_raster());
+  std::vector<std::string> script = window_to("OUT");
+  script.push_back("Command: q");
+  vorn::test::write_file(dir + "/s.vrc", vorn::test::crlf(script));
+  EngineEnd end = run_limited(dir, "s.vrc", 4 * 1024 * 1024, {{"VORN_ENGINE_MAP_BYTES", "1"}});
+  EXPECT_FALSE(end.signalled);
+  EXPECT_EQ(end.status, 0) << end.err;
+  EXPECT_EQ(read_vorn(dir + "/OUT.VRN").rows, 300);
+}
+
+TEST(EngineFaults, StaleTemporariesOfAKilledRunGoAtStart) {
+  vorn::test::TempDir dir;
+  for (const char* name : {"OUT.TIF.$$$", "t$1.vrn.$$$", "OUT.GIS.$$$.aux.xml", "tmp$dgt.dgt.$$$"})
+    vorn::test::write_file(dir / name, "stale");
+  // Names a DOS program may use: not the engine's.
+  for (const char* name : {"NOTE.$$$", "$$$", "KEEP.TIF"})
+    vorn::test::write_file(dir / name, "mine");
+  vorn::test::write_file(dir / "s.vrc", "Command: q\r\n");
+  EngineEnd end = run_limited(dir.path(), "s.vrc", RLIM_INFINITY, {});
+  EXPECT_EQ(end.status, 0) << end.err;
+  EXPECT_EQ(vorn::test::list_dir(dir.path()),
+            (std::vector<std::string>{"$$$", "KEEP.TIF", "NOTE.$$$", "s.vrc"}));
+}
+
+// Before, a scratch file whose room could not be reserved went to the pool
+// unmapped and came back as a raster with no cells (a null base).
+TEST(EngineFaults, AScratchFileWithoutItsRoomNeverReturns) {
+  vorn::test::TempDir dir;
+  vorn::prepare_process();
+  struct rlimit old {};
+  getrlimit(RLIMIT_FSIZE, &old);
+  struct rlimit limited = old;
+  limited.rlim_cur = 6u << 20;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+  auto too_big = MappedFile::scratch(dir.path(), 8u << 20);
+  const int err = errno;
+  auto fits = MappedFile::scratch_for_overwrite(dir.path(), 5u << 20);
+  setrlimit(RLIMIT_FSIZE, &old);
+  EXPECT_FALSE(too_big);
+  EXPECT_EQ(err, EFBIG);
+  ASSERT_TRUE(fits);
+  ASSERT_NE(fits->data(), nullptr);
+  EXPECT_EQ(fits->size(), size_t{5} << 20);
+  fits->data()[fits->size() - 1] = 7;
+}
+
+}  // namespace
+}  // namespace vorn::host
