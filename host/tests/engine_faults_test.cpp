@@ -11,10 +11,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
 #include <map>
+#include <new>
+#include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "host/command.hpp"
 #include "host/engine.hpp"
 #include "host/temporaries.hpp"
 #include "host/vorn_file.hpp"
@@ -32,8 +37,9 @@ struct EngineEnd {
   std::string err;
 };
 
-// Runs the built vorn.exe on `script` in `dir`, its files limited to
-// `limit_bytes`, with `env` added to the environment.
+// Runs the built vorn.exe on `script` in `dir` (a directory of its own: the
+// engine's stderr goes beside it), its files limited to `limit_bytes`, with
+// `env` added to the environment.
 EngineEnd run_limited(const std::string& dir, const std::string& script, rlim_t limit_bytes,
                       const std::map<std::string, std::string>& env) {
   const std::string program = vorn::test::built_program("vorn7/vorn.exe");
@@ -171,16 +177,17 @@ TEST(EngineFaults, WithinTheLimitTheSameScriptsComplete) {
 }
 
 TEST(EngineFaults, StaleTemporariesOfAKilledRunGoAtStart) {
-  vorn::test::TempDir dir;
+  vorn::test::TempDir root;
+  const std::string dir = root / "work";
   for (const char* name : {"OUT.TIF.$$$", "t$1.vrn.$$$", "OUT.GIS.$$$.aux.xml", "tmp$dgt.dgt.$$$"})
-    vorn::test::write_file(dir / name, "stale");
+    vorn::test::write_file(dir + "/" + name, "stale");
   // Names a DOS program may use: not the engine's.
   for (const char* name : {"NOTE.$$$", "$$$", "KEEP.TIF"})
-    vorn::test::write_file(dir / name, "mine");
-  vorn::test::write_file(dir / "s.vrc", "Command: q\r\n");
-  EngineEnd end = run_limited(dir.path(), "s.vrc", RLIM_INFINITY, {});
+    vorn::test::write_file(dir + "/" + name, "mine");
+  vorn::test::write_file(dir + "/s.vrc", "Command: q\r\n");
+  EngineEnd end = run_limited(dir, "s.vrc", RLIM_INFINITY, {});
   EXPECT_EQ(end.status, 0) << end.err;
-  EXPECT_EQ(vorn::test::list_dir(dir.path()),
+  EXPECT_EQ(vorn::test::list_dir(dir),
             (std::vector<std::string>{"$$$", "KEEP.TIF", "NOTE.$$$", "s.vrc"}));
 }
 
@@ -204,6 +211,52 @@ TEST(EngineFaults, AScratchFileWithoutItsRoomNeverReturns) {
   ASSERT_NE(fits->data(), nullptr);
   EXPECT_EQ(fits->size(), size_t{5} << 20);
   fits->data()[fits->size() - 1] = 7;
+}
+
+}  // namespace
+}  // namespace vorn::host
+
+namespace vorn::host {
+namespace {
+
+struct EndCase {
+  const char* word;
+  std::function<void()> fault;
+  int status;
+  const char* cause;
+};
+
+// How a command's failure ends the run: a command's own failure lets the
+// script go on (status 1, the later results written); no disk room, no
+// memory or an internal error stop it (status 2, nothing written, the last
+// line names the script, the line and the cause).
+TEST(EngineFaults, WhichFailuresStopTheScript) {
+  const std::vector<EndCase> cases = {
+      {"failstest", [] { throw CommandError("raster X not found"); }, 1, ""},
+      {"noroomtest", [] { throw RuntimeError(kDiskWriteError, "disk write error in A.VRN"); }, 2,
+       "disk write error in A.VRN"},
+      {"nomemorytest", [] { throw std::bad_alloc(); }, 2, "not enough memory"},
+      {"bugtest", [] { throw std::out_of_range("index 7"); }, 2, "internal error: index 7"},
+      {"deniedtest", [] { throw RuntimeError(kAccessDenied, "cannot open B.VRN"); }, 1, ""},
+  };
+  register_all_commands();
+  for (const EndCase& c : cases) {
+    SCOPED_TRACE(c.word);
+    register_command(c.word, [fault = c.fault](CommandContext&) { fault(); });
+    vorn::test::TempDir dir;
+    vorn::test::ScopedCwd cwd(dir.path());
+    write_vorn("BIG.VRN", big_raster());
+    std::vector<std::string> script = {std::string("Command: ") + c.word};
+    for (const std::string& line : window_to("OUT")) script.push_back(line);
+    script.push_back("Command: q");
+    std::ostringstream out, err;
+    EXPECT_EQ(run_script_text(vorn::test::crlf(script), dir.path() + "/", out, err, false, "s.vrc"),
+              c.status);
+    EXPECT_EQ(vorn::test::file_exists(dir / "OUT.vrn"), c.status == 1) << err.str();
+    if (c.status == 2) {
+      EXPECT_EQ(last_line(err.str()), std::string("vorn.exe: s.vrc stopped at line 1: ") + c.cause);
+    }
+  }
 }
 
 }  // namespace
