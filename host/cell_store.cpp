@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <string>
 #include <utility>
 
@@ -145,6 +146,7 @@ void CellStore::allocate(size_t count) {
     // A large raster on the heap would defeat the memory limit; the engine
     // cannot go on without its room.
     const int err = errno;
+    if (err == ENOMEM) throw std::bad_alloc();  // no room to map it
     std::string dir = scratch_directory().empty() ? "the current directory" : scratch_directory();
     throw RuntimeError(kDiskWriteError, "no disk room for a raster of " +
                                             std::to_string(count + kHeaderRoom) + " bytes in " +

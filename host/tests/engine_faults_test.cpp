@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <new>
@@ -79,6 +80,46 @@ EngineEnd run_limited(const std::string& dir, const std::string& script, rlim_t 
   return end;
 }
 
+// Marks a run that could not be made here.
+constexpr int kSkipped = -2;
+
+// Runs vorn.exe on `script` with the contents of `dir` copied onto a tmpfs of
+// `size` (in a user and mount namespace of its own), and copies what the run
+// leaves back into `dir`, which is emptied first.
+EngineEnd run_on_small_file_system(const std::string& dir, const std::string& script,
+                                   const std::string& size,
+                                   const std::map<std::string, std::string>& env) {
+  EngineEnd end;
+  if (!vorn::test::file_exists("/usr/bin/unshare")) {
+    end.status = kSkipped;
+    end.err = "no unshare";
+    return end;
+  }
+  const std::string mount = dir + "/../fs", copy = dir + "/../in";
+  vorn::test::make_dirs(mount);
+  std::filesystem::rename(dir, copy);
+  vorn::test::make_dirs(dir);
+  // Status 90: no mount; 128 + N: the engine died by signal N.
+  const std::string shell =
+      "mount -t tmpfs -o size=$4 tmpfs \"$1\" || exit 90\n"
+      "cp -a \"$2\"/. \"$1\"/ || exit 91\n"
+      "cd \"$1\" && \"$5\" \"$6\" 2>\"$3\"/../engine.err; rc=$?\n"
+      "cp -a \"$1\"/. \"$3\"/\nexit $rc\n";
+  vorn::test::ProcessResult r =
+      vorn::test::run_process({"/usr/bin/unshare", "-rm", "/bin/sh", "-c", shell, "sh", mount, copy,
+                               dir, size, vorn::test::built_program("vorn7/vorn.exe"), script},
+                              dir, env);
+  end.err = vorn::test::read_file(dir + "/../engine.err");
+  if (r.exit_code == 90 || r.exit_code == 91 || r.exit_code < 0 || !r.err.empty()) {
+    end.status = kSkipped;
+    end.err = "no small file system here: " + r.err;
+    return end;
+  }
+  end.signalled = r.exit_code > 128;
+  end.status = end.signalled ? -1 : r.exit_code;
+  return end;
+}
+
 std::string last_line(const std::string& text) {
   std::string t = text;
   while (!t.empty() && t.back() == '\n') t.pop_back();
@@ -107,13 +148,30 @@ std::vector<std::string> window_to(const std::string& to) {
           "Description: window"};
 }
 
-std::vector<std::string> export_to(char type, const std::string& to) {
+// A grey colour table in the directory `dir` (an absolute path, so the
+// engine's own colour directory plays no part).
+std::string grey_table(const std::string& dir) {
+  std::string text;
+  for (int v = 0; v < 256; ++v) {
+    const std::string i = std::to_string(v * 1000 / 255);
+    text += std::to_string(v) + " " + i + " " + i + " " + i + "\r\n";
+  }
+  vorn::test::write_file(dir + "/grey.clr", text);
+  return dir + "/grey.clr";
+}
+
+std::vector<std::string> export_to(char type, const std::string& to, const std::string& table) {
   return {"Command: exp",
           "VORN7 file type: 1",
           std::string("Export file type: ") + (type == 'T' ? "6" : "2"),
           "VORN file: BIG",
           std::string(type == 'T' ? "New TIFF file: " : "New Erdas file: ") + to,
-          "Color file: bw256"};
+          "Color file: " + table};
+}
+
+std::vector<std::string> ended(std::vector<std::string> lines) {
+  lines.push_back("Command: q");
+  return lines;
 }
 
 struct FaultCase {
@@ -123,34 +181,37 @@ struct FaultCase {
   const char* cause;  // in the last line
 };
 
-TEST(EngineFaults, FileSizeLimitEndsWithStatusTwoAndKeepsThePreviousResult) {
-  auto join = [](std::vector<std::string> a, const std::vector<std::string>& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    a.push_back("Command: q");
-    return a;
-  };
-  const std::vector<FaultCase> cases = {
+// Each case: the engine ends with status 2, not by a signal, its last line
+// names the script and the cause, and the previous result and no temporary
+// are left. `run` runs the engine on s.vrc in the directory it is given.
+std::vector<FaultCase> fault_cases(const std::string& table) {
+  return {
       {"a scratch raster without its room",
-       join(window_to("OUT"), {}),
+       ended(window_to("OUT")),
        {{"VORN_ENGINE_MAP_BYTES", "1"}},
        "no disk room for a raster of "},
       {"a result written at the end",
-       join(window_to("OUT"), {}),
+       ended(window_to("OUT")),
        {{"VORN_ENGINE_MAP_BYTES", "100000000"}},
        "the results could not be written: raster OUT"},
-      {"a GeoTIFF export", join(export_to('T', "OUT.TIF"), {}), {}, "OUT.TIF"},
-      {"an Erdas export", join(export_to('G', "OUT.GIS"), {}), {}, "OUT.GIS"},
+      {"a GeoTIFF export", ended(export_to('T', "OUT.TIF", table)), {}, "OUT.TIF"},
+      {"an Erdas export", ended(export_to('G', "OUT.GIS", table)), {}, "OUT.GIS"},
   };
-  for (const FaultCase& c : cases) {
-    SCOPED_TRACE(c.what);
+}
+
+void expect_faults_end_cleanly(
+    const std::function<EngineEnd(const std::string& dir, const FaultCase& c)>& run) {
+  for (size_t n = 0; n < 4; ++n) {
     vorn::test::TempDir root;
+    const FaultCase c = fault_cases(grey_table(root.path()))[n];
+    SCOPED_TRACE(c.what);
     const std::string dir = root / "work";
     vorn::test::make_dirs(dir);
-    vorn::test::write_file(root / "color/bw256.clr", std::string(256 * 12, ' '));
     write_vorn(dir + "/BIG.VRN", big_raster());
     const auto previous = vorn::test::put_previous_result(dir, "OUT");
     vorn::test::write_file(dir + "/s.vrc", vorn::test::crlf(c.script));
-    EngineEnd end = run_limited(dir, "s.vrc", 64 * 1024, c.env);
+    EngineEnd end = run(dir, c);
+    if (end.status == kSkipped) GTEST_SKIP() << end.err;
     EXPECT_FALSE(end.signalled);
     EXPECT_EQ(end.status, 2) << end.err;
     const std::string last = last_line(end.err);
@@ -162,18 +223,40 @@ TEST(EngineFaults, FileSizeLimitEndsWithStatusTwoAndKeepsThePreviousResult) {
   }
 }
 
+TEST(EngineFaults, FileSizeLimitEndsWithStatusTwoAndKeepsThePreviousResult) {
+  expect_faults_end_cleanly([](const std::string& dir, const FaultCase& c) {
+    return run_limited(dir, "s.vrc", 64 * 1024, c.env);
+  });
+}
+
+// The same on a file system that is full: a 256 kB tmpfs mounted in a user
+// namespace of its own (the test is skipped where that is not allowed).
+TEST(EngineFaults, FullFileSystemEndsWithStatusTwoAndKeepsThePreviousResult) {
+  expect_faults_end_cleanly([](const std::string& dir, const FaultCase& c) {
+    return run_on_small_file_system(dir, "s.vrc", "256k", c.env);
+  });
+}
+
+// With room enough, each of the scripts above completes and replaces the
+// result.
 TEST(EngineFaults, WithinTheLimitTheSameScriptsComplete) {
-  vorn::test::TempDir root;
-  const std::string dir = root / "work";
-  vorn::test::make_dirs(dir);
-  write_vorn(dir + "/BIG.VRN", big_raster());
-  std::vector<std::string> script = window_to("OUT");
-  script.push_back("Command: q");
-  vorn::test::write_file(dir + "/s.vrc", vorn::test::crlf(script));
-  EngineEnd end = run_limited(dir, "s.vrc", 4 * 1024 * 1024, {{"VORN_ENGINE_MAP_BYTES", "1"}});
-  EXPECT_FALSE(end.signalled);
-  EXPECT_EQ(end.status, 0) << end.err;
-  EXPECT_EQ(read_vorn(dir + "/OUT.VRN").rows, 300);
+  for (size_t n = 0; n < 4; ++n) {
+    vorn::test::TempDir root;
+    const FaultCase c = fault_cases(grey_table(root.path()))[n];
+    SCOPED_TRACE(c.what);
+    const std::string dir = root / "work";
+    vorn::test::make_dirs(dir);
+    write_vorn(dir + "/BIG.VRN", big_raster());
+    const auto previous = vorn::test::put_previous_result(dir, "OUT");
+    vorn::test::write_file(dir + "/s.vrc", vorn::test::crlf(c.script));
+    EngineEnd end = run_limited(dir, "s.vrc", 4 * 1024 * 1024, c.env);
+    EXPECT_FALSE(end.signalled);
+    EXPECT_EQ(end.status, 0) << end.err;
+    size_t replaced = 0;
+    for (const auto& [name, bytes] : previous)
+      if (vorn::test::read_file(dir + "/" + name) != bytes) ++replaced;
+    EXPECT_EQ(replaced, n < 2 ? 1u : 2u);  // the raster, or the export and its side file
+  }
 }
 
 TEST(EngineFaults, StaleTemporariesOfAKilledRunGoAtStart) {
