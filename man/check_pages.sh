@@ -13,7 +13,7 @@ for page in "$@"; do
     echo "$warnings"
     status=1
   fi
-  text=$(LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$page" 2>/dev/null | col -b)
+  text=$(LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$page" 2>/dev/null)
   if [ -z "$text" ]; then
     echo "$page renders as nothing"
     status=1
