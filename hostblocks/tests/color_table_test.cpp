@@ -129,7 +129,7 @@ TEST(CreateColorTable, DirectoryThatCannotBeMadeIsFatal) {
 }
 
 // An installed engine's color directory that the user cannot write: the
-// spec's message stays, and one more line says the directory is there.
+// usual message stays, and one more line says the directory is there.
 const char* const kUnwritableDirectoryMessage =
     "Creating directory=host/color\n\n"
     "FATAL ERROR ****  Could not create COLOR sub-directory  ***\n"
