@@ -54,8 +54,8 @@ void run_host(RunState& state, std::string_view script_name) {
   // Status 1 is a command that failed with the script run to its end, which
   // the scripts allow for; anything else left the host's work undone.
   if (end.exited_with(0) || end.exited_with(1)) return;
-  fatal_message(state, "The host vorn.exe failed running " + std::string(script_name) + ": " +
-                           end.cause());
+  fatal_message(
+      state, "The host vorn.exe failed running " + std::string(script_name) + ": " + end.cause());
 }
 
 }  // namespace vorn

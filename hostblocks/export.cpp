@@ -1,8 +1,8 @@
 #include "hostblocks/export.hpp"
 
 #include "common/frame.hpp"
-#include "common/previous_result.hpp"
 #include "common/host_driver.hpp"
+#include "common/previous_result.hpp"
 
 namespace vorn {
 

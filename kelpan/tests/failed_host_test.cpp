@@ -27,7 +27,8 @@ void prepare_request(const KelpanTree& tree, char type, int failing_run) {
   const Box area = {cx - 500, cy - 500, cx + 500, cy + 500};
   tree.put("PARK.DGT", test::dgt_text(area.west, area.south, area.east, area.north));
   tree.put_quarter_quad("data", test::quad_base_name("3535") + ".NEH", box);
-  const std::string raster = test::consistent_raster(area.west, area.south, area.east, area.north, 2);
+  const std::string raster =
+      test::consistent_raster(area.west, area.south, area.east, area.north, 2);
   tree.plan(1, "t$1.vrn", raster);
   tree.plan(2, "OUT.VRN", raster);
   if (type == 'T') {
@@ -52,8 +53,7 @@ TEST(FailedHost, EachRunOfEachOutputTypeKeepsThePreviousResult) {
         prepare_request(tree, type, run);
         const auto previous = vorn::test::put_previous_result(tree.work(), "OUT");
         vorn::test::plan_host_end(tree.host(), run, failure.plan);
-        const auto result =
-            tree.run({"PARK", "OUT", "data", "2", "83", std::string(1, type), "N"});
+        const auto result = tree.run({"PARK", "OUT", "data", "2", "83", std::string(1, type), "N"});
         EXPECT_EQ(result.exit_code, 1);
         const std::string end = vorn::test::failed_host_ending(
             kScripts[static_cast<size_t>(run - 1)], failure.cause, false);
@@ -91,9 +91,13 @@ struct Replaced {
 TEST(FailedHost, ACompletedRunReplacesThePreviousResult) {
   const std::vector<Replaced> cases = {
       {'E', {}, {"OUT.TIF", "OUT.TFW", "OUT.GIS", "OUT.TRL"}, {}},
-      {'G', {"OUT.GIS", "new erdas", "OUT.TRL", "new trailer"}, {"OUT.TIF", "OUT.TFW"},
+      {'G',
+       {"OUT.GIS", "new erdas", "OUT.TRL", "new trailer"},
+       {"OUT.TIF", "OUT.TFW"},
        {"OUT.VRN"}},
-      {'T', {"OUT.TIF", "new tiff", "OUT.TFW", "new world file"}, {"OUT.GIS", "OUT.TRL"},
+      {'T',
+       {"OUT.TIF", "new tiff", "OUT.TFW", "new world file"},
+       {"OUT.GIS", "OUT.TRL"},
        {"OUT.VRN"}},
   };
   for (const Replaced& c : cases) {

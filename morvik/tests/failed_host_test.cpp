@@ -122,9 +122,10 @@ TEST(MorvikFailedHost, ACompletedRunReplacesThePreviousResult) {
     EXPECT_EQ(result.exit_code, 0);
     EXPECT_EQ(r.host_runs(), request.runs);
     const char type = request.args[4][0] & ~0x20;
-    const std::vector<std::string> made = type == 'T'   ? std::vector<std::string>{"OUT.TIF", "OUT.TFW"}
-                                          : type == 'G' ? std::vector<std::string>{"OUT.GIS", "OUT.TRL"}
-                                                        : std::vector<std::string>{"OUT.VRN"};
+    const std::vector<std::string> made =
+        type == 'T'   ? std::vector<std::string>{"OUT.TIF", "OUT.TFW"}
+        : type == 'G' ? std::vector<std::string>{"OUT.GIS", "OUT.TRL"}
+                      : std::vector<std::string>{"OUT.VRN"};
     for (const auto& [name, bytes] : previous) {
       bool is_made = std::find(made.begin(), made.end(), name) != made.end();
       if (is_made) {
