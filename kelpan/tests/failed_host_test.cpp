@@ -69,6 +69,24 @@ TEST(FailedHost, EachRunOfEachOutputTypeKeepsThePreviousResult) {
   }
 }
 
+// The boundary conversion of a DXF boundary is a host run of its own.
+TEST(FailedHost, TheBoundaryConversionKeepsThePreviousResult) {
+  for (const vorn::test::HostFailure& failure : vorn::test::host_failures()) {
+    SCOPED_TRACE(failure.plan);
+    KelpanTree tree;
+    tree.put("PARK.DXF", "dxf");
+    const auto previous = vorn::test::put_previous_result(tree.work(), "OUT");
+    vorn::test::plan_host_end(tree.host(), 1, failure.plan);
+    const auto result = tree.run({"PARK", "OUT", "data", "2", "83", "T", "Y"});
+    EXPECT_EQ(result.exit_code, 1);
+    const std::string end = vorn::test::failed_host_ending("vorn.vrc", failure.cause, false);
+    ASSERT_GE(result.out.size(), end.size());
+    EXPECT_EQ(result.out.substr(result.out.size() - end.size()), end);
+    EXPECT_EQ(tree.host_runs(), 1);
+    vorn::test::expect_previous_result(tree.work(), previous);
+  }
+}
+
 // Status 1 is a failed command in a script that ran to its end: the run goes
 // on and completes.
 TEST(FailedHost, StatusOneGoesOn) {
