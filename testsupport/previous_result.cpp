@@ -24,7 +24,11 @@ void expect_previous_result(const std::string& dir,
     ASSERT_TRUE(file_exists(dir + "/" + name)) << name;
     EXPECT_EQ(read_file(dir + "/" + name), bytes) << name;
   }
-  for (const std::string& name : list_dir(dir)) EXPECT_NE(name[0], '.') << name;
+  for (const std::string& name : list_dir(dir)) {
+    EXPECT_NE(name[0], '.') << name;
+    // The half of a file the host was writing when it failed.
+    EXPECT_FALSE(name.size() >= 4 && name.substr(name.size() - 4) == ".$$$") << name;
+  }
 }
 
 const std::vector<HostFailure>& host_failures() {

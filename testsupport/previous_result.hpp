@@ -12,8 +12,8 @@ namespace vorn::test {
 // (a NUL and a CR LF among them); returns name -> contents.
 std::map<std::string, std::string> put_previous_result(const std::string& dir,
                                                        const std::string& stem);
-// Every file of `previous` in `dir` byte for byte, and nothing moved aside left
-// behind (no name starting with ".").
+// Every file of `previous` in `dir` byte for byte, nothing moved aside left
+// behind (no name starting with ".") and no half-written host file (".$$$").
 void expect_previous_result(const std::string& dir,
                             const std::map<std::string, std::string>& previous);
 
