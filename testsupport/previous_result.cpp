@@ -33,8 +33,8 @@ void expect_previous_result(const std::string& dir,
 
 const std::vector<HostFailure>& host_failures() {
   static const std::vector<HostFailure> failures = {
-      {"signal 9", "SIGKILL"}, {"signal 11", "SIGSEGV"},    {"signal 25", "SIGXFSZ"},
-      {"interrupt", "SIGINT"}, {"exit 2", "exit status 2"},
+      {"signal 9", "SIGKILL"}, {"signal 11", "SIGSEGV"}, {"signal 25", "SIGXFSZ"},
+      {"interrupt", "SIGINT"}, {"terminate", "SIGTERM"}, {"exit 2", "exit status 2"},
   };
   return failures;
 }

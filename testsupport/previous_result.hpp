@@ -22,7 +22,8 @@ struct HostFailure {
   const char* plan;   // for plan_host_end
   const char* cause;  // after "The host vorn.exe failed running <script>: "
 };
-// Killed, crashed, over the file-size limit, interrupted, status 2.
+// Killed, crashed, over the file-size limit, interrupted, the tool itself
+// terminated (SIGTERM, which it passes on), status 2.
 const std::vector<HostFailure>& host_failures();
 
 // The console's end after a failed run of `script` in a tool whose fatal
