@@ -48,6 +48,10 @@ struct ZoneDatum {
   Datum datum = Datum::nad27;
 };
 
+// NAD27 or NAD83 (WGS 84 counting as NAD83) for a coordinate system; one that
+// names no datum goes by its ellipsoid. Throws CommandError for other datums.
+Datum datum_family(OGRSpatialReferenceH srs, std::string_view what);
+
 // The UTM zone and datum of a projected coordinate system. A system that names
 // no datum counts as NAD27 unless its ellipsoid is GRS 80; WGS 84 counts as
 // NAD83 (they differ by less than the cell sizes here). Throws CommandError
