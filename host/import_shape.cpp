@@ -5,6 +5,7 @@
 
 #include "host/import_text.hpp"
 #include "host/import_vector.hpp"
+#include "host/outline.hpp"
 #include "host/polygon.hpp"
 #include "host/polygon_dgt.hpp"
 
@@ -37,7 +38,7 @@ Raster rasterize_shapefile(std::string_view dos_name, double cell, std::ostream&
     throw CommandError("shapefile " + std::string(dos_name) + " has no polygons");
   }
   Raster raster = aligned_raster(bounds(polygons.rings), cell);
-  fill_rings(polygons.rings, kInside, raster);
+  fill_from_outline(raster, std::make_shared<const std::vector<Ring>>(polygons.rings), kInside);
   if (polygons.where) {
     raster.zone = polygons.where->zone;
     raster.datum = polygons.where->datum;

@@ -3,6 +3,7 @@
 #include <gdal_priv.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <sstream>
@@ -183,6 +184,142 @@ INSTANTIATE_TEST_SUITE_P(SampleScales, SampleStateSheets,
                          ::testing::Values(StateCase{"24", "STATE24", 2.4384},
                                            StateCase{"100", "STATE100", 10.16}),
                          [](const auto& info) { return std::string(info.param.output); });
+
+// With buffer 0 the clip edge lies where the boundary falls on the result's
+// own grid: cell for cell as GDAL rasterises the outline there, on the
+// orthophotos' half-metre lattices, on the national sheets moved between
+// datums or with shortened northings, and at every state scale.
+struct EdgeCase {
+  const char* name;
+  const char* tool;
+  std::vector<std::string> args;
+  std::vector<std::string> files;  // boundary files
+  const char* result;
+  double northing_offset;
+  // The sample outline moved by this much, written as MOVED.SHP; (0, 0): the
+  // sample's own boundary files.
+  Xy moved{0, 0};
+  bool half_metre_lattice = false;  // the result's cell edges lie on half metres
+};
+
+void PrintTo(const EdgeCase& c, std::ostream* os) { *os << c.name; }
+
+class SampleClipEdge : public SampleEndToEnd, public ::testing::WithParamInterface<EdgeCase> {};
+
+TEST_P(SampleClipEdge, AgreesWithGdalRasterizeOnTheResultGrid) {
+  const EdgeCase& c = GetParam();
+  std::vector<Xy> outline = set().outline;
+  if (c.moved.x != 0 || c.moved.y != 0) {
+    for (Xy& p : outline) p = {p.x + c.moved.x, p.y + c.moved.y};
+    write_shapefile(work_ / "MOVED.SHP", outline);
+  }
+  run(c.tool, c.args, c.files);
+  std::string tif = result(c.result);
+  SKIP_IF_ENGINE_LACKS_COMMAND();
+  ASSERT_FALSE(tif.empty());
+  if (c.half_metre_lattice) {
+    GDALDataset* ds = static_cast<GDALDataset*>(GDALOpen(tif.c_str(), GA_ReadOnly));
+    ASSERT_NE(ds, nullptr);
+    double gt[6];
+    const CPLErr got = ds->GetGeoTransform(gt);
+    GDALClose(ds);
+    ASSERT_EQ(got, CE_None);
+    EXPECT_NEAR(gt[0] - std::floor(gt[0]), 0.5, 1e-6) << "west edge " << gt[0];
+    EXPECT_NEAR(gt[3] - std::floor(gt[3]), 0.5, 1e-6) << "north edge " << gt[3];
+  }
+  const EdgeCheck e = clip_edge_against_gdal(tif, outline, c.northing_offset);
+  ASSERT_TRUE(e.error.empty()) << e.error;
+  RecordProperty("differing", std::to_string(e.differing) + " of " + std::to_string(e.burnt));
+  EXPECT_GT(e.burnt, 500u);
+  EXPECT_EQ(e.differing, 0u) << e.first << "\n"
+                             << e.data << " data cells, " << e.burnt << " burnt, " << e.near_edge
+                             << " within 1 mm\n"
+                             << log_;
+}
+
+const std::vector<std::string> kShape = {"AREA.SHP", "AREA.SHX", "AREA.DBF", "AREA.PRJ"};
+
+INSTANTIATE_TEST_SUITE_P(
+    SampleBoundaries, SampleClipEdge,
+    ::testing::Values(
+        EdgeCase{"Kelpan1m",
+                 "kelpan",
+                 {"AREA.SHP", "DOQ", "X:\\DOQ", "1", "83", "T", "Y", "N", "0", "X:\\DOQFIRST",
+                  "X:\\DOQSRC"},
+                 kShape,
+                 "DOQ.TIF",
+                 0},
+        // Mostly in a zone 15 NAD83 quarter quad, whose pixel centres on whole
+        // metres give the mosaic its lattice.
+        EdgeCase{"Kelpan1mHalfMetreLattice",
+                 "kelpan",
+                 {"MOVED.SHP", "DOQ", "X:\\DOQ", "1", "83", "T", "Y", "N", "0", "X:\\DOQFIRST",
+                  "X:\\DOQSRC"},
+                 {},
+                 "DOQ.TIF",
+                 0,
+                 {200, -200},
+                 true},
+        EdgeCase{"Kelpan2mHalfMetreLattice",
+                 "kelpan",
+                 {"MOVED.SHP", "DOQ", "X:\\DOQ", "2", "83", "T", "Y", "N", "0", "X:\\DOQFIRST",
+                  "X:\\DOQSRC"},
+                 {},
+                 "DOQ.TIF",
+                 0,
+                 {200, -200},
+                 true},
+        EdgeCase{"Kelpan2m",
+                 "kelpan",
+                 {"AREA.SHP", "DOQ", "X:\\DOQ", "2", "83", "T", "Y", "N", "0", "X:\\DOQFIRST",
+                  "X:\\DOQSRC"},
+                 kShape,
+                 "DOQ.TIF",
+                 0},
+        EdgeCase{"Kelpan2mDgt",
+                 "kelpan",
+                 {"AREA.DGT", "DOQ", "X:\\DOQ", "2", "83", "T", "Y", "N", "0", "X:\\DOQFIRST",
+                  "X:\\DOQSRC"},
+                 {"AREA.DGT"},
+                 "DOQ.TIF",
+                 0},
+        EdgeCase{"MorvikDatum83",
+                 "morvik",
+                 {"AREA.DXF", "DRG", "X", "83", "T", "Y", "0"},
+                 {"AREA.DXF"},
+                 "DRG.TIF",
+                 0},
+        EdgeCase{"MorvikDatum27",
+                 "morvik",
+                 {"AREA.SHP", "DRG", "X", "27", "T", "Y", "0"},
+                 kShape,
+                 "DRG.TIF",
+                 0},
+        EdgeCase{"MorvikShortNorthings",
+                 "morvik",
+                 {"AREAN.DGT", "DRGN", "X", "83", "T", "Y", "0"},
+                 {"AREAN.DGT"},
+                 "DRGN.TIF",
+                 -northing_shortening},
+        EdgeCase{"Tashen24",
+                 "tashen",
+                 {"AREA.DGT", "STATE24", "Y", "0", "X:\\STATE1", "X:\\STATECD", "24"},
+                 {"AREA.DGT"},
+                 "STATE24.TIF",
+                 0},
+        EdgeCase{"Tashen100",
+                 "tashen",
+                 {"AREA.DGT", "STATE100", "Y", "0", "X:\\STATE1", "X:\\STATECD", "100"},
+                 {"AREA.DGT"},
+                 "STATE100.TIF",
+                 0},
+        EdgeCase{"Tashen250",
+                 "tashen",
+                 {"AREA.SHP", "STATE250", "Y", "0", "X:\\STATE1", "X:\\STATECD", "250"},
+                 kShape,
+                 "STATE250.TIF",
+                 0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace vorn::sample::test
