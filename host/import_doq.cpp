@@ -1,10 +1,13 @@
 #include "host/import_doq.hpp"
 
+#include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <string>
 
 #include "host/import_datum.hpp"
 #include "host/import_text.hpp"
+#include "host/parallel.hpp"
 #include "platform/errors.hpp"
 #include "platform/file.hpp"
 
@@ -17,6 +20,8 @@ constexpr long long kShortestRecord = 336;  // the last header field ends at cha
 constexpr int kDatumNad27 = 1;
 constexpr int kDatumNad83 = 4;
 constexpr int kProjectionUtm = 1;
+constexpr uint8_t kWhite = 255;  // also the offsite value
+constexpr uint8_t kNearWhite = 254;
 
 // A field of a header record by its first and last character (1-based).
 struct Field {
@@ -65,6 +70,20 @@ class Header {
   long long record_length_;
   std::string name_;
 };
+
+// Every DOQ pixel is data, saturated white (roofs, sand, snow) included: 255
+// is the offsite value, so white becomes 254, one grey level down. The cells
+// are copied out of the file only when the image holds white at all.
+void keep_white_apart_from_offsite(Raster& raster) {
+  const CellStore& cells = raster.cells;
+  if (std::memchr(cells.data(), kWhite, cells.size()) == nullptr) return;
+  uint8_t* data = raster.cells.data();
+  for_row_blocks(raster.rows, static_cast<size_t>(raster.columns), [&](int32_t first, int32_t end) {
+    const size_t from = static_cast<size_t>(first) * static_cast<size_t>(raster.columns);
+    const size_t to = static_cast<size_t>(end) * static_cast<size_t>(raster.columns);
+    std::replace(data + from, data + to, kWhite, kNearWhite);
+  });
+}
 
 Raster read_image(File& file, const std::string& name, Datum wanted) {
   const long long size = file.size();
@@ -131,6 +150,7 @@ Raster read_image(File& file, const std::string& name, Datum wanted) {
       CellStore::of_file(name, static_cast<size_t>(kHeaderRecords * columns), raster.cell_count());
   if (raster.cells.size() != raster.cell_count())
     throw RuntimeError(kDiskReadError, "the image ends before its last row");
+  keep_white_apart_from_offsite(raster);
   move_to_datum(raster, wanted);
   return raster;
 }

@@ -116,6 +116,40 @@ TEST(ImportDoq, EveryPixelLiesWhereTheHeaderSays) {
   }
 }
 
+TEST(ImportDoq, SaturatedWhiteStaysDataOneGreyLevelDown) {
+  TempDir dir;
+  ScopedCwd cwd(dir.path());
+  DoqFixture f;
+  std::string bytes = doq_bytes(f);
+  const size_t image = static_cast<size_t>(4 * f.columns);
+  // A white roof of 3 x 4 pixels and a white last pixel.
+  for (int r = 10; r < 13; ++r)
+    for (int c = 20; c < 24; ++c) bytes[image + static_cast<size_t>(r * f.columns + c)] = '\xff';
+  bytes.back() = '\xff';
+  vorn::test::write_file(dir / "white.nec", bytes);
+  const Raster r = read_doq("white.nec", Datum::nad83);
+  EXPECT_EQ(r.offsite, 255);
+  size_t white = 0, near_white = 0, other_wrong = 0;
+  for (int row = 0; row < f.rows; ++row) {
+    for (int column = 0; column < f.columns; ++column) {
+      const uint8_t v = r.at(row, column);
+      white += v == 255;
+      const bool roof = (row >= 10 && row < 13 && column >= 20 && column < 24) ||
+                        (row == f.rows - 1 && column == f.columns - 1);
+      if (roof) {
+        near_white += v == 254;
+      } else {
+        other_wrong += v != sample(row, column);
+      }
+    }
+  }
+  EXPECT_EQ(white, 0u);
+  EXPECT_EQ(near_white, 13u);
+  EXPECT_EQ(other_wrong, 0u);
+  // The image file itself is left as it is.
+  EXPECT_EQ(vorn::test::read_file(dir / "white.nec"), bytes);
+}
+
 TEST(ImportDoq, AgreesWithGdalsReaderOnFieldsAndSamples) {
   // GDAL's own DOQ reader takes pixel (1,1)'s coordinates for the pixel's outer
   // corner; the same numbers are our centre.
