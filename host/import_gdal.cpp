@@ -53,6 +53,11 @@ std::string last_gdal_error() {
   return message ? message : "";
 }
 
+std::string last_gdal_reason() {
+  const std::string message = last_gdal_error();
+  return message.empty() ? "" : ": " + message;
+}
+
 void ensure_gdal() { GDALAllRegister(); }
 
 Dataset open_raster(std::string_view dos_name) {

@@ -35,6 +35,9 @@ class QuietGdal {
 
 // GDAL's last error text, or "" when none.
 std::string last_gdal_error();
+// ": " and GDAL's last error text, or "" when GDAL gave none: a message never
+// ends in an empty reason.
+std::string last_gdal_reason();
 
 // Registers GDAL's drivers (cheap when already done).
 void ensure_gdal();

@@ -83,7 +83,7 @@ Raster read_tiff(std::string_view dos_name, std::ostream& notes) {
   const std::string name(dos_name);
   QuietGdal quiet;
   Dataset dataset = open_raster(dos_name);
-  if (!dataset) throw CommandError("TIFF " + name + " cannot be read: " + last_gdal_error());
+  if (!dataset) throw CommandError("TIFF " + name + " cannot be read" + last_gdal_reason());
   const auto handle = static_cast<GDALDatasetH>(dataset.get());
   if (GDALGetRasterCount(handle) != 1) {
     throw CommandError("TIFF " + name + " has " + std::to_string(GDALGetRasterCount(handle)) +
@@ -136,9 +136,7 @@ Raster read_tiff(std::string_view dos_name, std::ostream& notes) {
     uint8_t* cells = raster.cells.data() + static_cast<size_t>(first) * columns;
     if (GDALRasterIO(band, GF_Read, 0, first, columns, count, cells, columns, count, GDT_Byte, 0,
                      0) != CE_None) {
-      const std::string reason = last_gdal_error();
-      throw CommandError("TIFF " + name + " cannot be read" +
-                         (reason.empty() ? "" : ": " + reason));
+      throw CommandError("TIFF " + name + " cannot be read" + last_gdal_reason());
     }
     const size_t n = static_cast<size_t>(count) * static_cast<size_t>(columns);
     if (map.white_lost) white_left += static_cast<size_t>(std::count(cells, cells + n, 255));

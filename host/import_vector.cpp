@@ -183,7 +183,7 @@ SpatialRef sidecar_prj(std::string_view dos_name) {
   SpatialRef srs(OSRNewSpatialReference(nullptr));
   if (OSRSetFromUserInput(static_cast<OGRSpatialReferenceH>(srs.get()), text.c_str()) !=
       OGRERR_NONE) {
-    throw CommandError(prj + " names no coordinate system GDAL knows: " + last_gdal_error());
+    throw CommandError(prj + " names no coordinate system GDAL knows" + last_gdal_reason());
   }
   return srs;
 }
@@ -220,8 +220,8 @@ Placement placement_of(OGRSpatialReferenceH srs, const std::string& what) {
   OSRSetAxisMappingStrategy(source_ref, OAMS_TRADITIONAL_GIS_ORDER);
   placement.transform.reset(OCTNewCoordinateTransformation(source_ref, target_ref));
   if (!placement.transform) {
-    throw CommandError(what + " cannot be reprojected into EPSG:" + std::to_string(epsg) + ": " +
-                       last_gdal_error());
+    throw CommandError(what + " cannot be reprojected into EPSG:" + std::to_string(epsg) +
+                       last_gdal_reason());
   }
   const char* name = OSRGetName(srs);
   placement.note = what + ": reprojected from " + (name ? name : "its coordinate system") +
@@ -249,8 +249,7 @@ VectorPolygons read_vector_polygons(std::string_view dos_name, std::string_view 
   QuietGdal quiet;
   Dataset dataset = open_vector(dos_name);
   if (!dataset) {
-    const std::string reason = last_gdal_error();
-    throw CommandError(what + " cannot be read" + (reason.empty() ? "" : ": " + reason));
+    throw CommandError(what + " cannot be read" + last_gdal_reason());
   }
   const auto handle = static_cast<GDALDatasetH>(dataset.get());
   const SpatialRef beside = sidecar_prj(dos_name);
@@ -293,9 +292,7 @@ VectorPolygons read_vector_polygons(std::string_view dos_name, std::string_view 
   // Several shapes cover their union: overlaps and repeats count once.
   Geometry area(OGR_G_UnionCascaded(raw(shapes)));
   if (!area) {
-    const std::string reason = last_gdal_error();
-    throw CommandError(what + ": the union of its shapes failed" +
-                       (reason.empty() ? "" : ": " + reason));
+    throw CommandError(what + ": the union of its shapes failed" + last_gdal_reason());
   }
   append_rings(raw(area), result.rings);
   if (!placed && !result.rings.empty()) require_plausible_utm(bounds(result.rings), what);

@@ -5,6 +5,8 @@
 #include <gdal.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -150,6 +152,43 @@ TEST(ImportDoq, SaturatedWhiteStaysDataOneGreyLevelDown) {
   EXPECT_EQ(vorn::test::read_file(dir / "white.nec"), bytes);
 }
 
+TEST(ImportDoq, WgsDatumFeetAndNulPaddedFieldsAreRead) {
+  DoqFixture f;
+  const std::string bytes = doq_bytes(f);
+  const size_t record = static_cast<size_t>(f.columns);
+  auto with = [&](std::string b, size_t offset, const std::string& text) {
+    b.replace(offset, text.size(), text);
+    return b;
+  };
+  std::string nul_padded = bytes;
+  std::replace(nul_padded.begin(), nul_padded.begin() + static_cast<std::ptrdiff_t>(4 * record),
+               ' ', '\0');
+  constexpr double kFoot = 1200.0 / 3937.0;
+  const struct {
+    const char* what;
+    std::string contents;
+    Datum datum;
+    double scale;  // of coordinates and pixel size
+  } cases[] = {
+      {"WGS 84 datum", with(bytes, 167, " 3"), Datum::nad83, 1},
+      {"metres", with(bytes, 204, "  2"), Datum::nad83, 1},
+      {"US survey feet", with(bytes, 204, "  1"), Datum::nad83, kFoot},
+      {"NUL-padded header", nul_padded, Datum::nad83, 1},
+  };
+  TempDir dir;
+  ScopedCwd cwd(dir.path());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    vorn::test::write_file(dir / "img.nec", c.contents);
+    const Raster r = read_doq("img.nec", Datum::nad83);
+    EXPECT_EQ(r.datum, c.datum);
+    EXPECT_DOUBLE_EQ(r.left_x, f.easting * c.scale);
+    EXPECT_DOUBLE_EQ(r.top_y, f.northing * c.scale);
+    EXPECT_DOUBLE_EQ(r.cell_width, f.pixel * c.scale);
+    EXPECT_EQ(r.at(3, 5), sample(3, 5));
+  }
+}
+
 TEST(ImportDoq, AgreesWithGdalsReaderOnFieldsAndSamples) {
   // GDAL's own DOQ reader takes pixel (1,1)'s coordinates for the pixel's outer
   // corner; the same numbers are our centre.
@@ -239,6 +278,14 @@ TEST(ImportDoq, BadImagesAreRefusedAndLeaveNoRaster) {
       {"unknown datum code", with(167, " 7"), "datum code"},
       {"not UTM", with(195, "  2"), "projection code"},
       {"records too short for the fields", with(150, "   300"), "cannot hold"},
+      {"colour infrared", with(156, "  3"),
+       "band type 3 is not supported (the import takes black-and-white images, band type 1)"},
+      {"natural colour", with(156, "  5"), "band type 5 is not supported"},
+      {"WGS 72", with(167, " 2"), "datum code 2 (WGS 72) is not supported"},
+      {"unknown ground units", with(204, "  7"),
+       "ground units code 7 is neither 1 (US survey feet) nor 2 (metres)"},
+      {"keyword header", "BEGIN_USGS_DOQ_HEADER\nQUADRANGLE_NAME \"X\"\n" + bytes,
+       "keyword-header DOQs (BEGIN_USGS_DOQ_HEADER) are not supported"},
   };
   TempDir dir;
   ScopedCwd cwd(dir.path());
