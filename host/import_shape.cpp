@@ -8,6 +8,7 @@
 #include "host/outline.hpp"
 #include "host/polygon.hpp"
 #include "host/polygon_dgt.hpp"
+#include "platform/path.hpp"
 
 namespace vorn::host {
 
@@ -32,8 +33,11 @@ void write_polygon_file(CommandContext& ctx, const std::string& source, const st
 }  // namespace
 
 Raster rasterize_shapefile(std::string_view dos_name, double cell, std::ostream& notes) {
+  // A DXF named here is taken as the DXF conversion takes it.
+  const bool dxf = upper(dos_name).ends_with(".DXF");
   const VectorPolygons polygons =
-      read_vector_polygons(dos_name, "shapefile", ClosedLines::ignored, notes);
+      read_vector_polygons(dos_name, dxf ? "DXF" : "shapefile",
+                           dxf ? ClosedLines::as_rings : ClosedLines::ignored, notes);
   if (polygons.rings.empty()) {
     throw CommandError("shapefile " + std::string(dos_name) + " has no polygons");
   }

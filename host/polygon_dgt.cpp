@@ -39,7 +39,7 @@ DgtFile polygon_file(const std::vector<Ring>& rings, int32_t label, std::ostream
     }
     if (thinned->ring.size() < ring.size()) {
       notes << "imp: a ring of " << ring.size() << " vertices thinned to " << thinned->ring.size()
-            << " (Douglas-Peucker tolerance " << fixed_text(thinned->tolerance, 3)
+            << " (Douglas-Peucker tolerance " << fixed_text(thinned->tolerance, 4)
             << " m) to fit a DGT record\n";
     }
     DgtRecord record;

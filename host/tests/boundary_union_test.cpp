@@ -84,11 +84,10 @@ TEST(BoundaryUnion, EveryPathFillsTheUnionAsGdalBurnsEachFeature) {
       const bool dxf = !c.dxf.empty();
       MemoryWorkspace ws;
       std::ostringstream notes;
-      // Straight to cells (a shapefile only: the tools rasterise DXF drawings
-      // through their DGT file).
-      if (!dxf) {
+      // Straight to cells (imp type 9).
+      {
         Raster r = rasterize_shapefile(file, cell, notes);
-        const auto expected = test::gdal_burn_file(r, dir / "bound.shp");
+        const auto expected = test::gdal_burn_file(r, dir / (dxf ? "bound.dxf" : "bound.shp"));
         EXPECT_EQ(test::differing_cells(r.cells, expected), 0u) << "imp type 9";
         EXPECT_GT(test::count_value(r.cells, 1), 1000u / cell);
       }

@@ -76,6 +76,10 @@ TEST(PolygonThin, ATenThousandVertexShapefileRingReachesTheDgtFileThinned) {
   const std::string wkt = test::polygon_wkt({pts});
   test::write_vector(dir / "county.shp", "ESRI Shapefile", {wkt.c_str()}, wkbPolygon);
   std::ostringstream notes;
+  // Straight to cells the ring is used whole.
+  const Raster direct = rasterize_shapefile("COUNTY.SHP", 2.0, notes);
+  EXPECT_EQ(test::differing_cells(direct.cells, test::gdal_burn(direct, {wkt.c_str()}, 1)), 0u);
+  EXPECT_TRUE(notes.str().empty()) << notes.str();
   const DgtFile dgt = shapefile_polygon_file("COUNTY.SHP", notes);
   ASSERT_EQ(dgt.records.size(), 2u);
   // The tools read at most 8,190 coordinate entries in a record.

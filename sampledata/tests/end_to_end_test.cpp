@@ -200,7 +200,29 @@ struct EdgeCase {
   // sample's own boundary files.
   Xy moved{0, 0};
   bool half_metre_lattice = false;  // the result's cell edges lie on half metres
+  // Written instead as MOVED.DXF with about this many vertices (each edge
+  // cut into pieces, every other new vertex 0.2 mm aside), as GIS exports
+  // of county lines come.
+  int dense_vertices = 0;
 };
+
+// The outline with about `vertices` vertices.
+std::vector<Xy> densified(const std::vector<Xy>& outline, int vertices) {
+  std::vector<Xy> out;
+  const int per_edge = std::max(1, vertices / static_cast<int>(outline.size()));
+  for (size_t i = 0; i < outline.size(); ++i) {
+    const Xy a = outline[i];
+    const Xy b = outline[(i + 1) % outline.size()];
+    const double length = std::hypot(b.x - a.x, b.y - a.y);
+    for (int k = 0; k < per_edge; ++k) {
+      const double t = static_cast<double>(k) / per_edge;
+      const double aside = k % 2 == 1 ? 0.0002 / length : 0;
+      out.push_back({a.x + t * (b.x - a.x) - aside * (b.y - a.y),
+                     a.y + t * (b.y - a.y) + aside * (b.x - a.x)});
+    }
+  }
+  return out;
+}
 
 void PrintTo(const EdgeCase& c, std::ostream* os) { *os << c.name; }
 
@@ -209,7 +231,9 @@ class SampleClipEdge : public SampleEndToEnd, public ::testing::WithParamInterfa
 TEST_P(SampleClipEdge, AgreesWithGdalRasterizeOnTheResultGrid) {
   const EdgeCase& c = GetParam();
   std::vector<Xy> outline = set().outline;
-  if (c.moved.x != 0 || c.moved.y != 0) {
+  if (c.dense_vertices > 0) {
+    write_dxf(work_ / "MOVED.DXF", densified(outline, c.dense_vertices));
+  } else if (c.moved.x != 0 || c.moved.y != 0) {
     for (Xy& p : outline) p = {p.x + c.moved.x, p.y + c.moved.y};
     write_shapefile(work_ / "MOVED.SHP", outline);
   }
@@ -217,6 +241,10 @@ TEST_P(SampleClipEdge, AgreesWithGdalRasterizeOnTheResultGrid) {
   std::string tif = result(c.result);
   SKIP_IF_ENGINE_LACKS_COMMAND();
   ASSERT_FALSE(tif.empty());
+  if (c.dense_vertices > 0) {
+    EXPECT_NE(log_.find("thinned to"), std::string::npos) << log_;
+    EXPECT_EQ(log_.find("Runtime error"), std::string::npos) << log_;
+  }
   if (c.half_metre_lattice) {
     GDALDataset* ds = static_cast<GDALDataset*>(GDALOpen(tif.c_str(), GA_ReadOnly));
     ASSERT_NE(ds, nullptr);
@@ -227,7 +255,10 @@ TEST_P(SampleClipEdge, AgreesWithGdalRasterizeOnTheResultGrid) {
     EXPECT_NEAR(gt[0] - std::floor(gt[0]), 0.5, 1e-6) << "west edge " << gt[0];
     EXPECT_NEAR(gt[3] - std::floor(gt[3]), 0.5, 1e-6) << "north edge " << gt[3];
   }
-  const EdgeCheck e = clip_edge_against_gdal(tif, outline, c.northing_offset);
+  // A DGT file holds whole centimetres, and thinning moves the outline by
+  // up to its tolerance: cells that close to a dense outline may go either way.
+  const EdgeCheck e =
+      clip_edge_against_gdal(tif, outline, c.northing_offset, c.dense_vertices > 0 ? 0.01 : 0.001);
   ASSERT_TRUE(e.error.empty()) << e.error;
   RecordProperty("differing", std::to_string(e.differing) + " of " + std::to_string(e.burnt));
   EXPECT_GT(e.burnt, 500u);
@@ -289,6 +320,16 @@ INSTANTIATE_TEST_SUITE_P(
                  {"AREA.DXF"},
                  "DRG.TIF",
                  0},
+        // A ring far longer than a DGT record holds: thinned, not refused.
+        EdgeCase{"MorvikTenThousandVertexDxf",
+                 "morvik",
+                 {"MOVED.DXF", "DRG", "X", "83", "T", "Y", "0"},
+                 {},
+                 "DRG.TIF",
+                 0,
+                 {0, 0},
+                 false,
+                 10000},
         EdgeCase{"MorvikDatum27",
                  "morvik",
                  {"AREA.SHP", "DRG", "X", "27", "T", "Y", "0"},

@@ -163,7 +163,7 @@ ResultCheck check_result(const std::string& tif, const std::vector<Xy>& outline,
 namespace vorn::sample::test {
 
 EdgeCheck clip_edge_against_gdal(const std::string& tif, const std::vector<Xy>& outline,
-                                 double northing_offset) {
+                                 double northing_offset, double allowance) {
   EdgeCheck e;
   GDALAllRegister();
   std::unique_ptr<GDALDataset, DatasetCloser> ds(
@@ -229,7 +229,7 @@ EdgeCheck clip_edge_against_gdal(const std::string& tif, const std::vector<Xy>& 
       e.data += data;
       if (data == in) continue;
       const Xy centre{gt[0] + (column + 0.5) * gt[1], gt[3] + (row + 0.5) * gt[5]};
-      if (distance_to_outline(shifted, centre) <= 0.001) {
+      if (distance_to_outline(shifted, centre) <= allowance) {
         ++e.near_edge;
         continue;
       }
