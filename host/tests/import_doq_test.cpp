@@ -302,8 +302,10 @@ TEST(ImportDoq, BadImagesAreRefusedAndLeaveNoRaster) {
       imp_command(run.context);
       ADD_FAILURE() << c.what << ": accepted";
     } catch (const CommandError& e) {
-      EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos)
-          << c.what << ": " << e.what();
+      const std::string message = e.what();
+      EXPECT_NE(message.find(c.reason), std::string::npos) << c.what << ": " << message;
+      EXPECT_NE(message.back(), ' ') << c.what << ": " << message;
+      EXPECT_NE(message.back(), ':') << c.what << ": " << message;
     }
     EXPECT_FALSE(ws.exists("t$1")) << c.what;
   }

@@ -183,7 +183,16 @@ TEST(ImportShape, FilesWithoutPolygonsAreRefusedAndLeaveNothing) {
                         {"Import file type: ", c.type},
                         {c.prompt, c.file},
                         {"DGT file: ", "out.dgt"}});
-    EXPECT_THROW(imp_command(run.context), CommandError) << c.file;
+    try {
+      imp_command(run.context);
+      ADD_FAILURE() << c.file << " accepted";
+    } catch (const CommandError& e) {
+      // A reason is always given, even when GDAL gives none.
+      const std::string message = e.what();
+      ASSERT_FALSE(message.empty());
+      EXPECT_NE(message.back(), ' ') << message;
+      EXPECT_NE(message.back(), ':') << message;
+    }
     EXPECT_FALSE(vorn::test::file_exists(dir / "out.dgt")) << c.file;
   }
   MemoryWorkspace ws;
