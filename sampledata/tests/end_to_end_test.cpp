@@ -8,6 +8,7 @@
 #include <memory>
 #include <sstream>
 
+#include "host/tests/boundary_fixtures.hpp"
 #include "result_check.hpp"
 #include "sample_set.hpp"
 
@@ -196,14 +197,17 @@ struct EdgeCase {
   std::vector<std::string> files;  // boundary files
   const char* result;
   double northing_offset;
-  // The sample outline moved by this much, written as MOVED.SHP; (0, 0): the
-  // sample's own boundary files.
+  // The sample outline moved by this much, written as the boundary when the
+  // tool is given MOVED.SHP or MOVED.DXF.
   Xy moved{0, 0};
   bool half_metre_lattice = false;  // the result's cell edges lie on half metres
   // Written instead as MOVED.DXF with about this many vertices (each edge
   // cut into pieces, every other new vertex 0.2 mm aside), as GIS exports
   // of county lines come.
   int dense_vertices = 0;
+  // MOVED.DXF holds the outline as a closed polyline and as the hatch it
+  // bounds, as drawings often do.
+  bool hatched = false;
 };
 
 // The outline with about `vertices` vertices.
@@ -231,10 +235,15 @@ class SampleClipEdge : public SampleEndToEnd, public ::testing::WithParamInterfa
 TEST_P(SampleClipEdge, AgreesWithGdalRasterizeOnTheResultGrid) {
   const EdgeCase& c = GetParam();
   std::vector<Xy> outline = set().outline;
-  if (c.dense_vertices > 0) {
-    write_dxf(work_ / "MOVED.DXF", densified(outline, c.dense_vertices));
-  } else if (c.moved.x != 0 || c.moved.y != 0) {
-    for (Xy& p : outline) p = {p.x + c.moved.x, p.y + c.moved.y};
+  for (Xy& p : outline) p = {p.x + c.moved.x, p.y + c.moved.y};
+  if (c.args[0] == "MOVED.DXF" && c.hatched) {
+    host::test::Pts ring;
+    for (const Xy& p : outline) ring.emplace_back(p.x, p.y);
+    host::test::write_dxf(work_ / "MOVED.DXF", {{false, ring}, {true, ring}});
+  } else if (c.args[0] == "MOVED.DXF") {
+    write_dxf(work_ / "MOVED.DXF",
+              c.dense_vertices > 0 ? densified(outline, c.dense_vertices) : outline);
+  } else if (c.args[0] == "MOVED.SHP") {
     write_shapefile(work_ / "MOVED.SHP", outline);
   }
   run(c.tool, c.args, c.files);
@@ -300,6 +309,15 @@ INSTANTIATE_TEST_SUITE_P(
                  0,
                  {200, -200},
                  true},
+        EdgeCase{"Kelpan2mHalfMetreLatticeDxf",
+                 "kelpan",
+                 {"MOVED.DXF", "DOQ", "X:\\DOQ", "2", "83", "T", "Y", "N", "0", "X:\\DOQFIRST",
+                  "X:\\DOQSRC"},
+                 {},
+                 "DOQ.TIF",
+                 0,
+                 {200, -200},
+                 true},
         EdgeCase{"Kelpan2m",
                  "kelpan",
                  {"AREA.SHP", "DOQ", "X:\\DOQ", "2", "83", "T", "Y", "N", "0", "X:\\DOQFIRST",
@@ -330,6 +348,16 @@ INSTANTIATE_TEST_SUITE_P(
                  {0, 0},
                  false,
                  10000},
+        EdgeCase{"TashenDxfHatchAndOutline",
+                 "tashen",
+                 {"MOVED.DXF", "STATE24", "Y", "0", "X:\\STATE1", "X:\\STATECD", "24"},
+                 {},
+                 "STATE24.TIF",
+                 0,
+                 {0, 0},
+                 false,
+                 0,
+                 true},
         EdgeCase{"MorvikDatum27",
                  "morvik",
                  {"AREA.SHP", "DRG", "X", "27", "T", "Y", "0"},
