@@ -160,6 +160,7 @@ void clip_command(CommandContext& ctx) {
   if (outline_of(clip_raster) != nullptr && !same_lattice(clip_raster, source)) {
     // A rasterised polygon on another lattice: rasterised again on the
     // source's own.
+    require_same_frame(source, clip_raster, "the clip file");
     Raster on_source = align_header(source, source);
     on_source.offsite = clip_raster.offsite;
     refill_on_lattice(clip_raster, on_source);

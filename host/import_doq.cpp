@@ -1,9 +1,11 @@
 #include "host/import_doq.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "host/import_datum.hpp"
 #include "host/import_text.hpp"
@@ -89,13 +91,22 @@ class Header {
 // is the offsite value, so white becomes 254, one grey level down. The cells
 // are copied out of the file only when the image holds white at all.
 void keep_white_apart_from_offsite(Raster& raster) {
-  const CellStore& cells = raster.cells;
-  if (std::memchr(cells.data(), kWhite, cells.size()) == nullptr) return;
+  const auto width = static_cast<size_t>(raster.columns);
+  // The scan reads the mapped image on all threads, as the commands after
+  // the import do.
+  std::atomic<bool> white{false};
+  const uint8_t* cells = std::as_const(raster.cells).data();
+  for_row_blocks(raster.rows, width, [&](int32_t first, int32_t end) {
+    if (white.load(std::memory_order_relaxed)) return;
+    const size_t from = static_cast<size_t>(first) * width;
+    const size_t count = static_cast<size_t>(end - first) * width;
+    if (std::memchr(cells + from, kWhite, count) != nullptr) white = true;
+  });
+  if (!white) return;
   uint8_t* data = raster.cells.data();
-  for_row_blocks(raster.rows, static_cast<size_t>(raster.columns), [&](int32_t first, int32_t end) {
-    const size_t from = static_cast<size_t>(first) * static_cast<size_t>(raster.columns);
-    const size_t to = static_cast<size_t>(end) * static_cast<size_t>(raster.columns);
-    std::replace(data + from, data + to, kWhite, kNearWhite);
+  for_row_blocks(raster.rows, width, [&](int32_t first, int32_t end) {
+    std::replace(data + static_cast<size_t>(first) * width, data + static_cast<size_t>(end) * width,
+                 kWhite, kNearWhite);
   });
 }
 
