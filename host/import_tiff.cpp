@@ -6,9 +6,11 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "host/import_gdal.hpp"
 #include "host/import_text.hpp"
+#include "host/parallel.hpp"
 #include "platform/mapped_file.hpp"
 #include "platform/path.hpp"
 
@@ -19,6 +21,9 @@ namespace {
 // The zones of the sheets' block longitudes (degrees west).
 constexpr int kZone14Above = 95;
 constexpr int kZone15Above = 89;
+// Below this many cells a part of the image is not worth a thread of its own.
+constexpr size_t kCellsPerTiffPart = size_t{4} << 20;
+constexpr size_t kMaxTiffParts = 16;
 
 ZoneDatum georeferencing(GDALDatasetH dataset, const std::string& name) {
   const OGRSpatialReferenceH srs = GDALGetSpatialRef(dataset);
@@ -29,6 +34,92 @@ ZoneDatum georeferencing(GDALDatasetH dataset, const std::string& name) {
                        " has no coordinate system and its name gives no block longitude");
   }
   return ZoneDatum{static_cast<int16_t>(zone), Datum::nad27};
+}
+
+
+// Reads rows [first, end) of band 1 into `cells` (their first row at
+// cells[0]) and maps them; returns the data cells of value 255 made offsite.
+// Whole-width strips are decoded straight into the cells, past GDAL's block
+// cache; anything else goes through RasterIO in bands of about 4 MB.
+size_t read_rows(GDALDatasetH dataset, const std::string& name, const CellMap& map, int first,
+                 int end, uint8_t* cells) {
+  GDALRasterBandH band = GDALGetRasterBand(dataset, 1);
+  const int columns = GDALGetRasterXSize(dataset);
+  const int rows = GDALGetRasterYSize(dataset);
+  int block_columns = 0, block_rows = 0;
+  GDALGetBlockSize(band, &block_columns, &block_rows);
+  const bool strips = block_columns == columns && block_rows > 0;
+  const int per_band = strips ? block_rows
+                              : std::max(1, static_cast<int>((size_t{4} << 20) / columns));
+  std::vector<uint8_t> last_strip;
+  size_t white_left = 0;
+  for (int at = first; at < end; at += per_band) {
+    const int count = std::min(per_band, end - at);
+    uint8_t* out = cells + static_cast<size_t>(at - first) * columns;
+    bool ok = true;
+    if (!strips) {
+      ok = GDALRasterIO(band, GF_Read, 0, at, columns, count, out, columns, count, GDT_Byte, 0,
+                        0) == CE_None;
+    } else if (at + block_rows <= rows) {
+      ok = GDALReadBlock(band, 0, at / block_rows, out) == CE_None;
+    } else {
+      // The last strip is short; GDAL fills a whole block.
+      last_strip.resize(static_cast<size_t>(block_columns) * block_rows);
+      ok = GDALReadBlock(band, 0, at / block_rows, last_strip.data()) == CE_None;
+      if (ok) std::copy_n(last_strip.data(), static_cast<size_t>(count) * columns, out);
+    }
+    if (!ok) throw CommandError("TIFF " + name + " cannot be read" + last_gdal_reason());
+    const size_t n = static_cast<size_t>(count) * static_cast<size_t>(columns);
+    if (map.white_lost) white_left += static_cast<size_t>(std::count(out, out + n, 255));
+    if (!map.identity) {
+      for (size_t k = 0; k < n; ++k) out[k] = map.to[out[k]];
+    }
+    limit_resident();
+  }
+  return white_left;
+}
+
+// Reads every cell, in parts of whole strips on several threads, each with
+// a handle of its own on the file (a GDAL handle serves one thread at a
+// time). A failing part reports the first failure in row order.
+size_t read_cells(GDALDatasetH dataset, const std::string& name, const CellMap& map,
+                  Raster& raster) {
+  const int rows = raster.rows;
+  const size_t columns = static_cast<size_t>(raster.columns);
+  int block_columns = 0, block_rows = 0;
+  GDALGetBlockSize(GDALGetRasterBand(dataset, 1), &block_columns, &block_rows);
+  const int unit = block_columns == raster.columns && block_rows > 0 ? block_rows : 1;
+  const size_t units = (static_cast<size_t>(rows) + unit - 1) / unit;
+  const size_t by_size = raster.cell_count() / kCellsPerTiffPart + 1;
+  const size_t parts = std::min({units, by_size, size_t{kMaxTiffParts}});
+  if (parts <= 1) return read_rows(dataset, name, map, 0, rows, raster.cells.data());
+  const std::string path(GDALGetDescription(dataset));
+  std::vector<size_t> white(parts, 0);
+  std::vector<std::string> failures(parts);
+  for_each_index(parts, [&](size_t part) {
+    const int first = static_cast<int>(units * part / parts) * unit;
+    const int end = std::min(rows, static_cast<int>(units * (part + 1) / parts) * unit);
+    QuietGdal quiet;
+    try {
+      Dataset own;
+      GDALDatasetH handle = dataset;
+      if (part > 0) {
+        own = Dataset(GDALOpenEx(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, nullptr,
+                                 nullptr, nullptr));
+        if (!own) throw CommandError("TIFF " + name + " cannot be read" + last_gdal_reason());
+        handle = static_cast<GDALDatasetH>(own.get());
+      }
+      white[part] = read_rows(handle, name, map, first, end,
+                              raster.cells.data() + static_cast<size_t>(first) * columns);
+    } catch (const CommandError& e) {
+      failures[part] = e.what();
+    }
+  });
+  for (const std::string& failure : failures)
+    if (!failure.empty()) throw CommandError(failure);
+  size_t white_left = 0;
+  for (size_t w : white) white_left += w;
+  return white_left;
 }
 
 }  // namespace
@@ -128,23 +219,7 @@ Raster read_tiff(std::string_view dos_name, std::ostream& notes) {
           ? std::optional<uint8_t>(static_cast<uint8_t>(nodata))
           : std::nullopt;
   const CellMap map = offsite_map(declared, raster.palette, raster.offsite);
-  size_t white_left = 0;  // data cells of value 255 that had to become offsite
-  // In bands of rows, the process held to its memory limit between them.
-  const int rows_per_band = std::max(1, static_cast<int>((size_t{4} << 20) / columns));
-  for (int first = 0; first < rows; first += rows_per_band) {
-    const int count = std::min(rows_per_band, rows - first);
-    uint8_t* cells = raster.cells.data() + static_cast<size_t>(first) * columns;
-    if (GDALRasterIO(band, GF_Read, 0, first, columns, count, cells, columns, count, GDT_Byte, 0,
-                     0) != CE_None) {
-      throw CommandError("TIFF " + name + " cannot be read" + last_gdal_reason());
-    }
-    const size_t n = static_cast<size_t>(count) * static_cast<size_t>(columns);
-    if (map.white_lost) white_left += static_cast<size_t>(std::count(cells, cells + n, 255));
-    if (!map.identity) {
-      for (size_t k = 0; k < n; ++k) cells[k] = map.to[cells[k]];
-    }
-    limit_resident();
-  }
+  const size_t white_left = read_cells(handle, name, map, raster);
   if (white_left > 0) {
     notes << "imp: TIFF " << name << ": " << white_left
           << " cells of value 255 count as offsite (no other palette entry has its colour)\n";

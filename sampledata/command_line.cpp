@@ -6,12 +6,14 @@
 namespace vorn::sample {
 
 const char* const usage_text =
-    "usage: vorn-sampledata [--radius M] [--margin M] [--overedge M] [--collar M] [--full] DIR\n"
+    "usage: vorn-sampledata [--radius M] [--margin M] [--overedge M] [--collar M] [--full]\n"
+    "                       [--sheets-only] DIR\n"
     "  --radius M    mean radius of the area outline (default 900)\n"
     "  --margin M    products reach M metres beyond the outline's box (default 600)\n"
     "  --overedge M  quarter quads reach M metres beyond their cell (default 300)\n"
     "  --collar M    width of a national sheet's collar (default 400)\n"
-    "  --full        whole quarter quads and sheets (large) instead of windows near the area\n";
+    "  --full        whole quarter quads and sheets (large) instead of windows near the area\n"
+    "  --sheets-only the topographic sheets and boundary files alone, no quarter quads\n";
 
 namespace {
 
@@ -42,6 +44,8 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
       cl.options.collar = number(a, value());
     } else if (a == "--full") {
       cl.options.full_sheets = true;
+    } else if (a == "--sheets-only") {
+      cl.options.sheets_only = true;
     } else if (a == "--help" || a == "-h") {
       cl.help = true;
     } else if (!a.empty() && a[0] == '-') {

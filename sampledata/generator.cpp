@@ -271,7 +271,7 @@ std::vector<Product> generate(const Options& options) {
   ctx.manifest << "Sample data: area outline around 46 N, 96 W, mean radius " << options.area_radius
                << " m\n";
   make_boundaries(ctx, outline);
-  make_quarter_quads(ctx);
+  if (!options.sheets_only) make_quarter_quads(ctx);
   make_national_sheets(ctx);
   make_state_sheets(ctx);
   std::ofstream out(options.root + "/MANIFEST.TXT", std::ios::trunc);

@@ -21,6 +21,7 @@ struct Options {
   double overedge = 300;     // quarter quads reach this far beyond their cell, metres
   double collar = 400;       // width of a national sheet's collar, metres
   bool full_sheets = false;  // whole quarter quads and sheets instead of windows near the area
+  bool sheets_only = false;  // the topographic sheets and boundaries, no quarter quads
 };
 
 enum class ProductKind { doq_header, doq_image, national_sheet, state_sheet, boundary };
