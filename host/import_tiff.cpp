@@ -36,7 +36,6 @@ ZoneDatum georeferencing(GDALDatasetH dataset, const std::string& name) {
   return ZoneDatum{static_cast<int16_t>(zone), Datum::nad27};
 }
 
-
 // Reads rows [first, end) of band 1 into `cells` (their first row at
 // cells[0]) and maps them; returns the data cells of value 255 made offsite.
 // Whole-width strips are decoded straight into the cells, past GDAL's block
@@ -49,8 +48,8 @@ size_t read_rows(GDALDatasetH dataset, const std::string& name, const CellMap& m
   int block_columns = 0, block_rows = 0;
   GDALGetBlockSize(band, &block_columns, &block_rows);
   const bool strips = block_columns == columns && block_rows > 0;
-  const int per_band = strips ? block_rows
-                              : std::max(1, static_cast<int>((size_t{4} << 20) / columns));
+  const int per_band =
+      strips ? block_rows : std::max(1, static_cast<int>((size_t{4} << 20) / columns));
   std::vector<uint8_t> last_strip;
   size_t white_left = 0;
   for (int at = first; at < end; at += per_band) {
@@ -104,8 +103,8 @@ size_t read_cells(GDALDatasetH dataset, const std::string& name, const CellMap& 
       Dataset own;
       GDALDatasetH handle = dataset;
       if (part > 0) {
-        own = Dataset(GDALOpenEx(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, nullptr,
-                                 nullptr, nullptr));
+        own = Dataset(
+            GDALOpenEx(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, nullptr, nullptr, nullptr));
         if (!own) throw CommandError("TIFF " + name + " cannot be read" + last_gdal_reason());
         handle = static_cast<GDALDatasetH>(own.get());
       }

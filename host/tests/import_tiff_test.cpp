@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <ogr_srs_api.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -286,6 +288,135 @@ TEST(ImportTiff, DeclaredNodataBecomesOffsiteAndDataWhiteStaysData) {
     EXPECT_EQ(notes.str().find("2 cells of value 255 count as offsite") != std::string::npos,
               c.noted)
         << notes.str();
+  }
+}
+
+// Large images are read in parts on several threads, whole strips straight
+// into the cells; the cells and the count of data white must be those of one
+// plain read through GDAL, whatever the strip height or tiling.
+TEST(ImportTiff, LargeImagesReadInPartsMatchAPlainRead) {
+  constexpr int kWide = 2101;
+  constexpr int kHigh = 4503;  // several parts, and a short last strip
+  struct Case {
+    const char* name;
+    std::vector<std::string> options;
+    std::optional<double> nodata;
+    bool unique_white = false;  // a palette where white has no twin: white is counted
+  } cases[] = {
+      {"one-row deflate strips", {"COMPRESS=DEFLATE", "BLOCKYSIZE=1"}, std::nullopt},
+      {"one-row strips, white counted", {"COMPRESS=DEFLATE", "BLOCKYSIZE=1"}, std::nullopt, true},
+      {"strips of 7 rows, nodata 0", {"COMPRESS=LZW", "BLOCKYSIZE=7"}, 0.0},
+      {"uncompressed strips of 64 rows", {"BLOCKYSIZE=64"}, std::nullopt},
+      {"tiles", {"TILED=YES", "BLOCKXSIZE=256", "BLOCKYSIZE=128"}, 255.0},
+  };
+  std::vector<uint8_t> cells(static_cast<size_t>(kWide) * kHigh);
+  uint32_t state = 12345;
+  for (uint8_t& v : cells) {
+    state = state * 1664525u + 1013904223u;
+    v = (state >> 24) < 8 ? 255 : static_cast<uint8_t>((state >> 16) % 40);
+  }
+  GDALAllRegister();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    ScopedCwd cwd(dir.path());
+    const std::string path = dir / "O44093A1.TIF";
+    std::vector<const char*> options;
+    for (const std::string& o : c.options) options.push_back(o.c_str());
+    options.push_back(nullptr);
+    GDALDatasetH ds = GDALCreate(GDALGetDriverByName("GTiff"), path.c_str(), kWide, kHigh, 1,
+                                 GDT_Byte, const_cast<char**>(options.data()));
+    ASSERT_NE(ds, nullptr);
+    double gt[6] = {600000.0, 2.4384, 0, 4900000.0, 0, -2.4384};
+    GDALSetGeoTransform(ds, gt);
+    GDALRasterBandH band = GDALGetRasterBand(ds, 1);
+    if (c.nodata) GDALSetRasterNoDataValue(band, *c.nodata);
+    std::vector<PaletteEntry> palette;
+    if (c.unique_white) {
+      GDALColorTableH table = GDALCreateColorTable(GPI_RGB);
+      for (int i = 0; i < 256; ++i) {
+        GDALColorEntry e{static_cast<short>(i), static_cast<short>(i), static_cast<short>(i), 255};
+        GDALSetColorEntry(table, i, &e);
+        palette.push_back(PaletteEntry{static_cast<uint8_t>(i), static_cast<uint8_t>(i),
+                                       static_cast<uint8_t>(i)});
+      }
+      GDALSetRasterColorTable(band, table);
+      GDALDestroyColorTable(table);
+    }
+    ASSERT_EQ(GDALRasterIO(band, GF_Write, 0, 0, kWide, kHigh, cells.data(), kWide, kHigh, GDT_Byte,
+                           0, 0),
+              CE_None);
+    GDALClose(ds);
+
+    std::vector<uint8_t> expected(cells.size());
+    ds = GDALOpen(path.c_str(), GA_ReadOnly);
+    ASSERT_NE(ds, nullptr);
+    ASSERT_EQ(GDALRasterIO(GDALGetRasterBand(ds, 1), GF_Read, 0, 0, kWide, kHigh, expected.data(),
+                           kWide, kHigh, GDT_Byte, 0, 0),
+              CE_None);
+    GDALClose(ds);
+    std::optional<uint8_t> nodata;
+    if (c.nodata) nodata = static_cast<uint8_t>(*c.nodata);
+    const CellMap map = offsite_map(nodata, palette, 255);
+    const auto white = std::count(expected.begin(), expected.end(), 255);
+    for (uint8_t& v : expected) v = map.to[v];
+
+    std::ostringstream notes;
+    const Raster r = read_tiff("O44093A1.TIF", notes);
+    ASSERT_EQ(r.rows, kHigh);
+    ASSERT_EQ(r.columns, kWide);
+    EXPECT_TRUE(r.cells.to_vector() == expected);
+    EXPECT_EQ(notes.str(), c.unique_white ? "imp: TIFF O44093A1.TIF: " + std::to_string(white) +
+                                                " cells of value 255 count as offsite (no other "
+                                                "palette entry has its colour)\n"
+                                          : std::string());
+  }
+}
+
+// A strip GDAL cannot decode fails the import, whichever part it lies in.
+TEST(ImportTiff, ADamagedStripInALaterPartFailsTheImport) {
+  constexpr int kWide = 2048;
+  constexpr int kHigh = 4096;
+  TempDir dir;
+  ScopedCwd cwd(dir.path());
+  const std::string path = dir / "O44093A1.TIF";
+  GDALAllRegister();
+  const char* options[] = {"COMPRESS=DEFLATE", "BLOCKYSIZE=16", nullptr};
+  GDALDatasetH ds = GDALCreate(GDALGetDriverByName("GTiff"), path.c_str(), kWide, kHigh, 1,
+                               GDT_Byte, const_cast<char**>(options));
+  ASSERT_NE(ds, nullptr);
+  double gt[6] = {600000.0, 2.4384, 0, 4900000.0, 0, -2.4384};
+  GDALSetGeoTransform(ds, gt);
+  std::vector<uint8_t> row(kWide);
+  for (int i = 0; i < kHigh; ++i) {
+    for (int j = 0; j < kWide; ++j) row[static_cast<size_t>(j)] = static_cast<uint8_t>(i * j);
+    ASSERT_EQ(GDALRasterIO(GDALGetRasterBand(ds, 1), GF_Write, 0, i, kWide, 1, row.data(), kWide, 1,
+                           GDT_Byte, 0, 0),
+              CE_None);
+  }
+  GDALClose(ds);
+  // Overwrite the middle of the compressed data of a strip near the end.
+  ds = GDALOpen(path.c_str(), GA_ReadOnly);
+  ASSERT_NE(ds, nullptr);
+  const char* offset = GDALGetMetadataItem(GDALGetRasterBand(ds, 1), "BLOCK_OFFSET_0_250", "TIFF");
+  const char* size = GDALGetMetadataItem(GDALGetRasterBand(ds, 1), "BLOCK_SIZE_0_250", "TIFF");
+  ASSERT_NE(offset, nullptr);
+  ASSERT_NE(size, nullptr);
+  const long at = std::stol(offset);
+  const long length = std::stol(size);
+  GDALClose(ds);
+  FILE* f = std::fopen(path.c_str(), "r+b");
+  ASSERT_NE(f, nullptr);
+  std::fseek(f, at + 2, SEEK_SET);
+  std::vector<char> junk(static_cast<size_t>(length - 4), '\xff');
+  std::fwrite(junk.data(), 1, junk.size(), f);
+  std::fclose(f);
+  std::ostringstream notes;
+  try {
+    (void)read_tiff("O44093A1.TIF", notes);
+    FAIL() << "a damaged strip was read";
+  } catch (const CommandError& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("TIFF O44093A1.TIF cannot be read", 0), 0u) << e.what();
   }
 }
 
