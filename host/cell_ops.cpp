@@ -134,18 +134,43 @@ Raster clip(const Raster& source, const Raster& clip_raster, int value) {
   require_same_frame(source, clip_raster, "the clip file");
   std::vector<int32_t> row_map = rows_under(clip_raster, source);
   std::vector<int32_t> column_map = columns_under(clip_raster, source);
-  Raster r = source;
+  // The source columns with a clip column under them, j0..j1; on a shared
+  // lattice those clip columns are one run, j + shift.
+  int32_t j0 = 0, j1 = source.columns - 1;
+  while (j0 < source.columns && column_map[static_cast<size_t>(j0)] < 0) ++j0;
+  while (j1 >= j0 && column_map[static_cast<size_t>(j1)] < 0) --j1;
+  bool one_to_one = j0 <= j1;
+  for (int32_t j = j0; j <= j1 && one_to_one; ++j)
+    one_to_one = column_map[static_cast<size_t>(j)] == column_map[static_cast<size_t>(j0)] + j - j0;
+  const ptrdiff_t shift = j0 <= j1 ? column_map[static_cast<size_t>(j0)] - j0 : 0;
+  // Every cell is written once, from the source or offsite: no copy first.
+  Raster r = same_header(source);
+  r.outline = source.outline;
   auto v = static_cast<uint8_t>(value);
+  const uint8_t off = r.offsite;
   // An offsite clip cell never matches, even when the offsite value is the clip value.
   bool matchable = clip_raster.offsite != v;
-  for_row_blocks(r.rows, static_cast<size_t>(r.columns), [&](int32_t first, int32_t end) {
+  const auto columns = static_cast<size_t>(r.columns);
+  for_row_blocks(r.rows, columns, [&](int32_t first, int32_t end) {
     for (int32_t i = first; i < end; ++i) {
+      uint8_t* out = r.cells.data() + static_cast<size_t>(i) * columns;
+      const uint8_t* in = source.cells.data() + static_cast<size_t>(i) * columns;
       int32_t ci = row_map[static_cast<size_t>(i)];
-      for (int32_t j = 0; j < r.columns; ++j) {
-        int32_t cj = column_map[static_cast<size_t>(j)];
-        bool keep = matchable && ci >= 0 && cj >= 0 && clip_raster.at(ci, cj) == v;
-        if (!keep) r.at(i, j) = r.offsite;
+      if (!matchable || ci < 0 || j1 < j0) {
+        std::fill(out, out + columns, off);
+        continue;
       }
+      const uint8_t* mask = clip_raster.cells.data() +
+                            static_cast<size_t>(ci) * static_cast<size_t>(clip_raster.columns);
+      std::fill(out, out + j0, off);
+      if (one_to_one) {
+        const uint8_t* m = mask + shift;
+        for (int32_t j = j0; j <= j1; ++j) out[j] = m[j] == v ? in[j] : off;
+      } else {
+        for (int32_t j = j0; j <= j1; ++j)
+          out[j] = mask[column_map[static_cast<size_t>(j)]] == v ? in[j] : off;
+      }
+      std::fill(out + j1 + 1, out + columns, off);
     }
   });
   return r;

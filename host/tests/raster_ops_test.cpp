@@ -166,6 +166,50 @@ TEST(Clip, KeepsCellsWhereTheClipFileHoldsTheValue) {
   EXPECT_THROW(clip(s3, other_zone, 1), CommandError);
 }
 
+// The clip against a cell-by-cell reference on rasters large enough for
+// several threads: a shared lattice shifted either way, a finer and a coarser
+// clip file, and clip files reaching only partly over the source.
+TEST(Clip, MatchesACellByCellReference) {
+  struct Case {
+    const char* what;
+    int rows, columns;
+    double left, top, cell;  // the clip file's first cell centre and cell size
+  } cases[] = {
+      {"shared lattice, shifted south-east", 900, 1300, 1010.5, 1989.5, 1},
+      {"shared lattice, shifted north-west", 1100, 1250, 980.5, 2020.5, 1},
+      {"coarser clip file", 500, 700, 1001, 1999, 2},
+      {"finer clip file", 2100, 2300, 1000.25, 1999.75, 0.5},
+      {"clip file inside the source", 300, 400, 1400.5, 1700.5, 1},
+  };
+  Raster source = make_raster(1200, 1600, 1000.5, 1999.5, 1, 1);
+  for (size_t k = 0; k < source.cell_count(); ++k)
+    source.cells[k] = static_cast<uint8_t>((k * 2654435761u) >> 24);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Raster mask = make_raster(c.rows, c.columns, c.left, c.top, c.cell, c.cell);
+    for (size_t k = 0; k < mask.cell_count(); ++k)
+      mask.cells[k] = static_cast<uint8_t>(((k * 40503u) >> 9) % 3 == 0 ? 255 : (k / 7) % 3);
+    for (int value : {1, 255}) {
+      const std::vector<int32_t> rows = rows_under(mask, source);
+      const std::vector<int32_t> columns = columns_under(mask, source);
+      std::vector<uint8_t> expected(source.cell_count());
+      for (int32_t i = 0; i < source.rows; ++i) {
+        for (int32_t j = 0; j < source.columns; ++j) {
+          const int32_t ci = rows[static_cast<size_t>(i)];
+          const int32_t cj = columns[static_cast<size_t>(j)];
+          const bool keep = value != mask.offsite && ci >= 0 && cj >= 0 && mask.at(ci, cj) == value;
+          expected[static_cast<size_t>(i) * source.columns + j] =
+              keep ? source.at(i, j) : source.offsite;
+        }
+      }
+      const Raster r = clip(source, mask, value);
+      EXPECT_TRUE(r.cells.to_vector() == expected) << "value " << value;
+      EXPECT_EQ(r.rows, source.rows);
+      EXPECT_EQ(r.left_x, source.left_x);
+    }
+  }
+}
+
 TEST(Align, MovesTheRasterOntoTheBaseLattice) {
   Raster base = grid({"00"}, 0.5, 9.5);         // lattice: whole metres
   Raster off = grid({"123", "456"}, 2.6, 7.1);  // outer edges west 2.1, north 7.6
