@@ -119,11 +119,17 @@ void fill_columns(Raster& r, int max_gap) {
 
 Raster fill_gaps(const Raster& source, int max_gap) {
   if (max_gap < 0) throw CommandError("the maximum gap must not be negative");
-  Raster r = source;
-  if (max_gap == 0) return r;
-  for_row_blocks(r.rows, static_cast<size_t>(r.columns), [&](int32_t first, int32_t end) {
-    for (int32_t i = first; i < end; ++i)
-      fill_line([&](int32_t k) -> uint8_t& { return r.at(i, k); }, r.columns, r.offsite, max_gap);
+  if (max_gap == 0) return source;
+  // The copy and the row pass in one: each row is filled while in the cache.
+  Raster r = same_header(source);
+  r.outline = source.outline;
+  const auto columns = static_cast<size_t>(r.columns);
+  for_row_blocks(r.rows, columns, [&](int32_t first, int32_t end) {
+    for (int32_t i = first; i < end; ++i) {
+      uint8_t* row = r.cells.data() + static_cast<size_t>(i) * columns;
+      std::copy_n(source.cells.data() + static_cast<size_t>(i) * columns, columns, row);
+      fill_line([row](int32_t k) -> uint8_t& { return row[k]; }, r.columns, r.offsite, max_gap);
+    }
   });
   fill_columns(r, max_gap);
   return r;
