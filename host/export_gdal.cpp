@@ -4,11 +4,13 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "common/format.hpp"
 #include "host/command.hpp"
 #include "host/exports.hpp"
+#include "host/parallel.hpp"
 #include "host/temporaries.hpp"
 #include "platform/errors.hpp"
 #include "platform/file.hpp"
@@ -88,6 +90,32 @@ void write_dataset(const char* driver_name, const Raster& r, const ColorTable* p
   }
 }
 
+// The count of each cell value (modulo 2^32, as the trailer keeps it), on
+// several threads; four tables per thread so that runs of one value do not
+// wait on one counter.
+std::array<uint32_t, 256> cell_histogram(const Raster& r) {
+  std::array<uint32_t, 256> histogram{};
+  std::mutex merge;
+  const auto columns = static_cast<size_t>(r.columns);
+  for_row_blocks(r.rows, columns, [&](int32_t first, int32_t end) {
+    std::array<std::array<uint32_t, 256>, 4> part{};
+    const uint8_t* p = r.cells.data() + static_cast<size_t>(first) * columns;
+    const size_t n = static_cast<size_t>(end - first) * columns;
+    size_t k = 0;
+    for (; k + 4 <= n; k += 4) {
+      ++part[0][p[k]];
+      ++part[1][p[k + 1]];
+      ++part[2][p[k + 2]];
+      ++part[3][p[k + 3]];
+    }
+    for (; k < n; ++k) ++part[0][p[k]];
+    std::lock_guard<std::mutex> hold(merge);
+    for (size_t v = 0; v < 256; ++v)
+      histogram[v] += part[0][v] + part[1][v] + part[2][v] + part[3][v];
+  });
+  return histogram;
+}
+
 void move_into_place(const std::string& from_host, const std::string& to_host) {
   if (std::rename(from_host.c_str(), to_host.c_str()) != 0) {
     discard(from_host);
@@ -140,8 +168,7 @@ void export_erdas(const Raster& r, const ColorTable& colors, const std::string& 
     trailer[kRecord + 256 + v] = colors[v].red;
     trailer[kRecord + 512 + v] = colors[v].blue;
   }
-  std::array<uint32_t, 256> histogram{};
-  for (uint8_t v : r.cells) ++histogram[v];
+  const std::array<uint32_t, 256> histogram = cell_histogram(r);
   for (size_t v = 0; v < 256; ++v)
     for (size_t b = 0; b < 4; ++b)
       trailer[8 * kRecord + 4 * v + b] =

@@ -49,20 +49,31 @@ Raster derived_header(const Raster& like, CellRange rows, CellRange columns) {
 
 namespace {
 
-// Copies the overlap of `source` into a raster covering `rows` x `columns`.
+// Copies the overlap of `source` into a raster covering `rows` x `columns`,
+// offsite beyond it; each cell is written once.
 Raster cut(const Raster& source, CellRange rows, CellRange columns) {
-  Raster r = derived_raster(source, rows, columns);
-  int64_t c0 = std::max<int64_t>(columns.first, 0);
-  int64_t c1 = std::min<int64_t>(columns.last, source.columns - 1);
-  if (c1 < c0) return r;
-  for_row_blocks(r.rows, static_cast<size_t>(r.columns), [&](int32_t first, int32_t end) {
+  Raster r = derived_header(source, rows, columns);
+  r.cells.resize_for_overwrite(r.cell_count());
+  const auto width = static_cast<size_t>(r.columns);
+  // The result's columns [j0, j1) come from the source, the rest are offsite.
+  const int64_t c0 = std::max<int64_t>(columns.first, 0);
+  const int64_t c1 = std::min<int64_t>(columns.last, source.columns - 1);
+  const size_t j0 = c1 < c0 ? width : static_cast<size_t>(c0 - columns.first);
+  const size_t j1 = c1 < c0 ? width : static_cast<size_t>(c1 - columns.first + 1);
+  for_row_blocks(r.rows, width, [&](int32_t first, int32_t end) {
     for (int32_t i = first; i < end; ++i) {
-      int64_t si = rows.first + i;
-      if (si < 0 || si >= source.rows) continue;
+      uint8_t* out = r.cells.data() + static_cast<size_t>(i) * width;
+      const int64_t si = rows.first + i;
+      if (si < 0 || si >= source.rows || j0 == width) {
+        std::memset(out, r.offsite, width);
+        continue;
+      }
+      std::memset(out, r.offsite, j0);
       std::memcpy(
-          &r.at(i, static_cast<int32_t>(c0 - columns.first)),
+          out + j0,
           source.cells.data() + static_cast<size_t>(si) * source.columns + static_cast<size_t>(c0),
-          static_cast<size_t>(c1 - c0 + 1));
+          j1 - j0);
+      std::memset(out + j1, r.offsite, width - j1);
     }
   });
   return r;

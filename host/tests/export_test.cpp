@@ -189,6 +189,32 @@ TEST_F(Export, ErdasGisOpensWithItsTrailerColours) {
   EXPECT_EQ(read_cells(*ds), raster_.cells);
 }
 
+// The trailer's histogram of a raster large enough for several threads
+// against a plain count; each count is four bytes, low byte first.
+TEST_F(Export, ErdasTrailerCountsEveryCellOfALargeRaster) {
+  Raster big = make_raster(1501, 1703, 500001, 5000001, 2, 2);
+  for (size_t k = 0; k < big.cell_count(); ++k)
+    big.cells[k] = k % 97 == 0 ? 7 : static_cast<uint8_t>((k * 2654435761u) >> 26);
+  write_vorn(dir_ / "BIG.VRN", big);
+  ASSERT_EQ(run({"Command: exp", "VORN7 file type: 1", "Export file type: 2", "VORN file: BIG.VRN",
+                 "New Erdas file: BIG.GIS", "Color file: bw256", "Legend file: ", "Command: q"}),
+            0)
+      << err_.str();
+  std::vector<uint32_t> expected(256, 0);
+  for (size_t k = 0; k < big.cell_count(); ++k) ++expected[big.cells[k]];
+  const std::string trailer = vorn::test::read_file(dir_ / "BIG.TRL");
+  ASSERT_EQ(trailer.size(), 16u * 128);
+  std::vector<uint32_t> counts(256, 0);
+  for (size_t v = 0; v < 256; ++v)
+    for (size_t b = 0; b < 4; ++b)
+      counts[v] |= static_cast<uint32_t>(static_cast<unsigned char>(trailer[8 * 128 + 4 * v + b]))
+                   << (8 * b);
+  EXPECT_EQ(counts, expected);
+  Dataset ds = open(dir_ / "BIG.GIS");
+  ASSERT_TRUE(ds);
+  EXPECT_TRUE(read_cells(*ds) == big.cells.to_vector());
+}
+
 TEST_F(Export, FailuresLeaveNoResult) {
   EXPECT_EQ(run({"Command: exp", "VORN7 file type: 1", "Export file type: 6", "VORN file: PARK",
                  "New TIFF file: A.TIF", "Color file: nosuch", "Command: exp", "VORN7 file type: 1",

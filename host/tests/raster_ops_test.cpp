@@ -45,6 +45,39 @@ TEST(WindowXY, KeepsWholeCellsWhoseCentresLieInside) {
   EXPECT_DOUBLE_EQ(inside.bottom_y, 201.5);
 }
 
+// Windows by rows and columns of a raster large enough for several threads,
+// against a cell-by-cell reference: inside, reaching beyond either corner, and
+// wholly beside the source (all offsite).
+TEST(WindowRowsColumns, LargeWindowsMatchACellByCellReference) {
+  Raster source = make_raster(1500, 1700, 1000.5, 1999.5, 1, 1);
+  for (size_t k = 0; k < source.cell_count(); ++k)
+    source.cells[k] = static_cast<uint8_t>((k * 2654435761u) >> 25);
+  struct Case {
+    const char* what;
+    long long first_row, last_row, first_column, last_column;
+  } cases[] = {
+      {"inside", 11, 1400, 7, 1650},
+      {"beyond the north-west corner", -40, 1200, -300, 1500},
+      {"beyond the south-east corner", 300, 1900, 200, 2100},
+      {"beside the source", 1, 1500, 1800, 2900},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Raster r =
+        window_rows_columns(source, c.first_row, c.last_row, c.first_column, c.last_column);
+    ASSERT_EQ(r.rows, c.last_row - c.first_row + 1);
+    ASSERT_EQ(r.columns, c.last_column - c.first_column + 1);
+    std::vector<uint8_t> expected;
+    for (long long i = c.first_row; i <= c.last_row; ++i)
+      for (long long j = c.first_column; j <= c.last_column; ++j) {
+        const bool in = i >= 1 && i <= source.rows && j >= 1 && j <= source.columns;
+        expected.push_back(in ? source.at(static_cast<int32_t>(i - 1), static_cast<int32_t>(j - 1))
+                              : source.offsite);
+      }
+    EXPECT_TRUE(r.cells.to_vector() == expected);
+  }
+}
+
 TEST(WindowXY, RefusesEmptyAndReversedBoxes) {
   EXPECT_THROW(window_xy(sample(), 203, 201, 100.6, 101.4), CommandError);  // no centre
   EXPECT_THROW(window_xy(sample(), 201, 203, 101, 103), CommandError);
