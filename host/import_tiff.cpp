@@ -21,7 +21,8 @@ namespace {
 // The zones of the sheets' block longitudes (degrees west).
 constexpr int kZone14Above = 95;
 constexpr int kZone15Above = 89;
-// Below this many cells a part of the image is not worth a thread of its own.
+// Below this many cells a part of the image is not worth a thread of its own;
+// the memory limit is checked after about as many cells.
 constexpr size_t kCellsPerTiffPart = size_t{4} << 20;
 constexpr size_t kMaxTiffParts = 16;
 
@@ -52,6 +53,7 @@ size_t read_rows(GDALDatasetH dataset, const std::string& name, const CellMap& m
       strips ? block_rows : std::max(1, static_cast<int>((size_t{4} << 20) / columns));
   std::vector<uint8_t> last_strip;
   size_t white_left = 0;
+  size_t unchecked = 0;  // cells read since the memory limit was last checked
   for (int at = first; at < end; at += per_band) {
     const int count = std::min(per_band, end - at);
     uint8_t* out = cells + static_cast<size_t>(at - first) * columns;
@@ -73,7 +75,13 @@ size_t read_rows(GDALDatasetH dataset, const std::string& name, const CellMap& m
     if (!map.identity) {
       for (size_t k = 0; k < n; ++k) out[k] = map.to[out[k]];
     }
-    limit_resident();
+    // Strips are often one row: the limit (a read of the process's memory
+    // figures) is checked about every 4 MB.
+    unchecked += n;
+    if (unchecked >= kCellsPerTiffPart) {
+      limit_resident();
+      unchecked = 0;
+    }
   }
   return white_left;
 }
