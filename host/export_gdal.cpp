@@ -67,8 +67,25 @@ void write_dataset(const char* driver_name, const Raster& r, const ColorTable* p
     ok = ok && band->SetNoDataValue(r.offsite) == CE_None;
   }
   // In bands of rows, the process held to its memory limit between them.
-  const int rows_per_band = std::max(1, static_cast<int>((size_t{4} << 20) / r.columns));
-  for (int first = 0; ok && first < r.rows; first += rows_per_band) {
+  // Whole strips but the last go to GDAL straight from the cells, past its
+  // block cache and in file order; anything else through RasterIO.
+  int block_columns = 0, block_rows = 0;
+  band->GetBlockSize(&block_columns, &block_rows);
+  const int whole_strips = block_columns == r.columns && block_rows > 0 ? r.rows / block_rows : 0;
+  const size_t step_cells = size_t{4} << 20;
+  size_t unchecked = 0;
+  for (int k = 0; ok && k < whole_strips; ++k) {
+    auto* cells = const_cast<uint8_t*>(r.cells.data()) +
+                  static_cast<size_t>(k) * block_rows * static_cast<size_t>(r.columns);
+    ok = band->WriteBlock(0, k, cells) == CE_None;
+    unchecked += static_cast<size_t>(block_rows) * r.columns;
+    if (unchecked >= step_cells) {
+      limit_resident();
+      unchecked = 0;
+    }
+  }
+  const int rows_per_band = std::max(1, static_cast<int>(step_cells / r.columns));
+  for (int first = whole_strips * block_rows; ok && first < r.rows; first += rows_per_band) {
     const int count = std::min(rows_per_band, r.rows - first);
     auto* cells = const_cast<uint8_t*>(r.cells.data()) + static_cast<size_t>(first) * r.columns;
     ok = band->RasterIO(GF_Write, 0, first, r.columns, count, cells, r.columns, count, GDT_Byte, 0,

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <ogr_spatialref.h>
 
+#include <cstdio>
 #include <memory>
 #include <sstream>
 
@@ -104,6 +105,52 @@ TEST_F(Export, GeoTiffCarriesGeoreferencingPaletteNodataAndCells) {
   EXPECT_EQ(vorn::test::read_file(dir_ / "PARK.TFW"),
             vorn::test::crlf({"2.0000000000", "0.0000000000", "0.0000000000", "-3.0000000000",
                               "500001.0000000000", "4999999.0000000000"}));
+}
+
+// The GeoTIFF's bytes are those GDAL writes when handed every cell through
+// RasterIO: whole strips go to it past its cache, in file order, and a short
+// last strip through RasterIO.
+TEST_F(Export, GeoTiffBytesAreThoseOfAPlainGdalWrite) {
+  struct Case {
+    int rows, columns;  // strips of 1 row when wide, of several rows and a short last one when not
+  } cases[] = {{1000, 100}, {701, 9001}, {3, 5}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.rows) + " x " + std::to_string(c.columns));
+    Raster r = make_raster(c.rows, c.columns, 500001, 5000001, 2, 2);
+    for (size_t k = 0; k < r.cell_count(); ++k)
+      r.cells[k] = static_cast<uint8_t>((k * 2654435761u) >> 24);
+    write_vorn(dir_ / "BIG.VRN", r);
+    ASSERT_EQ(
+        run({"Command: exp", "VORN7 file type: 1", "Export file type: 6", "VORN file: BIG.VRN",
+             "New TIFF file: BIG.TIF", "Color file: bw256", "Command: q"}),
+        0)
+        << err_.str();
+    Dataset made = open(dir_ / "BIG.TIF");
+    ASSERT_TRUE(made);
+    const char* options[] = {"PROFILE=GDALGeoTIFF", nullptr};
+    {
+      Dataset plain(GetGDALDriverManager()->GetDriverByName("GTiff")->Create(
+          (dir_ / "PLAIN.TIF").c_str(), c.columns, c.rows, 1, GDT_Byte,
+          const_cast<char**>(options)));
+      ASSERT_TRUE(plain);
+      double gt[6];
+      made->GetGeoTransform(gt);
+      plain->SetGeoTransform(gt);
+      plain->SetSpatialRef(made->GetSpatialRef());
+      plain->SetMetadataItem(GDALMD_AREA_OR_POINT, GDALMD_AOP_AREA);
+      GDALRasterBand* band = plain->GetRasterBand(1);
+      band->SetColorTable(made->GetRasterBand(1)->GetColorTable());
+      band->SetNoDataValue(255);
+      ASSERT_EQ(band->RasterIO(GF_Write, 0, 0, c.columns, c.rows, r.cells.data(), c.columns, c.rows,
+                               GDT_Byte, 0, 0, nullptr),
+                CE_None);
+    }
+    made.reset();
+    EXPECT_TRUE(vorn::test::read_file(dir_ / "BIG.TIF") ==
+                vorn::test::read_file(dir_ / "PLAIN.TIF"));
+    std::remove((dir_ / "BIG.TIF").c_str());
+    std::remove((dir_ / "BIG.TFW").c_str());
+  }
 }
 
 TEST_F(Export, CoordinateSystemFollowsZoneDatumAndNorthingForm) {
