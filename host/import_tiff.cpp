@@ -21,9 +21,11 @@ namespace {
 // The zones of the sheets' block longitudes (degrees west).
 constexpr int kZone14Above = 95;
 constexpr int kZone15Above = 89;
-// Below this many cells a part of the image is not worth a thread of its own;
-// the memory limit is checked after about as many cells.
+// Below this many cells a part of the image is not worth a thread of its own.
 constexpr size_t kCellsPerTiffPart = size_t{4} << 20;
+// Each part checks the memory limit after about this many cells, as the
+// engine's other passes do.
+constexpr size_t kCellsPerLimitCheck = size_t{1} << 20;
 constexpr size_t kMaxTiffParts = 16;
 
 ZoneDatum georeferencing(GDALDatasetH dataset, const std::string& name) {
@@ -76,9 +78,9 @@ size_t read_rows(GDALDatasetH dataset, const std::string& name, const CellMap& m
       for (size_t k = 0; k < n; ++k) out[k] = map.to[out[k]];
     }
     // Strips are often one row: the limit (a read of the process's memory
-    // figures) is checked about every 4 MB.
+    // figures) is checked after a megabyte or so, not after each.
     unchecked += n;
-    if (unchecked >= kCellsPerTiffPart) {
+    if (unchecked >= kCellsPerLimitCheck) {
       limit_resident();
       unchecked = 0;
     }
