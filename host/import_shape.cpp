@@ -41,7 +41,7 @@ Raster rasterize_shapefile(std::string_view dos_name, double cell, std::ostream&
   if (polygons.rings.empty()) {
     throw CommandError("shapefile " + std::string(dos_name) + " has no polygons");
   }
-  Raster raster = aligned_raster(bounds(polygons.rings), cell);
+  Raster raster = aligned_header(bounds(polygons.rings), cell);
   fill_from_outline(raster, std::make_shared<const std::vector<Ring>>(polygons.rings), kInside);
   if (polygons.where) {
     raster.zone = polygons.where->zone;

@@ -44,8 +44,8 @@ void put_f64(std::string& out, double v) {
 
 void fill_from_outline(Raster& raster, std::shared_ptr<const std::vector<Ring>> rings,
                        uint8_t value) {
-  raster.cells.assign(raster.cell_count(), raster.offsite);
-  fill_rings(*rings, value, raster);
+  raster.cells.resize_for_overwrite(raster.cell_count());
+  paint_rings(*rings, value, raster);
   auto outline = std::make_shared<Outline>();
   outline->rings = std::move(rings);
   outline->value = value;

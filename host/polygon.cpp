@@ -38,6 +38,12 @@ Box bounds(const std::vector<Ring>& rings) {
 }
 
 Raster aligned_raster(const Box& box, double cell) {
+  Raster r = aligned_header(box, cell);
+  r.cells.assign(r.cell_count(), r.offsite);
+  return r;
+}
+
+Raster aligned_header(const Box& box, double cell) {
   if (!std::isfinite(cell) || cell <= 0) {
     throw CommandError("cell size " + std::to_string(cell) + " is not a positive number");
   }
@@ -52,11 +58,15 @@ Raster aligned_raster(const Box& box, double cell) {
                        std::to_string(columns) + " columns at cell size " + std::to_string(cell) +
                        " exceeds 32767 rows or columns");
   }
-  return make_raster(static_cast<int32_t>(rows), static_cast<int32_t>(columns),
-                     (first_column + 0.5) * cell, (first_row - 0.5) * cell, cell, cell);
+  return make_raster_header(static_cast<int32_t>(rows), static_cast<int32_t>(columns),
+                            (first_column + 0.5) * cell, (first_row - 0.5) * cell, cell, cell);
 }
 
-void fill_rings(const std::vector<Ring>& rings, uint8_t value, Raster& raster) {
+namespace {
+
+// fill_rings, and with `clear` each row set to offsite first, while in the
+// cache, so that every cell is written once.
+void fill_rings_rows(const std::vector<Ring>& rings, uint8_t value, Raster& raster, bool clear) {
   if (raster.rows <= 0 || raster.columns <= 0) return;
   const double top = raster.top_y;
   const double h = raster.cell_height;
@@ -113,6 +123,7 @@ void fill_rings(const std::vector<Ring>& rings, uint8_t value, Raster& raster) {
           std::sort(crossings.begin(), crossings.end());
           uint8_t* cells =
               &raster.cells[static_cast<size_t>(row) * static_cast<size_t>(raster.columns)];
+          if (clear) std::fill(cells, cells + raster.columns, raster.offsite);
           for (size_t i = 0; i + 1 < crossings.size(); i += 2) {
             // Cells whose centre x lies in [crossings[i], crossings[i+1]).
             const double from = std::ceil((crossings[i] - raster.left_x) / w);
@@ -123,6 +134,16 @@ void fill_rings(const std::vector<Ring>& rings, uint8_t value, Raster& raster) {
           }
         }
       });
+}
+
+}  // namespace
+
+void fill_rings(const std::vector<Ring>& rings, uint8_t value, Raster& raster) {
+  fill_rings_rows(rings, value, raster, false);
+}
+
+void paint_rings(const std::vector<Ring>& rings, uint8_t value, Raster& raster) {
+  fill_rings_rows(rings, value, raster, true);
 }
 
 }  // namespace vorn::host

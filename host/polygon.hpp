@@ -32,9 +32,14 @@ Box bounds(const std::vector<Ring>& rings);
 // CommandError for a cell size that is not a positive finite number or a grid
 // over 32,767 cells.
 Raster aligned_raster(const Box& box, double cell);
+// The same raster's header alone, its cells still to be written.
+Raster aligned_header(const Box& box, double cell);
 
 // Sets to `value` every cell of `raster` whose centre lies inside the rings
 // (even-odd over all of them together). Cells outside stay as they are.
 void fill_rings(const std::vector<Ring>& rings, uint8_t value, Raster& raster);
+// Writes every cell of `raster` (its cells sized, of any value): `value`
+// where fill_rings would set it, the offsite value elsewhere.
+void paint_rings(const std::vector<Ring>& rings, uint8_t value, Raster& raster);
 
 }  // namespace vorn::host

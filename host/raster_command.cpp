@@ -25,7 +25,7 @@ Raster rasterize_dgt(const DgtFile& file, double cell, std::string_view name) {
     throw CommandError(what + ": label " + std::to_string(polygon.label) +
                        " is not a cell value (1 to 254)");
   }
-  Raster raster = aligned_raster(bounds(polygon.rings), cell);
+  Raster raster = aligned_header(bounds(polygon.rings), cell);
   fill_from_outline(raster, std::make_shared<const std::vector<Ring>>(polygon.rings),
                     static_cast<uint8_t>(polygon.label));
   raster.frame_known = false;  // a DGT file names no zone or datum

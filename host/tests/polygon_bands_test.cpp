@@ -52,6 +52,12 @@ TEST(PolygonBands, LargePolygonWithHoleMatchesACentreTest) {
   }
   EXPECT_GT(in, r.cell_count() / 3);
   EXPECT_EQ(wrong, 0u);
+
+  // Painting writes every cell: over cells of any value it gives the same.
+  Raster painted = aligned_header(bounds(rings), 1.0);
+  painted.cells.assign(painted.cell_count(), 7);
+  paint_rings(rings, 1, painted);
+  EXPECT_TRUE(painted.cells == r.cells.to_vector());
 }
 
 }  // namespace
