@@ -87,8 +87,10 @@ print('{"type":"FeatureCollection","crs":{"type":"name","properties":{"name":"EP
 EOF
 }
 
-printf '\n%-7s %-7s %6s %6s %7s %7s %7s %7s %7s\n' tool radius sheets Mcells wall "÷gdal" \
-  "÷floor" "sys/usr" peakMB >"$work/summary.txt"
+# row FIELDS...: one line of the summary printed at the end.
+summary=$(printf '%-7s %-7s %6s %6s %7s %7s %7s %7s %7s' tool radius sheets Mcells wall "÷gdal" \
+  "÷floor" "sys/usr" peakMB)$'\n'
+row() { summary+=$(printf '%-7s %-7s %6d %6d %7.2f %7s %7s %7s %7d' "$@")$'\n'; }
 
 for radius in $radii; do
   data=$work/data$radius
@@ -136,13 +138,13 @@ EOF
   timed "floor: read the sheets, write the result" "$work/floor.sh"
   f_wall=$wall
   if [ -n "${BEFORE:-}" ]; then
-    printf '%-7s %-7s %6d %6d %7.2f %7s %7s %7s %7d\n' "TASHEN<" "$radius" "${#sheets[@]}" \
+    row "TASHEN<" "$radius" "${#sheets[@]}" \
       $((cells / 1000000)) "$tb_wall" "$(ratio "$tb_wall" "$g_wall")" \
-      "$(ratio "$tb_wall" "$f_wall")" "$(ratio "$tb_sys" "$tb_user")" "$tb_peak" >>"$work/summary.txt"
+      "$(ratio "$tb_wall" "$f_wall")" "$(ratio "$tb_sys" "$tb_user")" "$tb_peak"
   fi
-  printf '%-7s %-7s %6d %6d %7.2f %7s %7s %7s %7d\n' TASHEN "$radius" "${#sheets[@]}" \
+  row TASHEN "$radius" "${#sheets[@]}" \
     $((cells / 1000000)) "$t_wall" "$(ratio "$t_wall" "$g_wall")" "$(ratio "$t_wall" "$f_wall")" \
-    "$(ratio "$t_sys" "$t_user")" "$t_peak" >>"$work/summary.txt"
+    "$(ratio "$t_sys" "$t_user")" "$t_peak"
 
   # --- MORVIK ---
   dir=$work/morvik$radius
@@ -191,17 +193,17 @@ EOF
   timed "floor: read the sheets, write the result" "$work/floor.sh"
   f_wall=$wall
   if [ -n "${BEFORE:-}" ]; then
-    printf '%-7s %-7s %6d %6d %7.2f %7s %7s %7s %7d\n' "MORVIK<" "$radius" "${#names[@]}" \
+    row "MORVIK<" "$radius" "${#names[@]}" \
       $((cells / 1000000)) "$mb_wall" "$(ratio "$mb_wall" "$g_wall")" \
-      "$(ratio "$mb_wall" "$f_wall")" "$(ratio "$mb_sys" "$mb_user")" "$mb_peak" >>"$work/summary.txt"
+      "$(ratio "$mb_wall" "$f_wall")" "$(ratio "$mb_sys" "$mb_user")" "$mb_peak"
   fi
-  printf '%-7s %-7s %6d %6d %7.2f %7s %7s %7s %7d\n' MORVIK "$radius" "${#names[@]}" \
+  row MORVIK "$radius" "${#names[@]}" \
     $((cells / 1000000)) "$m_wall" "$(ratio "$m_wall" "$g_wall")" "$(ratio "$m_wall" "$f_wall")" \
-    "$(ratio "$m_sys" "$m_user")" "$m_peak" >>"$work/summary.txt"
+    "$(ratio "$m_sys" "$m_user")" "$m_peak"
   rm -f "$work/floor.out" "$work/gdal24.tif" "$work/trim/gdalwarp.tif"
 done
 
-cat "$work/summary.txt"
+printf '\n%s' "$summary"
 [ -z "${BEFORE:-}" ] || echo "(TASHEN< and MORVIK<: the tools of $BEFORE, timed in the same run)"
 echo "Targets: TASHEN ÷ gdal <= 1.0, ÷ floor <= 4; MORVIK ÷ gdal <= 0.15, ÷ floor <= 8;" \
   "sys/usr < 1; peak <= 200 MB."
