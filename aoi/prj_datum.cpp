@@ -21,7 +21,7 @@ bool contains(const std::string& text, std::string_view part) {
 
 bool word_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
 
-// The quoted name of the first WKT node, from `from` on, whose keyword is one
+// The quoted name of the first WKT node, from `at` on, whose keyword is one
 // of `keywords` (the text upper-cased); `at` is left after the name.
 template <size_t N>
 std::optional<std::string> node_name(const std::string& text,
@@ -55,7 +55,7 @@ std::optional<int16_t> datum_of_name(const std::string& name) {
   if (contains(name, "1927") || contains(name, "NAD27") || contains(name, "NAD_27")) return 27;
   if (contains(name, "1983") || contains(name, "NAD83") || contains(name, "NAD_83")) return 83;
   if (contains(name, "WGS") && contains(name, "84")) return 83;
-  // The WKT2 name of the WGS 84 ensemble.
+  // The WKT2 name of the WGS 84 ensemble, which the engine reads as WGS_1984.
   if (contains(name, "WORLD GEODETIC SYSTEM 1984")) return 83;
   return std::nullopt;
 }
