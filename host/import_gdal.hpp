@@ -36,7 +36,7 @@ class QuietGdal {
 // GDAL's last error text, or "" when none.
 std::string last_gdal_error();
 
-// Registers GDAL's drivers (cheap when already done).
+// Registers the GDAL drivers the commands use (cheap when already done).
 void ensure_gdal();
 
 // Opens a raster or vector file by its DOS name; nullptr when GDAL cannot.
