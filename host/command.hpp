@@ -13,6 +13,7 @@
 
 #include "host/progress.hpp"
 #include "host/raster.hpp"
+#include "platform/errors.hpp"
 
 namespace vorn::host {
 
@@ -20,6 +21,12 @@ class CommandError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
+
+// A failed write of a command's file, from the run-time error `e`: with no
+// disk room or past the file-size limit the engine cannot go on, so a disk
+// write error stays a run-time error (with `text` as its reason); any other
+// is the command's failure.
+[[noreturn]] void throw_write_failure(const RuntimeError& e, const std::string& text);
 
 // The answers of the current command, one script line each.
 class Dialogue {
@@ -75,7 +82,12 @@ struct CommandContext {
   std::ostream& log;        // one line per command saying what it made
   // Share of the command done; silent unless the engine shows a percentage.
   Progress progress{};
+  // Notices about the input that do not stop the command (the engine's stderr).
+  std::ostream* notes = nullptr;
 };
+
+// Where a command's notices go: ctx.notes, else the standard error stream.
+std::ostream& notes_of(const CommandContext& ctx);
 
 using CommandFn = std::function<void(CommandContext&)>;
 

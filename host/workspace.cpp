@@ -157,7 +157,10 @@ void DiskWorkspace::write(Entry& e) {
   // Cells in a scratch file of their own: the header goes in front of them
   // and the file takes the raster's name, with no cell copied.
   auto header = encode_vorn_header(*e.raster);
-  if (!e.raster->cells.publish(e.file, header.data(), header.size())) write_vorn(e.file, *e.raster);
+  if (!e.raster->cells.publish(e.file, header.data(), header.size()))
+    write_vorn(e.file, *e.raster);
+  else
+    append_outline(e.file, *e.raster);
   e.dirty = false;
   e.cells_on_disk = true;
 }
@@ -174,6 +177,8 @@ void DiskWorkspace::flush() {
       write(*to_write[n]);
     } catch (const CommandError& error) {
       errors[n] = error.what();
+    } catch (const RuntimeError& error) {
+      errors[n] = error.reason();
     }
   });
   std::string failures;
@@ -222,7 +227,7 @@ void DiskWorkspace::trim(size_t limit) {
       if (e.dirty) {
         try {
           write(e);
-        } catch (const CommandError&) {
+        } catch (const std::exception&) {
           return;  // kept in memory; flush reports the failure
         }
       }
