@@ -11,8 +11,9 @@
 # --radius R; the largest takes about 6 GB of disk and some minutes). Then:
 #   KELPAN  2 m cells, NAD83, TIFF, clip, stretch, 50 m buffer, against
 #           gdalwarp -multi -wo NUM_THREADS=ALL_CPUS with no cutline onto
-#           KELPAN's extent (-te), every quarter quad of the data set as input;
-#   MORVIK  and TASHEN (1:24,000) on the whole sheets, clipped to the outline,
+#           KELPAN's extent (-te), the quarter quads KELPAN imports as input;
+#   MORVIK  and TASHEN (1:24,000) on the whole sheets, clipped to the outline
+#           (TASHEN's inputs the sheets it imports, MORVIK's all national ones),
 #           against gdalwarp -multi with the outline as cutline, on the result's
 #           own lattice (a sheet georeferenced by a world file alone has no
 #           coordinate system for gdalwarp, which then takes it as it stands).
@@ -96,6 +97,16 @@ lattice() {
   echo "-te $w $s $e $n -tr $(sed -n 's/^Pixel Size = (\([0-9.]*\),-\{0,1\}\([0-9.]*\)).*/\1 \2/p' <<<"$info")"
 }
 
+# inputs_of TOOL DIR: the image files the tool's scripts in DIR import (the
+# national sheets all of them: MORVIK's last script replaces the others).
+inputs_of() {
+  case $1 in
+    kelpan) sed -n 's/^Doq File Name: X:\\\(.*\)\r$/\1/p' "$2"/vorndoq1.vrc ;;
+    tashen) sed -n 's/^TIFF File: X:\\\(.*\)\r$/\1.tif/p' "$2"/vorn.vrc ;;
+    morvik) (cd "$data" && ls DATA/*.TIF) ;;
+  esac | tr '\\' / | sed "s|^|$data/|"
+}
+
 ratio() { echo "scale=6; $1 / $2" | bc -l; }
 summary=()
 
@@ -111,27 +122,26 @@ for radius in $radii; do
   for tool in $tools; do
     case $tool in
       kelpan)
-        inputs=("$data"/DOQ*/*C)
         result=DOQ2M.TIF
         args=(AREA.SHP DOQ2M 'X:\DOQ' 2 83 T Y Y 50 'X:\DOQFIRST' 'X:\DOQSRC')
         ;;
       morvik)
-        inputs=("$data"/DATA/*.TIF)
         result=DRG.TIF
         args=(AREA.SHP DRG X 83 T Y 0)
         ;;
       tashen)
-        inputs=("$data"/STATE*/q024K/*/*.tif)
         result=STATE24.TIF
         args=(AREA.SHP STATE24 Y 0 'X:\STATE1' 'X:\STATECD' 24)
         ;;
       *) echo "unknown tool $tool" >&2; exit 1 ;;
     esac
+    # A first run finds the inputs: the files its scripts import.
+    run_tool "$run/$tool" "$tool" "${args[@]}"
+    [ -f "$run/$tool/$result" ] || { echo "${tool^^} made no $result; see $run/$tool/$tool.log" >&2; exit 1; }
+    mapfile -t inputs < <(inputs_of "$tool" "$run/$tool")
     cat "${inputs[@]}" >/dev/null # into the page cache
     in_bytes=$(du -cb "${inputs[@]}" | tail -1 | cut -f1)
     echo "radius $radius m, ${tool^^}: ${#inputs[@]} input files, $((in_bytes >> 20)) MB"
-    run_tool "$run/$tool" "$tool" "${args[@]}"
-    [ -f "$run/$tool/$result" ] || { echo "${tool^^} made no $result; see $run/$tool/$tool.log" >&2; exit 1; }
     sheets=$(grep -c '^imp: t\$' "$run/$tool/$tool.log" || true)
     cells=$(gdalinfo "$run/$tool/$result" | sed -n 's/^Size is \([0-9]*\), \([0-9]*\)/\1 * \2/p' | bc)
     output_bytes=$(stat -c %s "$run/$tool/$result")
