@@ -100,6 +100,12 @@ inline std::vector<uint8_t> gdal_burn_file(const Raster& grid, const std::string
       if (OGRGeometryH g = OGR_F_GetGeometryRef(f)) {
         OGRGeometryH copy = OGR_G_Clone(g);
         if (wkbFlatten(OGR_G_GetGeometryType(copy)) == wkbLineString) {
+          // GDAL's vertices of a closing arc can end a hair off the start.
+          const int n = OGR_G_GetPointCount(copy);
+          if (n > 2 && std::fabs(OGR_G_GetX(copy, 0) - OGR_G_GetX(copy, n - 1)) <= 1e-6 &&
+              std::fabs(OGR_G_GetY(copy, 0) - OGR_G_GetY(copy, n - 1)) <= 1e-6) {
+            OGR_G_SetPoint_2D(copy, n - 1, OGR_G_GetX(copy, 0), OGR_G_GetY(copy, 0));
+          }
           copy = OGR_G_ForceToPolygon(copy);
         }
         geometries.push_back(copy);

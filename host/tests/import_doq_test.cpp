@@ -273,6 +273,9 @@ TEST(ImportDoq, BadImagesAreRefusedAndLeaveNoRaster) {
       {"shorter than a record", bytes.substr(0, 100), "too short"},
       {"blank rows field", with(144, "      "), "number of rows"},
       {"unreadable columns field", with(150, "  52x0"), "number of columns"},
+      // Binary bytes in a field (a file that is no DOQ) are shown, not sent raw.
+      {"binary rows field", with(144, "\x01\x1b[2J\xff"),
+       "number of rows \"\\x01\\x1b[2J\\xff\" is not a whole number"},
       {"unreadable easting", with(2 * record + 288, "  0.48234500000000X+06  "), "easting"},
       {"bad exponent", with(2 * record + 312, "  0.48716560000000D+0A  "), "northing"},
       {"unknown datum code", with(167, " 7"), "datum code"},
@@ -306,6 +309,9 @@ TEST(ImportDoq, BadImagesAreRefusedAndLeaveNoRaster) {
       EXPECT_NE(message.find(c.reason), std::string::npos) << c.what << ": " << message;
       EXPECT_NE(message.back(), ' ') << c.what << ": " << message;
       EXPECT_NE(message.back(), ':') << c.what << ": " << message;
+      EXPECT_TRUE(std::all_of(message.begin(), message.end(),
+                              [](char ch) { return ch >= 0x20 && ch < 0x7f; }))
+          << c.what << ": " << message;
     }
     EXPECT_FALSE(ws.exists("t$1")) << c.what;
   }
