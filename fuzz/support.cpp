@@ -28,6 +28,9 @@ void remove_work_dir() {
 }
 
 void make_host_dir() {
+  std::error_code ignored;
+  if (!fs::is_directory(host_dir())) fs::remove_all(work_dir() + "/host", ignored);
+  if (!fs::is_directory(host_dir() + "color")) fs::remove_all(host_dir() + "color", ignored);
   fs::create_directories(host_dir() + "color");
   // A grey ramp, as KELPAN writes bw256.clr.
   std::string table;
@@ -40,14 +43,13 @@ void make_host_dir() {
 
 }  // namespace
 
-void enter_work_dir() {
+void make_work_dir() {
   if (!dir_storage().empty()) return;
   const char* tmp = std::getenv("TMPDIR");
   std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/vornfuzz.XXXXXX";
   if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   dir_storage() = pattern;
   std::atexit(remove_work_dir);
-  fs::current_path(pattern);
   // A drive letter in a fuzzed name must not reach the machine's own disks.
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
     const std::string var = std::string("VORN_DRIVE_") + letter;
@@ -58,11 +60,18 @@ void enter_work_dir() {
   make_host_dir();
 }
 
-void clear_work_dir() {
+InWorkDir::InWorkDir() : previous_(fs::current_path().string()) {
+  fs::current_path(work_dir());
+  // A fuzzed script may have erased or renamed the host's colour table.
+  if (!fs::exists(host_dir() + "color/bw256.clr")) make_host_dir();
+}
+
+InWorkDir::~InWorkDir() {
   for (const auto& entry : fs::directory_iterator(work_dir())) {
     if (entry.path().filename() == "host") continue;
     fs::remove_all(entry.path());
   }
+  fs::current_path(previous_);
 }
 
 const std::string& work_dir() { return dir_storage(); }

@@ -14,12 +14,25 @@ namespace vorn::fuzz {
 // and .prj; a TIFF and its world file). It is in the dictionaries.
 inline constexpr std::string_view kPartSeparator = "#@PART@#";
 
-// Makes the process's own directory under $TMPDIR (removed at exit), its host
-// directory with a colour table, points every DOS drive into it and makes it
-// the current directory. Call from LLVMFuzzerInitialize.
-void enter_work_dir();
-// Removes everything the last input left in the working directory.
-void clear_work_dir();
+// Makes the process's own directory under $TMPDIR (removed at exit) and its
+// host directory with a colour table, and points every DOS drive into it.
+// Call from LLVMFuzzerInitialize.
+void make_work_dir();
+
+// For the run of one input: the working directory is the current one, and
+// afterwards is emptied and left again (libFuzzer reads its corpus and writes
+// its findings relative to the directory it was started in).
+class InWorkDir {
+ public:
+  InWorkDir();
+  ~InWorkDir();
+  InWorkDir(const InWorkDir&) = delete;
+  InWorkDir& operator=(const InWorkDir&) = delete;
+
+ private:
+  std::string previous_;
+};
+
 const std::string& work_dir();
 // The engine's host directory inside the working directory, with a trailing '/'.
 std::string host_dir();

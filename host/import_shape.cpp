@@ -3,6 +3,7 @@
 #include <ostream>
 #include <string>
 
+#include "host/dxf_check.hpp"
 #include "host/import_text.hpp"
 #include "host/import_vector.hpp"
 #include "host/polygon.hpp"
@@ -57,6 +58,7 @@ DgtFile shapefile_polygon_file(std::string_view dos_name) {
 }
 
 DgtFile dxf_polygon_file(std::string_view dos_name) {
+  check_dxf_pairs(dos_name);
   const VectorPolygons polygons = read_vector_polygons(dos_name, "DXF", ClosedLines::as_rings);
   if (polygons.features.empty()) {
     throw CommandError("DXF " + std::string(dos_name) + " has no closed polylines or polygons");

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "host/command.hpp"
+#include "host/coordinates.hpp"
 
 namespace vorn::host {
 
@@ -26,11 +27,17 @@ struct GeometryDestroyer {
 };
 using Geometry = std::unique_ptr<void, GeometryDestroyer>;
 
-Ring ring_of(OGRGeometryH line) {
+// `source` names the file in a refusal: "shapefile PARK.SHP".
+Ring ring_of(OGRGeometryH line, const std::string& source) {
   Ring ring;
   const int n = OGR_G_GetPointCount(line);
   ring.reserve(static_cast<size_t>(n));
-  for (int i = 0; i < n; ++i) ring.push_back(MapPoint{OGR_G_GetX(line, i), OGR_G_GetY(line, i)});
+  for (int i = 0; i < n; ++i) {
+    const MapPoint p{OGR_G_GetX(line, i), OGR_G_GetY(line, i)};
+    check_coordinate(p.x, source, "vertex easting");
+    check_coordinate(p.y, source, "vertex northing");
+    ring.push_back(p);
+  }
   // The closing edge is implied: drop a repeated first point at the end.
   if (ring.size() > 1 && ring.front().x == ring.back().x && ring.front().y == ring.back().y) {
     ring.pop_back();
@@ -45,13 +52,14 @@ bool is_closed(OGRGeometryH line) {
          std::fabs(OGR_G_GetY(line, 0) - OGR_G_GetY(line, n - 1)) <= kClosedTolerance;
 }
 
-void collect(OGRGeometryH geometry, ClosedLines closed_lines, std::vector<Ring>& rings) {
+void collect(OGRGeometryH geometry, ClosedLines closed_lines, const std::string& source,
+             std::vector<Ring>& rings) {
   const OGRwkbGeometryType type = wkbFlatten(OGR_G_GetGeometryType(geometry));
   switch (type) {
     case wkbPolygon:
     case wkbTriangle:
       for (int i = 0; i < OGR_G_GetGeometryCount(geometry); ++i) {
-        Ring ring = ring_of(OGR_G_GetGeometryRef(geometry, i));
+        Ring ring = ring_of(OGR_G_GetGeometryRef(geometry, i), source);
         if (ring.size() >= 3) rings.push_back(std::move(ring));
       }
       return;
@@ -63,19 +71,19 @@ void collect(OGRGeometryH geometry, ClosedLines closed_lines, std::vector<Ring>&
     case wkbMultiSurface:
     case wkbMultiCurve:
       for (int i = 0; i < OGR_G_GetGeometryCount(geometry); ++i) {
-        collect(OGR_G_GetGeometryRef(geometry, i), closed_lines, rings);
+        collect(OGR_G_GetGeometryRef(geometry, i), closed_lines, source, rings);
       }
       return;
     case wkbLineString:
       if (closed_lines == ClosedLines::as_rings && is_closed(geometry)) {
-        rings.push_back(ring_of(geometry));
+        rings.push_back(ring_of(geometry, source));
       }
       return;
     case wkbCurvePolygon:
     case wkbCircularString:
     case wkbCompoundCurve: {
       Geometry linear(OGR_G_GetLinearGeometry(geometry, 0, nullptr));
-      if (linear) collect(static_cast<OGRGeometryH>(linear.get()), closed_lines, rings);
+      if (linear) collect(static_cast<OGRGeometryH>(linear.get()), closed_lines, source, rings);
       return;
     }
     default:
@@ -113,7 +121,7 @@ VectorPolygons read_vector_polygons(std::string_view dos_name, std::string_view 
       OGRGeometryH geometry = OGR_F_GetGeometryRef(static_cast<OGRFeatureH>(feature.get()));
       if (geometry == nullptr) continue;
       std::vector<Ring> rings;
-      collect(geometry, closed_lines, rings);
+      collect(geometry, closed_lines, std::string(kind) + " " + name, rings);
       if (!rings.empty()) result.features.push_back(std::move(rings));
     }
   }

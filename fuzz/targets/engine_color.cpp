@@ -51,14 +51,14 @@ void write_square() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzz::enter_work_dir();
+  fuzz::make_work_dir();
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const fuzz::InWorkDir in_work_dir;
   write_square();
   fuzz::write_file(fuzz::host_dir() + "color/IN.clr", fuzz::as_text(data, size));
   fuzz::run_engine_script(kScript);
-  fuzz::clear_work_dir();
   return 0;
 }

@@ -31,17 +31,17 @@ const char* const kScript =
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzz::enter_work_dir();
+  fuzz::make_work_dir();
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const fuzz::InWorkDir in_work_dir;
   const auto parts = fuzz::split_parts(fuzz::as_text(data, size), 4);
   fuzz::write_file("PARK.SHP", parts[0]);
   fuzz::write_file("PARK.SHX", parts[1]);
   fuzz::write_file("PARK.DBF", parts[2]);
   fuzz::write_file("PARK.PRJ", parts[3]);
   fuzz::run_engine_script(kScript);
-  fuzz::clear_work_dir();
   return 0;
 }

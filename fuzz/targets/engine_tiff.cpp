@@ -25,15 +25,15 @@ const char* const kScript =
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzz::enter_work_dir();
+  fuzz::make_work_dir();
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const fuzz::InWorkDir in_work_dir;
   const auto parts = fuzz::split_parts(fuzz::as_text(data, size), 2);
   fuzz::write_file("IN.TIF", parts[0]);
   fuzz::write_file("IN.TFW", parts[1]);
   fuzz::run_engine_script(kScript);
-  fuzz::clear_work_dir();
   return 0;
 }

@@ -12,11 +12,12 @@
 using namespace vorn;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzz::enter_work_dir();
+  fuzz::make_work_dir();
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const fuzz::InWorkDir in_work_dir;
   fuzz::write_file("PARK.DGT", fuzz::as_text(data, size));
   std::istringstream in;
   std::ostringstream out, err;
@@ -27,6 +28,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   state.buffer_on = true;
   state.buffer_width = 100;
   run_tool(state, err, [&] { load_boundary(state); });
-  fuzz::clear_work_dir();
   return 0;
 }

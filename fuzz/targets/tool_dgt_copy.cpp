@@ -13,11 +13,12 @@
 using namespace vorn;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzz::enter_work_dir();
+  fuzz::make_work_dir();
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const fuzz::InWorkDir in_work_dir;
   fuzz::write_file("PARK.DGT", fuzz::as_text(data, size));
   std::istringstream in;
   std::ostringstream out, err;
@@ -25,6 +26,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   RunState state(Tool::kelpan, console);
   run_tool(state, err, [&] { copy_boundary_dgt("PARK.DGT", "DGT$$1.DGT"); });
   run_tool(state, err, [&] { dgt::relabel_copy_bytes(fuzz::as_text(data, size), "DGT$$2.DGT"); });
-  fuzz::clear_work_dir();
   return 0;
 }

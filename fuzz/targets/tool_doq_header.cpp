@@ -12,11 +12,12 @@
 using namespace vorn;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzz::enter_work_dir();
+  fuzz::make_work_dir();
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const fuzz::InWorkDir in_work_dir;
   fuzz::write_file("O4509501.NWH", fuzz::as_text(data, size));
   std::istringstream in;
   std::ostringstream out, err;
@@ -26,6 +27,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   state.doqfirst_dir = ".";
   state.doqsrc_dir = ".";
   run_tool(state, err, [&] { kelpan::read_doq_header(state, "O4509501.NWH"); });
-  fuzz::clear_work_dir();
   return 0;
 }

@@ -33,11 +33,12 @@ void write_boundaries() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzz::enter_work_dir();
+  fuzz::make_work_dir();
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const fuzz::InWorkDir in_work_dir;
   const std::vector<std::string> args = arguments(data, size);
   write_boundaries();
   std::istringstream in;
@@ -47,6 +48,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   run_tool(state, err, [&] {
     if (!kelpan::parse_command_line(state, args)) kelpan::usage_stop(state);
   });
-  fuzz::clear_work_dir();
   return 0;
 }

@@ -14,11 +14,12 @@
 using namespace vorn;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzz::enter_work_dir();
+  fuzz::make_work_dir();
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const fuzz::InWorkDir in_work_dir;
   fuzz::write_file("OUT.VRN", fuzz::as_text(data, size));
   std::istringstream in;
   std::ostringstream out, err;
@@ -36,6 +37,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     close_script(state);
   });
   state.script.reset();
-  fuzz::clear_work_dir();
   return 0;
 }

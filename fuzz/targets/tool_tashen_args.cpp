@@ -33,11 +33,12 @@ void write_boundaries() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzz::enter_work_dir();
+  fuzz::make_work_dir();
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const fuzz::InWorkDir in_work_dir;
   const std::vector<std::string> args = arguments(data, size);
   write_boundaries();
   std::istringstream in;
@@ -48,6 +49,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     tashen::read_sheet_roots(state);
     if (!tashen::parse_tashen_arguments(state, args)) tashen::usage_stop(state);
   });
-  fuzz::clear_work_dir();
   return 0;
 }
