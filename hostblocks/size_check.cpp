@@ -19,8 +19,8 @@ bool usable_header_coordinates(const RasterHeader& header) {
   return true;
 }
 
-void require_usable_coordinates(RunState& state, const RasterHeader& header,
-                                std::string_view name, std::string_view fatal_text) {
+void require_usable_coordinates(RunState& state, const RasterHeader& header, std::string_view name,
+                                std::string_view fatal_text) {
   if (usable_header_coordinates(header)) return;
   fatal_message(state, std::string(fatal_text) + ": the header of VORN file=" + std::string(name) +
                            " holds a coordinate that is not a number or beyond 1e9 m");

@@ -15,8 +15,8 @@ inline constexpr double kMaxHeaderCoordinate = 1.0e9;
 // All four centre coordinates finite and within kMaxHeaderCoordinate of zero.
 bool usable_header_coordinates(const RasterHeader& header);
 // Stops with `fatal_text` and the file's name unless usable_header_coordinates.
-void require_usable_coordinates(RunState& state, const RasterHeader& header,
-                                std::string_view name, std::string_view fatal_text);
+void require_usable_coordinates(RunState& state, const RasterHeader& header, std::string_view name,
+                                std::string_view fatal_text);
 
 void verify_file_size(RunState& state, std::string_view name);
 void verify_all_file_sizes(RunState& state);

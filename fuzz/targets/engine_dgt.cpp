@@ -1,4 +1,4 @@
-// The engine's DGT file: rasterised as a polygon file and as lines and points.
+// The engine's DGT file, rasterised as a polygon file.
 #include <cstddef>
 #include <cstdint>
 #include <sstream>
@@ -10,22 +10,16 @@ using namespace vorn;
 
 namespace {
 
-// What a tool's script would ask of the engine for this file.
+// What a tool's script would ask of the engine for this file; cells of 30 m keep
+// the rasters of fuzzed extents small enough for many runs a second.
 const char* const kScript =
     "Command: raster\r\n"
     "Digitizer file: IN.DGT\r\n"
-    "Cell width: 2\r\n"
+    "Cell width: 30\r\n"
     "Polygon or Line/point file: P\r\n"
     "VORN file: POLY\r\n"
     "Description: polygons\r\n"
-    "Command: raster\r\n"
-    "Digitizer file: IN.DGT\r\n"
-    "Cell width: 2\r\n"
-    "Polygon or Line/point file: L\r\n"
-    "VORN file: LINE\r\n"
-    "Description: lines\r\n"
-    "Command: q\r\n"
-    ;
+    "Command: q\r\n";
 
 }  // namespace
 

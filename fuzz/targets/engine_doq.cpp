@@ -26,8 +26,7 @@ const char* const kScript =
     "Doq File Name: O4509501.NWC\r\n"
     "New VORN file: t$2.vrn\r\n"
     "Datum (83 or 27): 27\r\n"
-    "Command: q\r\n"
-    ;
+    "Command: q\r\n";
 
 }  // namespace
 

@@ -11,7 +11,8 @@ using namespace vorn;
 
 namespace {
 
-// What a tool's script would ask of the engine for this file.
+// What a tool's script would ask of the engine for this file; cells of 30 m keep
+// the rasters of fuzzed extents small enough for many runs a second.
 const char* const kScript =
     "Command: imp\r\n"
     "VORN7 file type: 2\r\n"
@@ -20,12 +21,11 @@ const char* const kScript =
     "DGT file: PARK.DGT\r\n"
     "Command: raster\r\n"
     "Digitizer file: PARK.DGT\r\n"
-    "Cell width: 2\r\n"
+    "Cell width: 30\r\n"
     "Polygon or Line/point file: P\r\n"
     "VORN file: TMP$RAST\r\n"
     "Description: boundary\r\n"
-    "Command: q\r\n"
-    ;
+    "Command: q\r\n";
 
 }  // namespace
 

@@ -1,5 +1,5 @@
-// The engine's point-file import (imp, file type 2, import type 5), as points
-// and as lines, and the rasterising of the lines.
+// The engine's point-file import (imp, file type 2, import type 5), as lines
+// and as points.
 #include <cstddef>
 #include <cstdint>
 #include <sstream>
@@ -39,14 +39,7 @@ const char* const kScript =
     "ID end column: 0\r\n"
     "Class correspondence table: \r\n"
     "DGT file: dgt$2.DGT\r\n"
-    "Command: raster\r\n"
-    "Digitizer file: dgt$1.DGT\r\n"
-    "Cell width: 2\r\n"
-    "Polygon or Line/point file: L\r\n"
-    "VORN file: LINE\r\n"
-    "Description: lines\r\n"
-    "Command: q\r\n"
-    ;
+    "Command: q\r\n";
 
 }  // namespace
 

@@ -11,7 +11,8 @@ using namespace vorn;
 
 namespace {
 
-// What a tool's script would ask of the engine for this file.
+// What a tool's script would ask of the engine for this file; cells of 30 m keep
+// the rasters of fuzzed extents small enough for many runs a second.
 const char* const kScript =
     "Command: imp\r\n"
     "VORN7 file type: 1\r\n"
@@ -19,14 +20,13 @@ const char* const kScript =
     "Shape file: PARK.SHP\r\n"
     "New VORN file: TMP$RAST\r\n"
     "Description: \r\n"
-    "Vorn file cell size: 2\r\n"
+    "Vorn file cell size: 30\r\n"
     "Command: imp\r\n"
     "VORN7 file type: 2\r\n"
     "Import file type: 6\r\n"
     "SHAPE file: PARK.SHP\r\n"
     "DGT file: PARK.DGT\r\n"
-    "Command: q\r\n"
-    ;
+    "Command: q\r\n";
 
 }  // namespace
 

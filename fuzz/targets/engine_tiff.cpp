@@ -19,8 +19,7 @@ const char* const kScript =
     "TIFF File: IN.TIF\r\n"
     "New VORN file: t$1.vrn\r\n"
     "Description: sheet\r\n"
-    "Command: q\r\n"
-    ;
+    "Command: q\r\n";
 
 }  // namespace
 

@@ -37,8 +37,7 @@ const char* const kScript =
     "New TIFF file: OUT.TIF\r\n"
     "Color file: bw256\r\n"
     "Command: head,IN.VRN 1,1,,,,,,,255\r\n"
-    "Command: q\r\n"
-    ;
+    "Command: q\r\n";
 
 }  // namespace
 
