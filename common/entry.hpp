@@ -1,7 +1,8 @@
 #pragma once
 // A tool's entry point: runs the pipeline and turns the ways a run ends into
-// the exit code (fatal stop: "Press ENTER to continue..." and 0; run-time
-// error: the report on stderr and its number).
+// the exit code (completed: 0; fatal stop: "Press ENTER to continue..." and
+// 1; immediate stop: 1; run-time error: the report on stderr and its
+// number). A run that does not complete gets its previous result back.
 #include <functional>
 #include <iosfwd>
 

@@ -6,6 +6,7 @@
 
 #include <array>
 
+#include "common/previous_result.hpp"
 #include "platform/file.hpp"
 #include "platform/path.hpp"
 
@@ -81,7 +82,8 @@ void remove_temporary_files(RunState& state) {
       delete_file(name);
     }
   }
-  if (state.tool == Tool::tashen || state.output_type != 'E') delete_file(state.output_name);
+  if (state.tool == Tool::tashen || state.output_type != 'E')
+    free_result_name(state, state.output_name);
 }
 
 }  // namespace vorn

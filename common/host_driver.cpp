@@ -26,7 +26,7 @@ void host_check(RunState& state) {
   c.line("example:    SET CGIPATH=C:\\VORN7\\DEVICES");
   if (full) {
     c.line("Hint:  the CGIPATH variable must end with \\DEVICES");
-    throw ImmediateExit{0};
+    throw ImmediateExit{};
   }
   fatal_stop();
 }
@@ -50,7 +50,12 @@ void close_script_plain(RunState& state) {
 
 void run_host(RunState& state, std::string_view script_name) {
   state.console.flush();
-  run_program(host_program(state), script_name);
+  const ProgramEnd end = run_program(host_program(state), script_name);
+  // Status 1 is a command that failed with the script run to its end, which
+  // the scripts allow for; anything else left the host's work undone.
+  if (end.exited_with(0) || end.exited_with(1)) return;
+  fatal_message(
+      state, "The host vorn.exe failed running " + std::string(script_name) + ": " + end.cause());
 }
 
 }  // namespace vorn

@@ -24,7 +24,9 @@ void script_line(RunState& state, std::string_view text);
 void close_script(RunState& state);
 // Closes the script without the closing line (MORVIK's "Command: Q" script).
 void close_script_plain(RunState& state);
-// Runs the host on the script and waits; its outcome is not examined.
+// Runs the host on the script and waits. A host that could not be started,
+// was ended by a signal or exited with status 2 or more ends the run:
+// "The host vorn.exe failed running <script>: <cause>" and the fatal stop.
 void run_host(RunState& state, std::string_view script_name);
 
 }  // namespace vorn

@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "common/text.hpp"
+#include "platform/aside.hpp"
 #include "platform/console.hpp"
 #include "platform/file.hpp"
 
@@ -40,6 +42,13 @@ struct Corner {
 
 // Corners in the order north-east, north-west, south-west, south-east.
 using SheetCorners = std::array<Corner, 4>;
+
+// A name of the result that the run freed for the host, and the file it held.
+struct PreviousResultFile {
+  std::string name;
+  bool kept = false;  // a file was there, moved aside
+  AsideFile moved;
+};
 
 struct RunState {
   RunState(Tool tool, Console& console) : tool(tool), console(console) {}
@@ -80,15 +89,18 @@ struct RunState {
   SheetBox sheet_box;
   SheetCorners sheet_corners{};
   int16_t sheet_zone = 15;
+
+  // The previous result's files while the run makes the new ones.
+  std::vector<PreviousResultFile> previous_result;
 };
 
 // A fatal stop: unwinds to the entry point, which writes "Press ENTER to
-// continue...", waits for Enter and returns 0.
+// continue...", waits for Enter and returns 1.
 struct FatalStop {};
 
 // An end at once, without the Enter wait.
 struct ImmediateExit {
-  int code = 0;
+  int code = 1;
 };
 
 }  // namespace vorn

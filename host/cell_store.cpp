@@ -1,12 +1,15 @@
 #include "host/cell_store.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <string>
 #include <utility>
 
+#include "platform/errors.hpp"
 #include "platform/process.hpp"
 
 namespace vorn::host {
@@ -140,7 +143,14 @@ void CellStore::allocate(size_t count) {
       writable_.store(true, std::memory_order_release);
       return;
     }
-    // No room for a scratch file: the heap it is.
+    // A large raster on the heap would defeat the memory limit; the engine
+    // cannot go on without its room.
+    const int err = errno;
+    if (err == ENOMEM) throw std::bad_alloc();  // no room to map it
+    std::string dir = scratch_directory().empty() ? "the current directory" : scratch_directory();
+    throw RuntimeError(kDiskWriteError, "no disk room for a raster of " +
+                                            std::to_string(count + kHeaderRoom) + " bytes in " +
+                                            dir + ": " + std::strerror(err));
   }
   adopt(std::vector<uint8_t>(count));
 }

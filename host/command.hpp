@@ -11,6 +11,7 @@
 
 #include "host/progress.hpp"
 #include "host/raster.hpp"
+#include "platform/errors.hpp"
 
 namespace vorn::host {
 
@@ -18,6 +19,12 @@ class CommandError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
+
+// A failed write of a command's file, from the run-time error `e`: with no
+// disk room or past the file-size limit the engine cannot go on, so a disk
+// write error stays a run-time error (with `text` as its reason); any other
+// is the command's failure.
+[[noreturn]] void throw_write_failure(const RuntimeError& e, const std::string& text);
 
 // The answers of the current command, one script line each.
 class Dialogue {

@@ -17,6 +17,11 @@ std::map<std::string, CommandFn>& table() {
 
 }  // namespace
 
+void throw_write_failure(const RuntimeError& e, const std::string& text) {
+  if (e.code() == kDiskWriteError) throw RuntimeError(kDiskWriteError, text);
+  throw CommandError(text);
+}
+
 void register_command(std::string_view word, CommandFn fn) { table()[upper(word)] = std::move(fn); }
 
 const CommandFn* find_command(std::string_view word) {

@@ -6,6 +6,7 @@
 
 #include "host/command.hpp"
 #include "host/coordinates.hpp"
+#include "host/temporaries.hpp"
 #include "platform/errors.hpp"
 #include "platform/file.hpp"
 
@@ -126,20 +127,21 @@ void write_dgt(std::string_view dos_name, const DgtFile& file) {
       put(bytes, encode(y, file.south, name));
     }
   }
-  // Everything is encoded before the file is created, and a failed write
-  // removes it again: no partial DGT file is left under the name.
+  // Everything is encoded before the file is written, under a temporary name
+  // renamed when complete: no partial DGT file is ever under the name.
+  const std::string temporary = temporary_name(dos_name);
   try {
-    File out = File::open(dos_name, File::Mode::create);
     try {
+      File out = File::open(temporary, File::Mode::create);
       out.write(bytes.data(), bytes.size());
       out.close();
+      rename_file(temporary, dos_name);
     } catch (...) {
-      out = File();
-      remove_file(dos_name);
+      discard_temporary(temporary);
       throw;
     }
   } catch (const RuntimeError& e) {
-    throw CommandError("DGT file " + name + " cannot be written: " + e.reason());
+    throw_write_failure(e, "DGT file " + name + " cannot be written: " + e.reason());
   }
 }
 

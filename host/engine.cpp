@@ -9,12 +9,14 @@
 #include <new>
 #include <optional>
 #include <ostream>
+#include <stdexcept>
 
 #include "common/format.hpp"
 #include "host/engine_commands.hpp"
 #include "host/import_commands.hpp"
 #include "host/progress_meter.hpp"
 #include "host/script_dialogue.hpp"
+#include "host/temporaries.hpp"
 #include "host/workspace.hpp"
 #include "platform/errors.hpp"
 #include "platform/file.hpp"
@@ -67,13 +69,14 @@ void register_all_commands() {
 }
 
 int run_script_text(const std::string& text, const std::string& host_dir, std::ostream& out,
-                    std::ostream& err, bool terminal) {
+                    std::ostream& err, bool terminal, const std::string& script_name) {
   std::vector<std::string> lines = split_script_lines(text);
   DiskWorkspace workspace;
   const size_t limit = engine_memory_limit();
   limit_engine_memory(limit);
   bool failed = false;
   bool ended = false;
+  bool halted = false;
   auto report = [&](const std::string& word, int line, const std::string& reason) {
     err << (word.empty() ? std::string("script") : word) << ": " << reason << " (script line "
         << line << ")" << std::endl;
@@ -120,13 +123,27 @@ int run_script_text(const std::string& text, const std::string& host_dir, std::o
       failure = e.what();
     } catch (const RuntimeError& e) {
       failure = e.reason();
+      halted = e.code() == kDiskWriteError;
     } catch (const std::bad_alloc&) {
       failure = "not enough memory";
+      halted = true;
+    } catch (const std::logic_error& e) {
+      failure = std::string("internal error: ") + e.what();
+      halted = true;
     } catch (const std::exception& e) {
       failure = e.what();
+    } catch (...) {
+      failure = "internal error";
+      halted = true;
     }
     if (meter) meter->finish();
     if (!ok) report(word, dialogue.line_number(), failure);
+    if (halted) {
+      // Nothing more can be made: no command runs and no result is written.
+      err << "vorn.exe: " << script_name << " stopped at line " << dialogue.line_number() << ": "
+          << failure << std::endl;
+      return kEngineCannotGoOn;
+    }
     size_t after = dialogue.position();
     if (ok) {
       double seconds =
@@ -154,30 +171,36 @@ int run_script_text(const std::string& text, const std::string& host_dir, std::o
   try {
     workspace.flush();
   } catch (const std::exception& e) {
-    report("q", static_cast<int>(lines.size()), e.what());
+    const std::string reason =
+        dynamic_cast<const std::bad_alloc*>(&e) != nullptr ? "not enough memory" : e.what();
+    report("q", static_cast<int>(lines.size()), reason);
+    err << "vorn.exe: " << script_name << ": the results could not be written: " << reason
+        << std::endl;
+    return kEngineCannotGoOn;
   }
-  return failed ? 1 : 0;
+  return failed ? kEngineCommandFailed : kEngineCompleted;
 }
 
 int run_engine(const std::vector<std::string>& args, const std::string& host_dir, std::ostream& out,
                std::ostream& err, bool terminal) {
   if (args.size() != 1) {
     err << "vorn.exe: usage: vorn.exe <script file>" << std::endl;
-    return 1;
+    return kEngineCannotGoOn;
   }
+  remove_stale_temporaries(".");
   std::string text;
   try {
     if (!file_readable(args[0])) {
       err << "vorn.exe: script " << args[0] << " not found" << std::endl;
-      return 1;
+      return kEngineCannotGoOn;
     }
     text = read_whole_file(args[0]);
   } catch (const RuntimeError& e) {
     err << "vorn.exe: script " << args[0] << " could not be read: " << e.reason() << std::endl;
-    return 1;
+    return kEngineCannotGoOn;
   }
   register_all_commands();
-  return run_script_text(text, host_dir, out, err, terminal);
+  return run_script_text(text, host_dir, out, err, terminal, args[0]);
 }
 
 std::string own_directory() {

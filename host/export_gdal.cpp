@@ -9,6 +9,7 @@
 #include "common/format.hpp"
 #include "host/command.hpp"
 #include "host/exports.hpp"
+#include "host/temporaries.hpp"
 #include "platform/errors.hpp"
 #include "platform/file.hpp"
 #include "platform/mapped_file.hpp"
@@ -39,7 +40,11 @@ void write_dataset(const char* driver_name, const Raster& r, const ColorTable* p
   if (driver == nullptr) throw CommandError(std::string("GDAL has no ") + driver_name + " driver");
   CPLErrorReset();
   Dataset ds(driver->Create(temporary.c_str(), r.columns, r.rows, 1, GDT_Byte, options));
-  if (!ds) throw CommandError("cannot create " + temporary + gdal_reason());
+  if (!ds) {
+    std::string reason = gdal_reason();
+    discard(temporary);
+    throw RuntimeError(kDiskWriteError, "cannot create " + temporary + reason);
+  }
   std::array<double, 6> transform{r.west_edge(), r.cell_width, 0, r.north_edge(), 0,
                                   -r.cell_height};
   bool ok = ds->SetGeoTransform(transform.data()) == CE_None;
@@ -72,34 +77,34 @@ void write_dataset(const char* driver_name, const Raster& r, const ColorTable* p
     std::string reason = gdal_reason();
     ds.reset();
     discard(temporary);
-    throw CommandError("cannot write " + temporary + reason);
+    throw RuntimeError(kDiskWriteError, "cannot write " + temporary + reason);
   }
   ds->FlushCache();
   ds.reset();
   if (CPLGetLastErrorType() >= CE_Failure) {
     std::string reason = gdal_reason();
     discard(temporary);
-    throw CommandError("cannot write " + temporary + reason);
+    throw RuntimeError(kDiskWriteError, "cannot write " + temporary + reason);
   }
 }
 
 void move_into_place(const std::string& from_host, const std::string& to_host) {
   if (std::rename(from_host.c_str(), to_host.c_str()) != 0) {
     discard(from_host);
-    throw CommandError("cannot rename " + from_host + " to " + to_host);
+    throw RuntimeError(kDiskWriteError, "cannot rename " + from_host + " to " + to_host);
   }
 }
 
 void write_text_lines(const std::string& dos_name, const std::vector<std::string>& lines) {
-  std::string temporary = dos_name + ".$$$";
+  std::string temporary = temporary_name(dos_name);
   try {
     File out = File::open(temporary, File::Mode::create);
     for (const std::string& line : lines) out.write_line(line);
     out.close();
     rename_file(temporary, dos_name);
   } catch (const RuntimeError& e) {
-    if (file_readable(temporary)) discard(host_path(temporary));
-    throw CommandError(e.reason());
+    discard_temporary(temporary);
+    throw RuntimeError(kDiskWriteError, e.reason());
   }
 }
 
@@ -111,9 +116,14 @@ void export_geotiff(const Raster& r, const ColorTable& colors, const std::string
   const char* options[] = {"PROFILE=GDALGeoTIFF", nullptr};
   write_dataset("GTiff", r, &colors, temporary, const_cast<char**>(options));
   // The world file names the centre of the north-west cell.
-  write_text_lines(with_extension(dos_name, "TFW"),
-                   {fixed(r.cell_width, 1, 10), fixed(0, 1, 10), fixed(0, 1, 10),
-                    fixed(-r.cell_height, 1, 10), fixed(r.left_x, 1, 10), fixed(r.top_y, 1, 10)});
+  try {
+    write_text_lines(with_extension(dos_name, "TFW"),
+                     {fixed(r.cell_width, 1, 10), fixed(0, 1, 10), fixed(0, 1, 10),
+                      fixed(-r.cell_height, 1, 10), fixed(r.left_x, 1, 10), fixed(r.top_y, 1, 10)});
+  } catch (...) {
+    discard(temporary);
+    throw;
+  }
   move_into_place(temporary, target);
 }
 
@@ -137,7 +147,7 @@ void export_erdas(const Raster& r, const ColorTable& colors, const std::string& 
       trailer[8 * kRecord + 4 * v + b] =
           static_cast<unsigned char>((histogram[v] >> (8 * b)) & 0xff);
   std::string trl = with_extension(dos_name, "TRL");
-  std::string trl_temporary = trl + ".$$$";
+  std::string trl_temporary = temporary_name(trl);
   try {
     File out = File::open(trl_temporary, File::Mode::create);
     out.write(trailer.data(), trailer.size());
@@ -147,7 +157,7 @@ void export_erdas(const Raster& r, const ColorTable& colors, const std::string& 
     discard(host_path(trl_temporary));
     discard(temporary);
     discard(temporary + ".aux.xml");
-    throw CommandError(e.reason());
+    throw RuntimeError(kDiskWriteError, e.reason());
   }
   move_into_place(temporary, target);
   VSIStatBufL stat;

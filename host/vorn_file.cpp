@@ -8,6 +8,7 @@
 #include "common/raster_header.hpp"
 #include "host/command.hpp"
 #include "host/coordinates.hpp"
+#include "host/temporaries.hpp"
 #include "platform/errors.hpp"
 #include "platform/file.hpp"
 
@@ -126,7 +127,7 @@ Raster read_vorn(std::string_view dos_name, long long* file_size) {
 
 void write_vorn(std::string_view dos_name, const Raster& r) {
   std::string name(dos_name);
-  std::string temporary = name + ".$$$";
+  std::string temporary = temporary_name(name);
   try {
     {
       File out = File::open(temporary, File::Mode::create);
@@ -137,13 +138,11 @@ void write_vorn(std::string_view dos_name, const Raster& r) {
     }
     rename_file(temporary, name);
   } catch (const RuntimeError& e) {
-    if (file_readable(temporary)) {
-      try {
-        remove_file(temporary);
-      } catch (const RuntimeError&) {
-      }
-    }
-    throw CommandError("raster " + name + " could not be written: " + e.reason());
+    discard_temporary(temporary);
+    throw_write_failure(e, "raster " + name + " could not be written: " + e.reason());
+  } catch (...) {
+    discard_temporary(temporary);
+    throw;
   }
 }
 
@@ -161,7 +160,7 @@ void write_vorn_header(std::string_view dos_name, const Raster& r) {
     out.write(header.data(), header.size());
     out.close();
   } catch (const RuntimeError& e) {
-    throw CommandError("raster " + name + " could not be written: " + e.reason());
+    throw_write_failure(e, "raster " + name + " could not be written: " + e.reason());
   }
 }
 

@@ -158,6 +158,8 @@ void DiskWorkspace::flush() {
       write(*to_write[n]);
     } catch (const CommandError& error) {
       errors[n] = error.what();
+    } catch (const RuntimeError& error) {
+      errors[n] = error.reason();
     }
   });
   std::string failures;
@@ -206,7 +208,7 @@ void DiskWorkspace::trim(size_t limit) {
       if (e.dirty) {
         try {
           write(e);
-        } catch (const CommandError&) {
+        } catch (const std::exception&) {
           return;  // kept in memory; flush reports the failure
         }
       }

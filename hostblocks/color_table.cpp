@@ -74,6 +74,10 @@ void create_color_table(RunState& state) {
       state.console.line();
       state.console.line("FATAL ERROR ****  Could not create COLOR sub-directory  ***");
       state.console.line(directory);
+      // The directory is there but the table cannot be made in it (an engine
+      // installed read-only): say so, the line above would mislead.
+      if (is_directory(directory))
+        state.console.line("It exists, but the color file cannot be written there: " + path);
       fatal_stop();
     }
     file = File::open(path, File::Mode::create);

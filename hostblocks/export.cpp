@@ -2,6 +2,7 @@
 
 #include "common/frame.hpp"
 #include "common/host_driver.hpp"
+#include "common/previous_result.hpp"
 
 namespace vorn {
 
@@ -28,9 +29,9 @@ std::string export_name(const RunState& state, std::string_view extension) {
 
 void export_erdas(RunState& state) {
   const std::string gis = export_name(state, "GIS");
-  delete_file(gis);
-  // MORVIK's exports leave the Erdas trailer beside the GIS file.
-  if (state.tool == Tool::morvik) delete_file(export_name(state, "TRL"));
+  free_result_name(state, gis);
+  // The host leaves the Erdas trailer beside the GIS file.
+  free_result_name(state, export_name(state, "TRL"));
   export_head(state, '2');
   script_line(state, "New Erdas file: " + gis);
   script_line(state, color_line(state));
@@ -39,7 +40,9 @@ void export_erdas(RunState& state) {
 
 void export_tiff(RunState& state) {
   const std::string tif = export_name(state, "TIF");
-  delete_file(tif);
+  free_result_name(state, tif);
+  // The host leaves the world file beside the TIFF file.
+  free_result_name(state, export_name(state, "TFW"));
   export_head(state, '6');
   script_line(state, "New TIFF file: " + tif);
   script_line(state, color_line(state));

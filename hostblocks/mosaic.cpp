@@ -5,6 +5,7 @@
 
 #include "common/frame.hpp"
 #include "common/host_driver.hpp"
+#include "common/previous_result.hpp"
 #include "hostblocks/blocks.hpp"
 
 namespace vorn {
@@ -45,7 +46,7 @@ void align_quarter_quads(RunState& state) {
 
 void mosaic_quarter_quads(RunState& state) {
   align_quarter_quads(state);
-  delete_file(state.output_name);
+  free_result_name(state, state.output_name);
   delete_file("basefile.vrn");
   const int n = state.sheet_count;
   script_line(state, "Command: rename");

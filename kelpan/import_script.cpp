@@ -40,7 +40,7 @@ void ingest_quarter_quads(KelpanState& state) {
       state.console.line();
       state.console.line("How did it get this far?");
       state.console.line("tmpname=" + image + " image_file=" + image_path);
-      throw ImmediateExit{0};
+      throw ImmediateExit{};
     }
     image_path = *found;
     script_line(state, "Doq File Name: " + image_path);

@@ -17,7 +17,7 @@ constexpr size_t kArgumentCount = 7;
   c.line("USAGE: MORVIK <in file> <out file> <CD Drive> <Datum (27 or 83)>");
   c.line("<Output Type: Vorn/Gis-erdas/Tiff)) <Clip Y/N> <buffer in meters)");
   c.line("EXAMPLE: MORVIK PARK PARKDRG E 27 T Y 10");
-  throw ImmediateExit{0};
+  throw ImmediateExit{};
 }
 
 void complain(MorvikState& state, const std::string& message, const std::string& argument) {

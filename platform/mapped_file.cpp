@@ -73,7 +73,7 @@ class Registry {
   }
   // Keeps a dropped scratch file for use again; false when it is too small.
   bool pool_put(std::unique_ptr<MappedFile::Region>& region) {
-    if (region->size < kPoolMinBytes) return false;
+    if (region->size < kPoolMinBytes || region->base == nullptr) return false;
     std::vector<std::unique_ptr<MappedFile::Region>> evicted;
     {
       std::lock_guard<std::mutex> hold(pool_mutex_);
@@ -251,27 +251,43 @@ MappedFile& MappedFile::operator=(MappedFile&& other) noexcept {
 }
 
 std::optional<MappedFile> MappedFile::scratch(std::string_view dos_dir, size_t size) {
-  if (size == 0) return std::nullopt;
+  if (size == 0) {
+    errno = EINVAL;
+    return std::nullopt;
+  }
   std::string dir = dos_dir.empty() ? std::string(".") : host_path(dos_dir);
-  auto region = std::make_unique<Region>();
   bool can_publish = false;
-  region->fd = unnamed_file(dir, can_publish);
-  if (region->fd < 0) return std::nullopt;
+  int fd = unnamed_file(dir, can_publish);
+  if (fd < 0) return std::nullopt;
+  // Until it is mapped the file is only a descriptor, closed here on
+  // failure: a scratch file without its mapping must never reach the pool.
+  auto fail = [fd](int err) {
+    ::close(fd);
+    errno = err;
+    return std::nullopt;
+  };
+  // Reserving the blocks now makes the first write of each page far cheaper
+  // than allocating it then, and a full disk or the file-size limit shows
+  // here, not as a fault on some later write through the mapping.
+  int err = posix_fallocate(fd, 0, static_cast<off_t>(size));
+  if (err == EOPNOTSUPP || err == ENOSYS || err == EINVAL) {
+    // A file system that cannot reserve: a sparse file it is.
+    if (::ftruncate(fd, static_cast<off_t>(size)) != 0) return fail(errno);
+  } else if (err != 0) {
+    return fail(err);
+  }
+  uint8_t* base = map_fd(fd, size, true);
+  if (base == nullptr) return fail(errno);
   MappedFile file;
-  file.region_ = std::move(region);
+  file.region_ = std::make_unique<Region>();
   Region& r = *file.region_;
+  r.fd = fd;
+  r.base = base;
   r.size = size;
   r.writable = true;
   r.unnamed = true;
   r.linkable = can_publish;
   r.dir = dir;
-  // Reserving the blocks now makes the first write of each page far cheaper
-  // than allocating it then; without the call the file is sparse.
-  int err = posix_fallocate(r.fd, 0, static_cast<off_t>(size));
-  if (err == ENOSPC) return std::nullopt;
-  if (err != 0 && ::ftruncate(r.fd, static_cast<off_t>(size)) != 0) return std::nullopt;
-  r.base = map_fd(r.fd, size, true);
-  if (r.base == nullptr) return std::nullopt;
   Registry::get().add(&r);
   return file;
 }

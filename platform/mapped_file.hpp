@@ -23,8 +23,9 @@ class MappedFile {
 
   // A new file of `size` bytes, all zero, in the directory `dos_dir` (empty:
   // the current one), that no name refers to and that disappears with the
-  // mapping. Its disk room is reserved at once. nullopt when the directory
-  // cannot hold it (no such directory, read-only, disk full).
+  // mapping. Its disk room is reserved at once. nullopt, with errno saying
+  // why, when the directory cannot hold it (no such directory, read-only,
+  // disk full, past the file-size limit).
   static std::optional<MappedFile> scratch(std::string_view dos_dir, size_t size);
   // The same for a caller that writes every byte it uses: it may be a scratch
   // file dropped earlier in the directory, of at least `size` bytes (size()

@@ -45,7 +45,7 @@ std::string_view code_part(const std::string& code, size_t from, size_t count) {
   state.console.line();
   state.console.line("Fatal Error #" + std::to_string(number) + " in " + std::string(routine) +
                      " for: " + code);
-  if (stop_at_once) throw ImmediateExit{0};
+  if (stop_at_once) throw ImmediateExit{};
   fatal_stop();
 }
 

@@ -5,6 +5,10 @@
 //   <host dir>/record/argv-N.txt  its command-line arguments, one per line
 //   <host dir>/plan/run-N/*       copied into the current directory on run N
 //   <host dir>/plan/delete-N.txt  names (one per line) deleted from the current directory on run N
+//   <host dir>/plan/end-N.txt     how run N ends, after the above: "exit S" (status S),
+//                                 "signal S" (killed by signal S), or "interrupt" (SIGINT
+//                                 sent to the parent as well, as a console interrupt does)
+#include <signal.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -40,6 +44,21 @@ int main(int argc, char** argv) {
   while (std::getline(deletes, name)) {
     std::error_code ec;
     if (!name.empty()) fs::remove(name, ec);
+  }
+  std::ifstream end(host_dir / "plan" / ("end-" + std::to_string(n) + ".txt"));
+  std::string how;
+  int value = 0;
+  end >> how >> value;
+  if (how == "exit") return value;
+  if (how == "interrupt") {
+    kill(getppid(), SIGINT);
+    value = SIGINT;
+    how = "signal";
+  }
+  if (how == "signal") {
+    signal(value, SIG_DFL);
+    raise(value);
+    pause();
   }
   return 0;
 }

@@ -29,6 +29,10 @@ void plan_host_file(const std::string& host_dir, int run, const std::string& nam
   write_file(host_dir + "/plan/run-" + std::to_string(run) + "/" + name, contents);
 }
 
+void plan_host_end(const std::string& host_dir, int run, const std::string& how) {
+  write_file(host_dir + "/plan/end-" + std::to_string(run) + ".txt", how + "\n");
+}
+
 int recorded_host_runs(const std::string& host_dir) {
   int n = 0;
   while (file_exists(record_path(host_dir, "argv", n + 1, ".txt"))) ++n;

@@ -132,7 +132,7 @@ TEST_F(BoundaryArgument, BareNameWithoutAnyFile) {
     parse_boundary_argument(kelpan, "area");
     FAIL() << "no end";
   } catch (const ImmediateExit& e) {
-    EXPECT_EQ(e.code, 0);
+    EXPECT_EQ(e.code, 1);
   }
   EXPECT_EQ(out.str(), "\nFile not found AREA.DGT\n");
   for (Tool tool : {Tool::morvik, Tool::tashen}) {

@@ -32,7 +32,7 @@ Outcome run(Tool tool, const std::function<void(RunState&)>& pipeline,
   return r;
 }
 
-TEST(RunTool, FatalStopWaitsForEnterAndEndsWithZero) {
+TEST(RunTool, FatalStopWaitsForEnterAndEndsWithOne) {
   const struct {
     Tool tool;
     const char* out;
@@ -43,7 +43,7 @@ TEST(RunTool, FatalStopWaitsForEnterAndEndsWithZero) {
   };
   for (const auto& c : cases) {
     Outcome r = run(c.tool, [](RunState& s) { fatal_message(s, "message"); });
-    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.out, c.out);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.unread_input, "left over");  // exactly one line was read
@@ -53,12 +53,12 @@ TEST(RunTool, FatalStopWaitsForEnterAndEndsWithZero) {
 TEST(RunTool, FatalStopAtEndOfInputStillEnds) {
   Outcome r = run(
       Tool::kelpan, [](RunState&) { fatal_stop(); }, "");
-  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.code, 1);
   EXPECT_EQ(r.out, "\nPress ENTER to continue...");
 }
 
 TEST(RunTool, ImmediateExitEndsWithoutWaiting) {
-  for (int code : {0, 3}) {
+  for (int code : {1, 3}) {
     Outcome r = run(Tool::tashen, [code](RunState& s) {
       s.console.line("File not found PARK.DGT");
       throw ImmediateExit{code};
@@ -82,6 +82,11 @@ TEST(RunTool, RuntimeErrorIsReportedWithItsNumber) {
     EXPECT_EQ(r.err, "Runtime error " + std::to_string(code) + ": disk write error in vorn.vrc\n");
     EXPECT_EQ(r.unread_input, "typed");
   }
+}
+
+TEST(RunTool, ImmediateStopsEndWithOne) {
+  Outcome r = run(Tool::kelpan, [](RunState&) { throw ImmediateExit{}; });
+  EXPECT_EQ(r.code, 1);
 }
 
 TEST(RunTool, NormalEndIsZero) {

@@ -9,6 +9,7 @@
 #include <set>
 #include <sstream>
 
+#include "common/previous_result.hpp"
 #include "platform/errors.hpp"
 #include "testsupport/support.hpp"
 
@@ -231,6 +232,7 @@ TEST_F(CleanUp, TablesOfTheThreeTools) {
     s.output_type = c.output_type;
     s.sheet_count = c.sheet_count;
     remove_temporary_files(s);
+    drop_previous_result(s);  // as a completed run does
     std::set<std::string> expected = universe_;
     for (const auto& n : c.removed) expected.erase(n);
     EXPECT_EQ(remaining(), expected) << c.what;
@@ -251,6 +253,7 @@ TEST_F(CleanUp, NamesMatchWithoutRegardToCase) {
   s.output_type = 'G';
   s.sheet_count = 1;
   remove_temporary_files(s);
+  drop_previous_result(s);
   EXPECT_TRUE(list_dir(other.path()).empty());
 }
 

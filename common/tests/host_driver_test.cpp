@@ -6,7 +6,9 @@
 
 #include <filesystem>
 #include <sstream>
+#include <vector>
 
+#include "common/frame.hpp"
 #include "platform/errors.hpp"
 #include "testsupport/recording_host.hpp"
 #include "testsupport/support.hpp"
@@ -100,7 +102,7 @@ TEST_F(HostCheck, MissingHostBlockPerTool) {
       host_check(s);
     } catch (const ImmediateExit& e) {
       immediate = true;
-      EXPECT_EQ(e.code, 0);
+      EXPECT_EQ(e.code, 1);
     } catch (const FatalStop&) {
       fatal = true;
     }
@@ -187,11 +189,52 @@ TEST_F(Scripts, RunHostGivesTheScriptNameAlone) {
   EXPECT_EQ(test::recorded_script(tmp_ / "host", 1), "Command: imp\r\nCommand: q\r\n");
 }
 
-TEST_F(Scripts, RunHostDoesNotExamineAMissingHost) {
+struct HostEnd {
+  const char* plan;  // the recording host's end; "" for a normal one
+  bool goes_on;
+  const char* cause;
+};
+
+// Status 0 and 1 let the run go on; a signal, status 2 or more, or a host
+// that cannot be started make the fatal stop with the cause.
+TEST_F(Scripts, RunHostStopsWhenTheHostFailed) {
+  const std::vector<HostEnd> cases = {
+      {"", true, ""},
+      {"exit 1", true, ""},
+      {"exit 2", false, "exit status 2"},
+      {"exit 101", false, "exit status 101"},
+      {"signal 9", false, "SIGKILL"},
+      {"signal 11", false, "SIGSEGV"},
+      {"interrupt", false, "SIGINT"},
+  };
+  for (const HostEnd& c : cases) {
+    SCOPED_TRACE(c.plan);
+    TempDir dir;
+    test::install_recording_host(dir / "host");
+    if (*c.plan != '\0') test::plan_host_end(dir / "host", 1, c.plan);
+    ScopedEnv env("CGIPATH", dir / "host/DEVICES");
+    Captured cap;
+    RunState s(Tool::morvik, cap.console);
+    read_host_location(s);
+    if (c.goes_on) {
+      EXPECT_NO_THROW(run_host(s, "vorndoq2.vrc"));
+      EXPECT_EQ(cap.out.str(), "");
+    } else {
+      EXPECT_THROW(run_host(s, "vorndoq2.vrc"), FatalStop);
+      EXPECT_EQ(cap.out.str(),
+                std::string("\nThe host vorn.exe failed running vorndoq2.vrc: ") + c.cause + "\n");
+    }
+    EXPECT_EQ(test::recorded_host_runs(dir / "host"), 1);
+  }
+}
+
+TEST_F(Scripts, RunHostStopsWhenTheHostCannotStart) {
   RunState s(Tool::kelpan, cap_.console);
   set_host_dir(s, tmp_ / "nowhere/DEVICES");
-  EXPECT_NO_THROW(run_host(s, "vorn.vrc"));
-  EXPECT_EQ(cap_.out.str(), "");
+  EXPECT_THROW(run_host(s, "vorn.vrc"), FatalStop);
+  EXPECT_EQ(cap_.out.str(),
+            "\nThe host vorn.exe failed running vorn.vrc: it could not be started (No such file or "
+            "directory)\n");
 }
 
 }  // namespace

@@ -197,10 +197,10 @@ TEST_F(Interpreter, RenameRefusesToOverwriteAndNamesIgnoreCase) {
   EXPECT_EQ(raster("c.vrn").rows, 4);
 }
 
-TEST(Engine, RefusesAMissingScriptOrExtraArguments) {
+TEST(Engine, RefusesAMissingScriptOrExtraArgumentsWithStatusTwo) {
   std::ostringstream out, err;
-  EXPECT_EQ(run_engine({}, "./", out, err), 1);
-  EXPECT_EQ(run_engine({"/nonexistent/x.vrc"}, "./", out, err), 1);
+  EXPECT_EQ(run_engine({}, "./", out, err), 2);
+  EXPECT_EQ(run_engine({"/nonexistent/x.vrc"}, "./", out, err), 2);
   EXPECT_NE(err.str().find("not found"), std::string::npos);
 }
 

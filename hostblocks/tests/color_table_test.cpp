@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -124,6 +126,33 @@ TEST(CreateColorTable, DirectoryThatCannotBeMadeIsFatal) {
             "Creating directory=missing\\deeper\\color\n\n"
             "FATAL ERROR ****  Could not create COLOR sub-directory  ***\n"
             "missing\\deeper\\color\n");
+}
+
+// An installed engine's color directory that the user cannot write: the
+// usual message stays, and one more line says the directory is there.
+const char* const kUnwritableDirectoryMessage =
+    "Creating directory=host/color\n\n"
+    "FATAL ERROR ****  Could not create COLOR sub-directory  ***\n"
+    "host/color\n"
+    "It exists, but the color file cannot be written there: host/color\\drg.clr\n";
+
+TEST(CreateColorTable, TableNameTakenByADirectoryIsFatal) {
+  ScriptFixture f(Tool::morvik);
+  test::make_dirs(f.dir / "host/color/drg.clr");
+  f.state.host_dir = std::string_view("host/");
+  EXPECT_THROW(create_color_table(f.state), FatalStop);
+  EXPECT_EQ(f.out(), kUnwritableDirectoryMessage);
+}
+
+TEST(CreateColorTable, ReadOnlyColorDirectoryIsFatal) {
+  if (geteuid() == 0) GTEST_SKIP() << "permission bits do not deny root";
+  ScriptFixture f(Tool::morvik);
+  test::make_dirs(f.dir / "host/color");
+  ASSERT_EQ(chmod((f.dir / "host/color").c_str(), 0555), 0);
+  f.state.host_dir = std::string_view("host/");
+  EXPECT_THROW(create_color_table(f.state), FatalStop);
+  EXPECT_EQ(f.out(), kUnwritableDirectoryMessage);
+  chmod((f.dir / "host/color").c_str(), 0755);
 }
 
 }  // namespace

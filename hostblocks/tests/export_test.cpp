@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "common/previous_result.hpp"
 #include "hostblocks/tests/script_fixture.hpp"
 #include "platform/file.hpp"
 
@@ -72,22 +73,24 @@ TEST(Export, BlocksPerToolAndType) {
   }
 }
 
-struct DeleteCase {
+struct FreeCase {
   Tool tool;
   bool erdas;
-  std::vector<std::string> deleted;
+  std::vector<std::string> freed;
   std::vector<std::string> kept;
 };
 
-TEST(Export, DeletesAnEarlierResultWhileWriting) {
-  const std::vector<DeleteCase> cases = {
-      {Tool::morvik, true, {"PARK.GIS", "PARK.TRL"}, {"PARK.TIF"}},
-      {Tool::kelpan, true, {"PARK.GIS"}, {"PARK.TRL", "PARK.TIF"}},
-      {Tool::tashen, false, {"PARK.TIF"}, {"PARK.GIS", "PARK.TRL"}},
+// The export frees the names the host writes; the files move aside until the
+// run ends, and go when it completes.
+TEST(Export, FreesTheResultNamesWhileWriting) {
+  const std::vector<FreeCase> cases = {
+      {Tool::morvik, true, {"PARK.GIS", "PARK.TRL"}, {"PARK.TIF", "PARK.TFW"}},
+      {Tool::kelpan, true, {"PARK.GIS", "PARK.TRL"}, {"PARK.TIF", "PARK.TFW"}},
+      {Tool::tashen, false, {"PARK.TIF", "PARK.TFW"}, {"PARK.GIS", "PARK.TRL"}},
   };
-  for (const DeleteCase& c : cases) {
+  for (const FreeCase& c : cases) {
     ScriptFixture f(c.tool);
-    for (const char* name : {"park.gis", "PARK.TRL", "Park.Tif"})
+    for (const char* name : {"park.gis", "PARK.TRL", "Park.Tif", "park.tfw"})
       test::write_file(f.dir / name, "x");
     f.state.output_name = std::string_view("PARK.VRN");
     f.open();
@@ -96,8 +99,10 @@ TEST(Export, DeletesAnEarlierResultWhileWriting) {
     else
       export_tiff(f.state);
     f.script();
-    for (const auto& name : c.deleted) EXPECT_FALSE(file_readable(name)) << name;
+    for (const auto& name : c.freed) EXPECT_FALSE(file_readable(name)) << name;
     for (const auto& name : c.kept) EXPECT_TRUE(file_readable(name)) << name;
+    drop_previous_result(f.state);
+    EXPECT_EQ(test::list_dir(f.dir.path()).size(), 2u + 1u);  // the kept ones and the script
   }
 }
 

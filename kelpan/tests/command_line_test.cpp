@@ -44,7 +44,7 @@ TEST_P(CommandLine, MessagesAndExitCode) {
   KelpanTree tree;
   tree.put("PARK.DGT", kOutsideBoundary);
   const auto result = tree.run(GetParam().args);
-  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.exit_code, 1);
   EXPECT_EQ(result.out, GetParam().out);
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(tree.host_runs(), 0);
@@ -127,7 +127,7 @@ TEST(HostCheck, MissingHostEndsAtOnceAfterTheColourTable) {
   test::make_dirs(tree.work("../empty"));
   const auto result =
       tree.run({"PARK", "OUT", "data", "2", "83", "E", "N"}, {{"CGIPATH", "../empty/DEVICES"}});
-  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.exit_code, 1);
   EXPECT_EQ(result.out,
             "Creating directory=../empty/color\n"
             "Creating color file=../empty/color\\bw256.clr\n"
@@ -231,7 +231,7 @@ TEST(OutputName, UncreatableOutputIsFatal) {
   KelpanTree tree;
   tree.put("PARK.DGT", kOutsideBoundary);
   const auto result = tree.run({"PARK", "nodir\\out", "data", "2", "83", "E", "N"});
-  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.exit_code, 1);
   EXPECT_EQ(result.out, kColorLines +
                             "\nYou do not have access to write the file: NODIR\\OUT.VRN\n"
                             "It must be a legal DOS 8.3 filename\n\nPress ENTER to continue...");
@@ -269,7 +269,7 @@ TEST(SizeCheck, WidthAndHeightLimitsInCells) {
     test::write_file(tree.host("color/bw256.clr"), "x");
     const auto result = tree.run({"PARK", "OUT", "data", "2", "83", "E", "N", "Y", c.buffer});
     EXPECT_EQ(result.out, c.out) << c.what;
-    EXPECT_EQ(result.exit_code, 0) << c.what;
+    EXPECT_EQ(result.exit_code, 1) << c.what;
   }
 }
 
@@ -279,7 +279,7 @@ TEST(QuadScan, MoreQuadsThanTheListHoldsIsFatal) {
   tree.put("PARK.DGT", test::dgt_text(0.0, 4700000.0, 1000000.0, 5600000.0));
   test::write_file(tree.host("color/bw256.clr"), "x");
   const auto result = tree.run({"PARK", "OUT", "data", "100", "83", "E", "N"});
-  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.exit_code, 1);
   EXPECT_EQ(result.out,
             "Checking to see which Quads intersect, be patient...\n"
             "\n"

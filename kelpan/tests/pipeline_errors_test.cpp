@@ -36,7 +36,7 @@ class OneQuarterQuad : public ::testing::Test {
 TEST_F(OneQuarterQuad, ImageMissingBesideItsHeaderEndsAtOnce) {
   tree_.put_quarter_quad("data", "O4509257.NEH", box_, 15, false);
   const auto result = tree_.run({"PARK", "OUT", "data", "2", "83", "E", "N"});
-  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.exit_code, 1);
   EXPECT_TRUE(ends_with(
       result.out,
       "O4509257.NEH  180000\n\nHow did it get this far?\ntmpname=O4509257.NEC image_file=\n"))
@@ -65,7 +65,7 @@ TEST_F(OneQuarterQuad, ImageReportNamesThePreviousEntrysImage) {
 TEST_F(OneQuarterQuad, RasterMissingAtTheSizeCheckIsFatal) {
   tree_.put_quarter_quad("data", "O4509257.NEH", box_);
   const auto result = tree_.run({"PARK", "OUT", "data", "2", "83", "E", "N"});
-  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.exit_code, 1);
   EXPECT_TRUE(ends_with(
       result.out,
       "\nFatal Error in verify_file_size for VORN file=t$1.vrn\n\nPress ENTER to continue..."))
@@ -81,7 +81,7 @@ TEST_F(OneQuarterQuad, MosaicMissingAtTheClipSizeCheckIsFatal) {
              test::consistent_raster(area_.west, area_.south, area_.east, area_.north, 2));
   const auto result = tree_.run({"PARK", "OUT", "data", "2", "83", "E", "Y"});
   // The mosaic step removed the probe's empty OUT.VRN and the host made none.
-  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.exit_code, 1);
   EXPECT_TRUE(ends_with(
       result.out,
       "\nFatal Error in verify_file_size for VORN file=OUT.VRN\n\nPress ENTER to continue..."))
@@ -139,9 +139,11 @@ TEST_F(OneQuarterQuad, CleanUpBeforeTheScriptsRemovesAnEarlierRunsFiles) {
         "t$2.vrn", "OUT.GIS"})
     tree_.put(name, "old");
   tree_.run({"PARK", "OUT", "data", "2", "83", "G", "N"});
-  // t$2 is beyond this run's one quarter quad; OUT.GIS is not a temporary file.
+  // t$2 is beyond this run's one quarter quad; OUT.GIS is not a temporary file;
+  // OUT.VRN is the probe's empty file, put back as the run did not complete.
   EXPECT_EQ(test::list_dir(tree_.work()),
-            (std::vector<std::string>{"OUT.GIS", "PARK.DGT", "data", "t$2.vrn", "vorndoq1.vrc"}));
+            (std::vector<std::string>{"OUT.GIS", "OUT.VRN", "PARK.DGT", "data", "t$2.vrn",
+                                      "vorndoq1.vrc"}));
 }
 
 TEST_F(OneQuarterQuad, OutputTypeERasterSurvivesTheFirstCleanUp) {
@@ -236,7 +238,7 @@ TEST(QuarterQuadLimit, MoreThan999QualifyingIsFatal) {
     }
   ASSERT_GT(links, 1000);
   const auto result = tree.run({"PARK", "OUT", "data", "10", "83", "E", "N"});
-  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.exit_code, 1);
   EXPECT_TRUE(
       ends_with(result.out, "\nAborting, " + std::to_string(links) +
                                 " Quarter Quads intersect, the most that can be used is 999\n\n"

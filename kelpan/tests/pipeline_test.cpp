@@ -231,7 +231,7 @@ void run_with_quarter_quads(int count, bool sliver_step) {
     }
   ASSERT_EQ(made, count);
   const auto result = tree.run({"PARK", "OUT", "data", "2", "83", "E", "N"});
-  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.exit_code, 1);
   EXPECT_EQ(
       result.out.find("getting rid of unneeded enclosed sliver quads...") != std::string::npos,
       sliver_step);

@@ -35,7 +35,7 @@ class MorvikCommandLine : public ::testing::Test {
       read_command_line(state, args);
       return "ok";
     } catch (const ImmediateExit& e) {
-      EXPECT_EQ(e.code, 0);
+      EXPECT_EQ(e.code, 1);
       return "usage";
     } catch (const FatalStop&) {
       return "fatal";
@@ -195,7 +195,7 @@ TEST_F(MorvikHostFirst, MissingHostStopsBeforeTheCommandLine) {
   std::istringstream in("\n");
   Console console(out, in, false);
   int code = run_morvik({"PARK", "OUT", "E", "28"}, console, err);
-  EXPECT_EQ(code, 0);
+  EXPECT_EQ(code, 1);
   EXPECT_EQ(out.str(),
             "\nFATAL ERROR ****   Could not find vorn.exe   ***\n"
             "This program uses the system environment variable CGIPATH\n"
@@ -211,7 +211,7 @@ TEST_F(MorvikHostFirst, UsageEndsWithoutTheEnterWait) {
   std::ostringstream out, err;
   std::istringstream in;
   Console console(out, in, false);
-  EXPECT_EQ(run_morvik({"PARK"}, console, err), 0);
+  EXPECT_EQ(run_morvik({"PARK"}, console, err), 1);
   EXPECT_EQ(out.str(), kUsage);
 }
 

@@ -88,7 +88,7 @@ TEST(MorvikStageStop, HeaderStagesWithoutTheOutputRaster) {
     r.plan(1, "dgt$1.dgt", kHeader + dgt_record(0, 5));
     r.plan(1, "dgt$2.dgt", kHeader + dgt_record(4, 0) + dgt_record(0, 3));
     auto result = r.run(c.args);
-    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.exit_code, c.runs == 3 ? 0 : 1);  // the TIFF export completes
     EXPECT_EQ(r.host_runs(), c.runs);
     EXPECT_EQ(tail(result.out, c.end.size()), c.end);
     EXPECT_FALSE(r.in_work("tmp$zone.vrn"));
@@ -111,7 +111,7 @@ TEST(MorvikStageStop, ShiftWithoutTheOutputRaster) {
   r.write_work("LOW.DGT", dgt_header(492000, 174000, 498000, 180000));
   r.plan(1, "dgt$1.dgt", kHeader);
   auto result = r.run({"low", "low", "E", "27", "E", "N", "0"});
-  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.exit_code, 1);
   const std::string end = "\nShifting of image...\n\nFatal Error in DATUM83\n" + kPressEnter;
   EXPECT_EQ(tail(result.out, end.size()), end);
 }
@@ -192,7 +192,7 @@ TEST(MorvikEarlyStop, ScanAndSizeFailures) {
     r.sheets(c.sheets);
     r.write_work("LIMIT.DGT", c.boundary);
     auto result = r.run(c.args, c.env);
-    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.exit_code, 1);
     EXPECT_EQ(result.out, c.console);
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(r.host_runs(), 0);
@@ -211,7 +211,7 @@ TEST_F(MorvikRun, TwoHundredSecondSheetIsRefused) {
   sheets(names);
   write_work("PARK.DGT", dgt_header(492000, 4874000, 498000, 4880000));
   auto result = run({"park", "out", "E", "27", "E", "N", "0"});
-  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.exit_code, 1);
   EXPECT_EQ(host_runs(), 0);
   const std::string end =
       "O44093A1200.TIF\nDetermining quardinates for: O44093A1201.TIF\n"
@@ -258,7 +258,7 @@ TEST(MorvikCommandStop, HostCheckAndUsageAsAProcess) {
     MorvikRequest r;
     r.write_work("PARK.DGT", kHeader);
     auto result = r.run(c.args, c.env);
-    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.exit_code, 1);
     EXPECT_EQ(result.out, c.console);
     EXPECT_EQ(r.host_runs(), 0);
   }

@@ -429,7 +429,7 @@ TEST_F(EndToEnd, StopsBeforeTheImageScript) {
     test::write_file(work("THEPOLY.DGT"), dgt_bytes(c.extent));
     place_sheets("100K", '2', {}, c.in_second);
     test::ProcessResult r = run(c.args, c.env);
-    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.out, c.console);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(host_runs(), c.host_runs);

@@ -112,7 +112,7 @@ TEST(SheetCoords, CodeWithoutDigitsIsFatalErrorFourOrFive) {
       fatal = true;
     } catch (const ImmediateExit& e) {
       at_once = true;
-      EXPECT_EQ(e.code, 0);
+      EXPECT_EQ(e.code, 1);
     }
     EXPECT_EQ(fatal, !c.at_once);
     EXPECT_EQ(at_once, c.at_once);
