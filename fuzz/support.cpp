@@ -3,6 +3,7 @@
 #include <cpl_error.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -114,7 +115,18 @@ int run_engine_script(const std::string& script) {
   host::register_all_commands();
   std::ostringstream out;
   std::ostringstream err;
-  return host::run_script_text(script, host_dir(), out, err);
+  const int status = host::run_script_text(script, host_dir(), out, err, false, "fuzz.vrc");
+  // The engine reports a fault of its own (a logic_error, an unknown
+  // exception) as an internal error and stops: for the fuzzer, a finding.
+  std::istringstream lines(err.str());
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("vorn.exe: fuzz.vrc stopped at line ") &&
+        line.find(": internal error") != std::string::npos) {
+      std::fprintf(stderr, "%s\n", err.str().c_str());
+      std::abort();
+    }
+  }
+  return status;
 }
 
 }  // namespace vorn::fuzz

@@ -47,7 +47,8 @@ std::string without_separators(std::string_view bytes);
 void write_file(const std::string& name, std::string_view bytes);
 
 // Runs the script through the engine's interpreter as vorn.exe does, output
-// and messages discarded; gives the engine's status.
+// and messages discarded; gives the engine's status. An internal error of the
+// engine aborts, so that libFuzzer keeps the input.
 int run_engine_script(const std::string& script);
 
 }  // namespace vorn::fuzz
