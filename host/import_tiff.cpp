@@ -68,10 +68,11 @@ Raster read_tiff(std::string_view dos_name) {
   if (gt[2] != 0 || gt[4] != 0 || !(gt[1] > 0) || !(gt[5] < 0)) {
     throw CommandError("TIFF " + name + " is not georeferenced north up");
   }
-  check_coordinate(gt[0], "TIFF " + name, "west edge");
-  check_coordinate(gt[3], "TIFF " + name, "north edge");
+  // The pixel size first: a world file's huge one also throws its edges out.
   check_coordinate(gt[1], "TIFF " + name, "pixel width");
   check_coordinate(gt[5], "TIFF " + name, "pixel height");
+  check_coordinate(gt[0], "TIFF " + name, "west edge");
+  check_coordinate(gt[3], "TIFF " + name, "north edge");
   const ZoneDatum where = georeferencing(handle, name);
   const int columns = GDALGetRasterXSize(handle);
   const int rows = GDALGetRasterYSize(handle);

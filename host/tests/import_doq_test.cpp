@@ -205,6 +205,15 @@ TEST(ImportDoq, BadImagesAreRefusedAndLeaveNoRaster) {
       {"unknown datum code", with(167, " 7"), "datum code"},
       {"not UTM", with(195, "  2"), "projection code"},
       {"records too short for the fields", with(150, "   300"), "cannot hold"},
+      // Numbers that read but lie beyond any map, and ones that do not read.
+      {"huge easting", with(2 * record + 288, "   0.10000000000000D+309"),
+       "header easting 1e+308 lies beyond"},
+      {"negative huge northing", with(2 * record + 312, "  -0.10000000000000D+11 "),
+       "header northing -10000000000 lies beyond"},
+      {"NaN northing", with(2 * record + 312, "                     NaN"), "northing"},
+      {"infinite pixel width", with(3 * record + 59, "         inf"), "pixel width"},
+      {"huge pixel height", with(3 * record + 71, "    1.0D+308"),
+       "header pixel height 1e+308 lies beyond"},
   };
   TempDir dir;
   ScopedCwd cwd(dir.path());
