@@ -2,6 +2,7 @@
 
 #include "common/frame.hpp"
 #include "platform/process.hpp"
+#include "platform/stale_temporaries.hpp"
 
 namespace vorn {
 
@@ -54,8 +55,17 @@ void run_host(RunState& state, std::string_view script_name) {
   // Status 1 is a command that failed with the script run to its end, which
   // the scripts allow for; anything else left the host's work undone.
   if (end.exited_with(0) || end.exited_with(1)) return;
+  // A killed host leaves the half of the file it was writing; no later run
+  // of it comes to remove it.
+  remove_stale_temporaries(".");
   fatal_message(
       state, "The host vorn.exe failed running " + std::string(script_name) + ": " + end.cause());
+}
+
+void require_host_result(RunState& state, std::string_view script_name, std::string_view result) {
+  if (file_exists(result)) return;
+  fatal_message(state, "The host vorn.exe failed running " + std::string(script_name) + ": " +
+                           std::string(result) + " was not made");
 }
 
 }  // namespace vorn

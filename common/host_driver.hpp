@@ -28,5 +28,9 @@ void close_script_plain(RunState& state);
 // was ended by a signal or exited with status 2 or more ends the run:
 // "The host vorn.exe failed running <script>: <cause>" and the fatal stop.
 void run_host(RunState& state, std::string_view script_name);
+// After the last run: a host that ran to its end with failed commands (status
+// 1) may have made no result. Then the run ends as a failed host run does,
+// with "<result> was not made" as the cause, and the previous result is kept.
+void require_host_result(RunState& state, std::string_view script_name, std::string_view result);
 
 }  // namespace vorn

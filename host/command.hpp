@@ -67,7 +67,12 @@ struct CommandContext {
   std::ostream& log;        // one line per command saying what it made
   // Share of the command done; silent unless the engine shows a percentage.
   Progress progress{};
+  // Notices about the input that do not stop the command (the engine's stderr).
+  std::ostream* notes = nullptr;
 };
+
+// Where a command's notices go: ctx.notes, else the standard error stream.
+std::ostream& notes_of(const CommandContext& ctx);
 
 using CommandFn = std::function<void(CommandContext&)>;
 

@@ -1,3 +1,4 @@
+#include <iostream>
 #include <map>
 #include <string>
 
@@ -16,6 +17,8 @@ std::map<std::string, CommandFn>& table() {
 }
 
 }  // namespace
+
+std::ostream& notes_of(const CommandContext& ctx) { return ctx.notes ? *ctx.notes : std::cerr; }
 
 void throw_write_failure(const RuntimeError& e, const std::string& text) {
   if (e.code() == kDiskWriteError) throw RuntimeError(kDiskWriteError, text);

@@ -1,4 +1,5 @@
 // The raster commands: wind, window, resc, stretch, al, mos, FILL, buffer, clip.
+#include <cmath>
 #include <optional>
 #include <string>
 #include <vector>
@@ -6,6 +7,7 @@
 #include "host/answers.hpp"
 #include "host/command.hpp"
 #include "host/engine_commands.hpp"
+#include "host/outline.hpp"
 #include "host/raster_ops.hpp"
 
 namespace vorn::host {
@@ -62,10 +64,11 @@ void resc_command(CommandContext& ctx) {
   std::string description;
   d.ask_optional("Description:", description);
   const Raster& source = ctx.workspace.get(old_name);
-  put_result(ctx, new_name,
-             rescale(source, row_factor, column_factor,
-                     method == 'N' ? Resampling::nearest : Resampling::bilinear),
-             description);
+  Raster result = rescale(source, row_factor, column_factor,
+                          method == 'N' ? Resampling::nearest : Resampling::bilinear);
+  // A rasterised polygon: its cells on the new lattice come from the polygon.
+  if (method == 'N') refill_on_lattice(source, result);
+  put_result(ctx, new_name, std::move(result), description);
 }
 
 void stretch_command(CommandContext& ctx) {
@@ -84,6 +87,14 @@ void align_command(CommandContext& ctx) {
   std::string name = ask_name(d, "File to align:");
   const Raster& base = ctx.workspace.get(base_name);
   const Raster& source = ctx.workspace.get(name);
+  if (outline_of(source) != nullptr) {
+    // A rasterised polygon is rasterised again on the base's lattice: its
+    // edge falls where the polygon lies there, not up to half a cell off.
+    Raster aligned = align_header(base, source);
+    refill_on_lattice(source, aligned);
+    ctx.workspace.put(name, std::move(aligned));
+    return;
+  }
   if (std::optional<Raster> header = aligned_header(base, source)) {
     // Already on the lattice: only the header changes.
     Raster& target = ctx.workspace.get_header_mutable(name);
@@ -131,6 +142,12 @@ void buffer_command(CommandContext& ctx) {
              description);
 }
 
+bool same_lattice(const Raster& a, const Raster& b) {
+  return a.cell_width == b.cell_width && a.cell_height == b.cell_height &&
+         std::fabs(std::remainder(a.left_x - b.left_x, a.cell_width)) < 1e-6 * a.cell_width &&
+         std::fabs(std::remainder(a.top_y - b.top_y, a.cell_height)) < 1e-6 * a.cell_height;
+}
+
 void clip_command(CommandContext& ctx) {
   Dialogue& d = ctx.dialogue;
   std::string clip_name = ask_name(d, "Clip file:");
@@ -139,7 +156,18 @@ void clip_command(CommandContext& ctx) {
   std::string description = d.ask("Description:");
   auto value = static_cast<int>(answer_integer(d.ask("Clip value:"), "clip value", 0, 255));
   const Raster& clip_raster = ctx.workspace.get(clip_name);
-  put_result(ctx, new_name, clip(ctx.workspace.get(old_name), clip_raster, value), description);
+  const Raster& source = ctx.workspace.get(old_name);
+  if (outline_of(clip_raster) != nullptr && !same_lattice(clip_raster, source)) {
+    // A rasterised polygon on another lattice: rasterised again on the
+    // source's own.
+    require_same_frame(source, clip_raster, "the clip file");
+    Raster on_source = align_header(source, source);
+    on_source.offsite = clip_raster.offsite;
+    refill_on_lattice(clip_raster, on_source);
+    put_result(ctx, new_name, clip(source, on_source, value), description);
+    return;
+  }
+  put_result(ctx, new_name, clip(source, clip_raster, value), description);
 }
 
 }  // namespace

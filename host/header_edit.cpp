@@ -105,6 +105,9 @@ void apply_header_edit(Raster& raster, const HeaderEdit& edit) {
   cells.swap(raster.cells);
   Raster r = raster;
   raster.cells.swap(cells);
+  // The cells stay as they are: so does the outline they were made from
+  // (it is used only while the lattice is the one it was made on).
+  r.outline = std::move(raster.outline);
   if (edit.first_row) {
     if (*edit.first_row + r.rows - 1 > 32767)
       throw CommandError("first row " + std::to_string(*edit.first_row) + " puts the last row " +

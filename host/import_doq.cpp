@@ -1,11 +1,16 @@
 #include "host/import_doq.hpp"
 
+#include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <cstring>
 #include <string>
+#include <utility>
 
 #include "host/coordinates.hpp"
 #include "host/import_datum.hpp"
 #include "host/import_text.hpp"
+#include "host/parallel.hpp"
 #include "platform/errors.hpp"
 #include "platform/file.hpp"
 
@@ -16,8 +21,17 @@ namespace {
 constexpr int kHeaderRecords = 4;
 constexpr long long kShortestRecord = 336;  // the last header field ends at character 336
 constexpr int kDatumNad27 = 1;
+constexpr int kDatumWgs72 = 2;
+constexpr int kDatumWgs84 = 3;  // taken as NAD83, as the TIFF import does
 constexpr int kDatumNad83 = 4;
 constexpr int kProjectionUtm = 1;
+constexpr int kBandGrey = 1;  // black and white
+constexpr int kUnitsFeet = 1;
+constexpr int kUnitsMetres = 2;
+constexpr double kMetresPerUsFoot = 1200.0 / 3937.0;
+constexpr std::string_view kKeywordHeader = "BEGIN_USGS_DOQ_HEADER";
+constexpr uint8_t kWhite = 255;  // also the offsite value
+constexpr uint8_t kNearWhite = 254;
 
 // A field of a header record by its first and last character (1-based).
 struct Field {
@@ -29,9 +43,11 @@ struct Field {
 
 constexpr Field kRows{1, 145, 150, "number of rows"};
 constexpr Field kColumns{1, 151, 156, "number of columns"};
+constexpr Field kBandType{1, 157, 159, "band type"};
 constexpr Field kDatumCode{1, 168, 169, "datum code"};
 constexpr Field kProjectionCode{1, 196, 198, "projection code"};
 constexpr Field kZone{1, 199, 204, "UTM zone"};
+constexpr Field kUnits{1, 205, 207, "ground units code"};
 constexpr Field kEasting{3, 289, 312, "easting of pixel (1,1)"};
 constexpr Field kNorthing{3, 313, 336, "northing of pixel (1,1)"};
 constexpr Field kPixelWidth{4, 60, 71, "pixel width"};
@@ -39,8 +55,13 @@ constexpr Field kPixelHeight{4, 72, 83, "pixel height"};
 
 class Header {
  public:
+  // Fields padded with NUL bytes read as if padded with blanks.
   Header(std::string bytes, long long record_length, std::string name)
-      : bytes_(std::move(bytes)), record_length_(record_length), name_(std::move(name)) {}
+      : bytes_(std::move(bytes)), record_length_(record_length), name_(std::move(name)) {
+    std::replace(bytes_.begin(), bytes_.end(), '\0', ' ');
+  }
+
+  bool blank(const Field& f) const { return trimmed(text(f)).empty(); }
 
   std::string_view text(const Field& f) const {
     const size_t start = static_cast<size_t>((f.record - 1) * record_length_ + f.first - 1);
@@ -67,10 +88,37 @@ class Header {
   std::string name_;
 };
 
+// Every DOQ pixel is data, saturated white (roofs, sand, snow) included: 255
+// is the offsite value, so white becomes 254, one grey level down. The cells
+// are copied out of the file only when the image holds white at all.
+void keep_white_apart_from_offsite(Raster& raster) {
+  const auto width = static_cast<size_t>(raster.columns);
+  // The scan reads the mapped image on all threads, as the commands after
+  // the import do.
+  std::atomic<bool> white{false};
+  const uint8_t* cells = std::as_const(raster.cells).data();
+  for_row_blocks(raster.rows, width, [&](int32_t first, int32_t end) {
+    if (white.load(std::memory_order_relaxed)) return;
+    const size_t from = static_cast<size_t>(first) * width;
+    const size_t count = static_cast<size_t>(end - first) * width;
+    if (std::memchr(cells + from, kWhite, count) != nullptr) white = true;
+  });
+  if (!white) return;
+  uint8_t* data = raster.cells.data();
+  for_row_blocks(raster.rows, width, [&](int32_t first, int32_t end) {
+    std::replace(data + static_cast<size_t>(first) * width, data + static_cast<size_t>(end) * width,
+                 kWhite, kNearWhite);
+  });
+}
+
 Raster read_image(File& file, const std::string& name, Datum wanted) {
   const long long size = file.size();
   std::string first(static_cast<size_t>(std::min<long long>(size, kColumns.last)), '\0');
   file.read_exact(first.data(), first.size());
+  if (std::string_view(first).substr(0, kKeywordHeader.size()) == kKeywordHeader) {
+    throw CommandError("DOQ " + name + ": keyword-header DOQs (" + std::string(kKeywordHeader) +
+                       ") are not supported");
+  }
   if (size < kColumns.last) {
     throw CommandError("DOQ " + name + " is too short (" + std::to_string(size) +
                        " bytes) to hold a header");
@@ -97,11 +145,26 @@ Raster read_image(File& file, const std::string& name, Datum wanted) {
   file.read_exact(records.data(), records.size());
   const Header header(std::move(records), columns, name);
 
-  const long long datum_code = header.integer(kDatumCode);
-  if (datum_code != kDatumNad27 && datum_code != kDatumNad83) {
-    throw CommandError("DOQ " + name + ": datum code " + std::to_string(datum_code) +
-                       " is neither 1 (NAD27) nor 4 (NAD83)");
+  const long long band_type = header.blank(kBandType) ? kBandGrey : header.integer(kBandType);
+  if (band_type != kBandGrey) {
+    throw CommandError("DOQ " + name + ": band type " + std::to_string(band_type) +
+                       " is not supported (the import takes black-and-white images, band type 1)");
   }
+  const long long datum_code = header.integer(kDatumCode);
+  if (datum_code == kDatumWgs72) {
+    throw CommandError("DOQ " + name + ": datum code 2 (WGS 72) is not supported");
+  }
+  if (datum_code != kDatumNad27 && datum_code != kDatumNad83 && datum_code != kDatumWgs84) {
+    throw CommandError("DOQ " + name + ": datum code " + std::to_string(datum_code) +
+                       " is neither 1 (NAD27), 3 (WGS 84) nor 4 (NAD83)");
+  }
+  const long long units = header.blank(kUnits) ? kUnitsMetres : header.integer(kUnits);
+  if (units != kUnitsMetres && units != kUnitsFeet) {
+    throw CommandError("DOQ " + name + ": ground units code " + std::to_string(units) +
+                       " is neither 1 (US survey feet) nor 2 (metres)");
+  }
+  // Coordinates and pixel sizes in US survey feet are converted to metres.
+  const double to_metres = units == kUnitsFeet ? kMetresPerUsFoot : 1.0;
   const long long projection = header.integer(kProjectionCode);
   if (projection != kProjectionUtm) {
     throw CommandError("DOQ " + name + ": projection code " + std::to_string(projection) +
@@ -111,10 +174,10 @@ Raster read_image(File& file, const std::string& name, Datum wanted) {
   if (zone < 1 || zone > 60) {
     throw CommandError("DOQ " + name + ": UTM zone " + std::to_string(zone) + " is out of range");
   }
-  const double easting = header.real(kEasting);
-  const double northing = header.real(kNorthing);
-  const double pixel_width = header.real(kPixelWidth);
-  const double pixel_height = header.real(kPixelHeight);
+  const double easting = header.real(kEasting) * to_metres;
+  const double northing = header.real(kNorthing) * to_metres;
+  const double pixel_width = header.real(kPixelWidth) * to_metres;
+  const double pixel_height = header.real(kPixelHeight) * to_metres;
   check_coordinate(easting, "DOQ " + name, "header easting");
   check_coordinate(northing, "DOQ " + name, "header northing");
   check_coordinate(pixel_width, "DOQ " + name, "header pixel width");
@@ -136,6 +199,7 @@ Raster read_image(File& file, const std::string& name, Datum wanted) {
       CellStore::of_file(name, static_cast<size_t>(kHeaderRecords * columns), raster.cell_count());
   if (raster.cells.size() != raster.cell_count())
     throw RuntimeError(kDiskReadError, "the image ends before its last row");
+  keep_white_apart_from_offsite(raster);
   move_to_datum(raster, wanted);
   return raster;
 }

@@ -53,6 +53,11 @@ std::string last_gdal_error() {
   return message ? message : "";
 }
 
+std::string last_gdal_reason() {
+  const std::string message = last_gdal_error();
+  return message.empty() ? "" : ": " + message;
+}
+
 void ensure_gdal() { GDALAllRegister(); }
 
 Dataset open_raster(std::string_view dos_name) {
@@ -69,6 +74,21 @@ Dataset open_vector(std::string_view dos_name) {
       GDALOpenEx(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr));
 }
 
+Datum datum_family(OGRSpatialReferenceH srs, std::string_view what) {
+  const char* datum = OSRGetAttrValue(srs, "DATUM", 0);
+  const std::string name = upper(datum ? datum : "");
+  if (auto known = datum_of_name(name)) return *known;
+  if (names_no_datum(name)) {
+    const char* ellipsoid = OSRGetAttrValue(srs, "SPHEROID", 0);
+    const std::string ellipsoid_name = upper(ellipsoid ? ellipsoid : "");
+    const bool grs80 = contains(ellipsoid_name, "GRS") && contains(ellipsoid_name, "80");
+    const bool wgs84 = contains(ellipsoid_name, "WGS") && contains(ellipsoid_name, "84");
+    return grs80 || wgs84 ? Datum::nad83 : Datum::nad27;
+  }
+  throw CommandError(std::string(what) + " is on datum " + (datum ? datum : "") +
+                     ", neither NAD27 nor NAD83");
+}
+
 ZoneDatum utm_zone_datum(OGRSpatialReferenceH srs, std::string_view what) {
   int north = 0;
   const int zone = OSRGetUTMZone(srs, &north);
@@ -80,19 +100,7 @@ ZoneDatum utm_zone_datum(OGRSpatialReferenceH srs, std::string_view what) {
   }
   ZoneDatum result;
   result.zone = static_cast<int16_t>(zone);
-  const char* datum = OSRGetAttrValue(srs, "DATUM", 0);
-  const std::string name = upper(datum ? datum : "");
-  if (auto known = datum_of_name(name)) {
-    result.datum = *known;
-  } else if (names_no_datum(name)) {
-    const char* ellipsoid = OSRGetAttrValue(srs, "SPHEROID", 0);
-    const std::string ellipsoid_name = upper(ellipsoid ? ellipsoid : "");
-    result.datum = contains(ellipsoid_name, "GRS") && contains(ellipsoid_name, "80") ? Datum::nad83
-                                                                                     : Datum::nad27;
-  } else {
-    throw CommandError(std::string(what) + " is on datum " + (datum ? datum : "") +
-                       ", neither NAD27 nor NAD83");
-  }
+  result.datum = datum_family(srs, what);
   return result;
 }
 

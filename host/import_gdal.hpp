@@ -35,6 +35,9 @@ class QuietGdal {
 
 // GDAL's last error text, or "" when none.
 std::string last_gdal_error();
+// ": " and GDAL's last error text, or "" when GDAL gave none: a message never
+// ends in an empty reason.
+std::string last_gdal_reason();
 
 // Registers GDAL's drivers (cheap when already done).
 void ensure_gdal();
@@ -47,6 +50,10 @@ struct ZoneDatum {
   int16_t zone = 15;
   Datum datum = Datum::nad27;
 };
+
+// NAD27 or NAD83 (WGS 84 counting as NAD83) for a coordinate system; one that
+// names no datum goes by its ellipsoid. Throws CommandError for other datums.
+Datum datum_family(OGRSpatialReferenceH srs, std::string_view what);
 
 // The UTM zone and datum of a projected coordinate system. A system that names
 // no datum counts as NAD27 unless its ellipsoid is GRS 80; WGS 84 counts as

@@ -6,8 +6,10 @@
 #include "host/dxf_check.hpp"
 #include "host/import_text.hpp"
 #include "host/import_vector.hpp"
+#include "host/outline.hpp"
 #include "host/polygon.hpp"
 #include "host/polygon_dgt.hpp"
+#include "platform/path.hpp"
 
 namespace vorn::host {
 
@@ -31,39 +33,44 @@ void write_polygon_file(CommandContext& ctx, const std::string& source, const st
 
 }  // namespace
 
-Raster rasterize_shapefile(std::string_view dos_name, double cell) {
-  const VectorPolygons polygons = read_vector_polygons(dos_name, "shapefile", ClosedLines::ignored);
-  if (polygons.features.empty()) {
+Raster rasterize_shapefile(std::string_view dos_name, double cell, std::ostream& notes) {
+  // A DXF named here is taken as the DXF conversion takes it.
+  const bool dxf = upper(dos_name).ends_with(".DXF");
+  const VectorPolygons polygons =
+      read_vector_polygons(dos_name, dxf ? "DXF" : "shapefile",
+                           dxf ? ClosedLines::as_rings : ClosedLines::ignored, notes);
+  if (polygons.rings.empty()) {
     throw CommandError("shapefile " + std::string(dos_name) + " has no polygons");
   }
-  Raster raster = aligned_raster(bounds(all_rings(polygons)), cell);
-  // Each feature is a polygon of its own: overlapping features do not cancel.
-  for (const auto& feature : polygons.features) fill_rings(feature, kInside, raster);
+  Raster raster = aligned_raster(bounds(polygons.rings), cell);
+  fill_from_outline(raster, std::make_shared<const std::vector<Ring>>(polygons.rings), kInside);
   if (polygons.where) {
     raster.zone = polygons.where->zone;
     raster.datum = polygons.where->datum;
   }
-  // The tools take a boundary's numbers as they stand, in the datum the user
-  // names, whatever a .prj says: the raster aligns to the images it clips.
+  // The tools take a boundary in the datum the user names: the raster aligns
+  // to the images it clips.
   raster.frame_known = false;
   return raster;
 }
 
-DgtFile shapefile_polygon_file(std::string_view dos_name) {
-  const VectorPolygons polygons = read_vector_polygons(dos_name, "shapefile", ClosedLines::ignored);
-  if (polygons.features.empty()) {
+DgtFile shapefile_polygon_file(std::string_view dos_name, std::ostream& notes) {
+  const VectorPolygons polygons =
+      read_vector_polygons(dos_name, "shapefile", ClosedLines::ignored, notes);
+  if (polygons.rings.empty()) {
     throw CommandError("shapefile " + std::string(dos_name) + " has no polygons");
   }
-  return polygon_file(all_rings(polygons), kPolygonLabel);
+  return polygon_file(polygons.rings, kPolygonLabel, notes);
 }
 
-DgtFile dxf_polygon_file(std::string_view dos_name) {
+DgtFile dxf_polygon_file(std::string_view dos_name, std::ostream& notes) {
   check_dxf_pairs(dos_name);
-  const VectorPolygons polygons = read_vector_polygons(dos_name, "DXF", ClosedLines::as_rings);
-  if (polygons.features.empty()) {
+  const VectorPolygons polygons =
+      read_vector_polygons(dos_name, "DXF", ClosedLines::as_rings, notes);
+  if (polygons.rings.empty()) {
     throw CommandError("DXF " + std::string(dos_name) + " has no closed polylines or polygons");
   }
-  return polygon_file(all_rings(polygons), kPolygonLabel);
+  return polygon_file(polygons.rings, kPolygonLabel, notes);
 }
 
 void import_shape_raster(CommandContext& ctx) {
@@ -76,7 +83,7 @@ void import_shape_raster(CommandContext& ctx) {
   const std::string vorn_name = ask_file(ctx, "New VORN file: ");
   const std::string description = trimmed(ctx.dialogue.ask("Description: "));
   const double cell = parse_real(ctx.dialogue.ask("Vorn file cell size: "), "cell size");
-  Raster raster = rasterize_shapefile(shape_name, cell);
+  Raster raster = rasterize_shapefile(shape_name, cell, notes_of(ctx));
   raster.description = description;
   ctx.workspace.put(vorn_name, std::move(raster));
 }
@@ -84,13 +91,13 @@ void import_shape_raster(CommandContext& ctx) {
 void import_shape_dgt(CommandContext& ctx) {
   const std::string shape_name = ask_file(ctx, "SHAPE file: ");
   const std::string dgt_name = ask_file(ctx, "DGT file: ");
-  write_polygon_file(ctx, shape_name, dgt_name, shapefile_polygon_file(shape_name));
+  write_polygon_file(ctx, shape_name, dgt_name, shapefile_polygon_file(shape_name, notes_of(ctx)));
 }
 
 void import_dxf_dgt(CommandContext& ctx) {
   const std::string dxf_name = ask_file(ctx, "DXF file: ");
   const std::string dgt_name = ask_file(ctx, "DGT file: ");
-  write_polygon_file(ctx, dxf_name, dgt_name, dxf_polygon_file(dxf_name));
+  write_polygon_file(ctx, dxf_name, dgt_name, dxf_polygon_file(dxf_name, notes_of(ctx)));
 }
 
 }  // namespace vorn::host

@@ -2,6 +2,7 @@
 // Shapefile polygons: rasterised to cells of value 1, or written as a DGT
 // polygon file. DXF drawings: their closed polylines and polygons as a DGT
 // polygon file.
+#include <iostream>
 #include <string_view>
 
 #include "host/command.hpp"
@@ -10,15 +11,15 @@
 
 namespace vorn::host {
 
-// The cells whose centres lie inside a polygon of the shapefile get the value
-// 1, on the lattice of multiples of `cell` metres covering the polygons.
+// The cells whose centres lie inside the union of the shapefile's polygons
+// get the value 1, on the lattice of multiples of `cell` metres covering the polygons.
 // Throws CommandError when the file has no polygons.
-Raster rasterize_shapefile(std::string_view dos_name, double cell);
+Raster rasterize_shapefile(std::string_view dos_name, double cell, std::ostream& notes = std::cerr);
 
-// The polygon file (label 1) of all polygons of a shapefile, or of all closed
-// polylines and polygons of a DXF drawing.
-DgtFile shapefile_polygon_file(std::string_view dos_name);
-DgtFile dxf_polygon_file(std::string_view dos_name);
+// The polygon file (label 1) of the union of all polygons of a shapefile, or
+// of all closed polylines and polygons of a DXF drawing.
+DgtFile shapefile_polygon_file(std::string_view dos_name, std::ostream& notes = std::cerr);
+DgtFile dxf_polygon_file(std::string_view dos_name, std::ostream& notes = std::cerr);
 
 // imp, file type 1, import type 9.
 void import_shape_raster(CommandContext& ctx);

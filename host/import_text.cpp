@@ -13,6 +13,24 @@ namespace {
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\0'; }
 
+// A field of a binary or damaged file, fit for a one-line message: bytes that
+// are not printable ASCII appear as \xNN.
+std::string shown(std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte < 0x7f) {
+      out += c;
+    } else {
+      out += "\\x";
+      out += kHex[byte >> 4];
+      out += kHex[byte & 15];
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 std::string trimmed(std::string_view text) {
@@ -31,7 +49,7 @@ double parse_real(std::string_view text, std::string_view what) {
   errno = 0;
   const double value = std::strtod(begin, &end);
   if (number.empty() || end != begin + number.size() || errno == ERANGE || !std::isfinite(value)) {
-    throw CommandError(std::string(what) + " \"" + trimmed(text) + "\" is not a number");
+    throw CommandError(std::string(what) + " \"" + shown(trimmed(text)) + "\" is not a number");
   }
   return value;
 }
@@ -43,7 +61,7 @@ long long parse_integer(std::string_view text, std::string_view what) {
   errno = 0;
   const long long value = std::strtoll(begin, &end, 10);
   if (number.empty() || end != begin + number.size() || errno == ERANGE) {
-    throw CommandError(std::string(what) + " \"" + number + "\" is not a whole number");
+    throw CommandError(std::string(what) + " \"" + shown(number) + "\" is not a whole number");
   }
   return value;
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <optional>
+#include <ostream>
 #include <string>
 
 #include "host/coordinates.hpp"
@@ -32,6 +34,39 @@ ZoneDatum georeferencing(GDALDatasetH dataset, const std::string& name) {
 
 }  // namespace
 
+CellMap offsite_map(std::optional<uint8_t> nodata, const std::vector<PaletteEntry>& palette,
+                    uint8_t offsite) {
+  CellMap map;
+  for (int v = 0; v < 256; ++v) map.to[static_cast<size_t>(v)] = static_cast<uint8_t>(v);
+  if (nodata && *nodata != offsite) {
+    map.to[*nodata] = offsite;
+    map.identity = false;
+  }
+  if (nodata && *nodata == offsite) return map;  // the image's own nodata is the offsite value
+  // The offsite value is data here: it moves to a value of the same look.
+  std::optional<uint8_t> twin;
+  if (palette.empty()) {
+    twin = static_cast<uint8_t>(offsite - 1);  // one grey level
+  } else if (palette.size() > offsite) {
+    const PaletteEntry& c = palette[offsite];
+    for (size_t v = palette.size(); v-- > 0;) {
+      const PaletteEntry& p = palette[v];
+      if (v != offsite && (!nodata || v != *nodata) && p.red == c.red && p.green == c.green &&
+          p.blue == c.blue) {
+        twin = static_cast<uint8_t>(v);
+        break;
+      }
+    }
+  }
+  if (twin) {
+    map.to[offsite] = *twin;
+    map.identity = false;
+  } else {
+    map.white_lost = true;
+  }
+  return map;
+}
+
 int zone_of_sheet_name(std::string_view dos_name) {
   const std::string base = split_dos_path(dos_name).second;
   if (base.size() < 6) return 0;
@@ -45,11 +80,11 @@ int zone_of_sheet_name(std::string_view dos_name) {
   return 16;
 }
 
-Raster read_tiff(std::string_view dos_name) {
+Raster read_tiff(std::string_view dos_name, std::ostream& notes) {
   const std::string name(dos_name);
   QuietGdal quiet;
   Dataset dataset = open_raster(dos_name);
-  if (!dataset) throw CommandError("TIFF " + name + " cannot be read: " + last_gdal_error());
+  if (!dataset) throw CommandError("TIFF " + name + " cannot be read" + last_gdal_reason());
   const auto handle = static_cast<GDALDatasetH>(dataset.get());
   if (GDALGetRasterCount(handle) != 1) {
     throw CommandError("TIFF " + name + " has " + std::to_string(GDALGetRasterCount(handle)) +
@@ -81,17 +116,6 @@ Raster read_tiff(std::string_view dos_name) {
   raster.cells.resize_for_overwrite(raster.cell_count());  // GDAL writes every cell
   raster.zone = where.zone;
   raster.datum = where.datum;
-  // In bands of rows, the process held to its memory limit between them.
-  const int rows_per_band = std::max(1, static_cast<int>((size_t{4} << 20) / columns));
-  for (int first = 0; first < rows; first += rows_per_band) {
-    const int count = std::min(rows_per_band, rows - first);
-    uint8_t* cells = raster.cells.data() + static_cast<size_t>(first) * columns;
-    if (GDALRasterIO(band, GF_Read, 0, first, columns, count, cells, columns, count, GDT_Byte, 0,
-                     0) != CE_None) {
-      throw CommandError("TIFF " + name + " cannot be read: " + last_gdal_error());
-    }
-    limit_resident();
-  }
   if (GDALColorTableH table = GDALGetRasterColorTable(band)) {
     const int count = std::min(GDALGetColorEntryCount(table), 256);
     raster.palette.resize(static_cast<size_t>(count));
@@ -103,6 +127,34 @@ Raster read_tiff(std::string_view dos_name) {
                        static_cast<uint8_t>(entry.c3)};
     }
   }
+  int has_nodata = 0;
+  const double nodata = GDALGetRasterNoDataValue(band, &has_nodata);
+  const std::optional<uint8_t> declared =
+      has_nodata && nodata >= 0 && nodata <= 255 && nodata == std::floor(nodata)
+          ? std::optional<uint8_t>(static_cast<uint8_t>(nodata))
+          : std::nullopt;
+  const CellMap map = offsite_map(declared, raster.palette, raster.offsite);
+  size_t white_left = 0;  // data cells of value 255 that had to become offsite
+  // In bands of rows, the process held to its memory limit between them.
+  const int rows_per_band = std::max(1, static_cast<int>((size_t{4} << 20) / columns));
+  for (int first = 0; first < rows; first += rows_per_band) {
+    const int count = std::min(rows_per_band, rows - first);
+    uint8_t* cells = raster.cells.data() + static_cast<size_t>(first) * columns;
+    if (GDALRasterIO(band, GF_Read, 0, first, columns, count, cells, columns, count, GDT_Byte, 0,
+                     0) != CE_None) {
+      throw CommandError("TIFF " + name + " cannot be read" + last_gdal_reason());
+    }
+    const size_t n = static_cast<size_t>(count) * static_cast<size_t>(columns);
+    if (map.white_lost) white_left += static_cast<size_t>(std::count(cells, cells + n, 255));
+    if (!map.identity) {
+      for (size_t k = 0; k < n; ++k) cells[k] = map.to[cells[k]];
+    }
+    limit_resident();
+  }
+  if (white_left > 0) {
+    notes << "imp: TIFF " << name << ": " << white_left
+          << " cells of value 255 count as offsite (no other palette entry has its colour)\n";
+  }
   return raster;
 }
 
@@ -111,7 +163,7 @@ void import_tiff(CommandContext& ctx) {
   const std::string vorn_name = trimmed(ctx.dialogue.ask("New VORN file: "));
   const std::string description = trimmed(ctx.dialogue.ask("Description: "));
   if (vorn_name.empty()) throw CommandError("no VORN file named");
-  Raster raster = read_tiff(tiff_name);
+  Raster raster = read_tiff(tiff_name, notes_of(ctx));
   raster.description = description;
   ctx.workspace.put(vorn_name, std::move(raster));
 }

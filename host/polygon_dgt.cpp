@@ -1,10 +1,26 @@
 #include "host/polygon_dgt.hpp"
 
+#include <cstdio>
+#include <optional>
+#include <ostream>
+#include <string>
+
 #include "host/command.hpp"
+#include "host/polygon_thin.hpp"
 
 namespace vorn::host {
 
-DgtFile polygon_file(const std::vector<Ring>& rings, int32_t label) {
+namespace {
+
+std::string fixed_text(double value, int decimals) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  return text;
+}
+
+}  // namespace
+
+DgtFile polygon_file(const std::vector<Ring>& rings, int32_t label, std::ostream& notes) {
   if (rings.empty()) throw CommandError("no polygons to write");
   const Box box = bounds(rings);
   DgtFile file;
@@ -13,10 +29,23 @@ DgtFile polygon_file(const std::vector<Ring>& rings, int32_t label) {
   file.east = box.east;
   file.north = box.north;
   for (const Ring& ring : rings) {
+    const std::optional<ThinnedRing> thinned =
+        thin_ring(ring, kMaxRingVertices, kMaxThinningTolerance);
+    if (!thinned) {
+      throw CommandError("a ring of " + std::to_string(ring.size()) +
+                         " vertices cannot be thinned to the " + std::to_string(kMaxRingVertices) +
+                         " a DGT record holds within " + fixed_text(kMaxThinningTolerance, 1) +
+                         " m");
+    }
+    if (thinned->ring.size() < ring.size()) {
+      notes << "imp: a ring of " << ring.size() << " vertices thinned to " << thinned->ring.size()
+            << " (Douglas-Peucker tolerance " << fixed_text(thinned->tolerance, 4)
+            << " m) to fit a DGT record\n";
+    }
     DgtRecord record;
-    record.points.reserve(ring.size() + 1);
-    for (const MapPoint& p : ring) record.points.emplace_back(p.x, p.y);
-    record.points.emplace_back(ring.front().x, ring.front().y);
+    record.points.reserve(thinned->ring.size() + 1);
+    for (const MapPoint& p : thinned->ring) record.points.emplace_back(p.x, p.y);
+    record.points.emplace_back(thinned->ring.front().x, thinned->ring.front().y);
     file.records.push_back(std::move(record));
   }
   DgtRecord label_record;

@@ -36,7 +36,8 @@ Raster make_raster_header(int32_t rows, int32_t columns, double left_x, double t
 }
 
 Raster same_header(const Raster& like) {
-  // Every field but the cells (keep in step with Raster).
+  // Every field but the cells (keep in step with Raster), and the outline:
+  // the new cells are not the polygon's.
   Raster r;
   r.rows = like.rows;
   r.columns = like.columns;

@@ -5,6 +5,7 @@
 //   top_y - bottom_y == (last_row - first_row) * cell_height
 //   right_x - left_x == (last_column - first_column) * cell_width.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,28 @@ struct PaletteEntry {
   uint8_t red = 0;
   uint8_t green = 0;
   uint8_t blue = 0;
+};
+
+struct Outline;
+
+// The outline a raster's cells were made from (host/outline.hpp). It belongs
+// to those very cells: a moved raster keeps it, a copy (whose cells the copier
+// is about to change) starts without it.
+class OutlineRef {
+ public:
+  OutlineRef() = default;
+  explicit OutlineRef(std::shared_ptr<const Outline> outline) : outline_(std::move(outline)) {}
+  OutlineRef(const OutlineRef&) {}
+  OutlineRef& operator=(const OutlineRef&) {
+    outline_.reset();
+    return *this;
+  }
+  OutlineRef(OutlineRef&&) noexcept = default;
+  OutlineRef& operator=(OutlineRef&&) noexcept = default;
+  const Outline* get() const { return outline_.get(); }
+
+ private:
+  std::shared_ptr<const Outline> outline_;
 };
 
 struct Raster {
@@ -50,6 +73,8 @@ struct Raster {
   // The colours of the cell values as the imported image had them (index =
   // cell value); empty when it had none.
   std::vector<PaletteEntry> palette;
+  // The polygon the cells were rasterised from, if they were.
+  OutlineRef outline;
 
   int16_t last_row() const { return static_cast<int16_t>(first_row + rows - 1); }
   int16_t last_column() const { return static_cast<int16_t>(first_column + columns - 1); }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "host/import_text.hpp"
+#include "host/outline.hpp"
 #include "host/polygon.hpp"
 #include "host/polygon_dgt.hpp"
 
@@ -25,7 +26,8 @@ Raster rasterize_dgt(const DgtFile& file, double cell, std::string_view name) {
                        " is not a cell value (1 to 254)");
   }
   Raster raster = aligned_raster(bounds(polygon.rings), cell);
-  fill_rings(polygon.rings, static_cast<uint8_t>(polygon.label), raster);
+  fill_from_outline(raster, std::make_shared<const std::vector<Ring>>(polygon.rings),
+                    static_cast<uint8_t>(polygon.label));
   raster.frame_known = false;  // a DGT file names no zone or datum
   return raster;
 }

@@ -46,6 +46,8 @@ void sample_nearest(const Raster& source, Raster& target, bool fill_only);
 // `source` moved onto `base`'s lattice (cell size and cell edges), covering
 // the cells whose centres lie within `source`, nearest neighbour.
 Raster align_to(const Raster& base, const Raster& source);
+// The header (no cells) of align_to's result.
+Raster align_header(const Raster& base, const Raster& source);
 // When `source` already lies on `base`'s lattice cell for cell, so that
 // align_to would give back its own cells, the header align_to would give
 // (without cells); otherwise nullopt. Throws as align_to does.

@@ -208,7 +208,7 @@ void lattice_cover(const Raster& base, const Raster& r, CellRange& rows, CellRan
 
 }  // namespace
 
-Raster align_to(const Raster& base, const Raster& source) {
+Raster align_header(const Raster& base, const Raster& source) {
   require_same_frame(base, source, "the file to align");
   CellRange rows, columns;
   lattice_cover(base, source, rows, columns);
@@ -218,6 +218,11 @@ Raster align_to(const Raster& base, const Raster& source) {
   r.offsite = source.offsite;
   r.map_code = source.map_code;
   r.description = source.description;
+  return r;
+}
+
+Raster align_to(const Raster& base, const Raster& source) {
+  Raster r = align_header(base, source);
   r.cells.assign(r.cell_count(), r.offsite);
   sample_nearest(source, r, false);
   return r;

@@ -6,13 +6,12 @@
 #include <string>
 #include <string_view>
 
+#include "platform/stale_temporaries.hpp"
+
 namespace vorn::host {
 
 std::string temporary_name(std::string_view dos_name);
 // Removes a temporary of a failed write, if there is one; never throws.
 void discard_temporary(std::string_view dos_name) noexcept;
-// Removes the temporaries (and GDAL's .aux.xml beside them) that a killed
-// run left in the host directory `dir`; returns how many.
-int remove_stale_temporaries(const std::string& dir);
 
 }  // namespace vorn::host

@@ -8,6 +8,7 @@
 #include "common/raster_header.hpp"
 #include "host/command.hpp"
 #include "host/coordinates.hpp"
+#include "host/outline.hpp"
 #include "host/temporaries.hpp"
 #include "platform/errors.hpp"
 #include "platform/file.hpp"
@@ -22,6 +23,8 @@ using le::put_double;
 namespace {
 
 constexpr char kMagic[4] = {'V', 'R', 'N', '7'};
+// A polygon's outline behind the cells is read up to this size.
+constexpr long long kMaxOutlineBytes = 256LL << 20;
 
 // Cell size along an axis from the centres of its first and last cells.
 double spacing(double first, double last, int32_t count) {
@@ -119,6 +122,12 @@ Raster read_vorn(std::string_view dos_name, long long* file_size) {
       throw CommandError("raster " + name + " holds " + std::to_string(size) +
                          " bytes, its header " + "needs " + std::to_string(expected));
     r.cells = CellStore::of_file(name, kVornHeaderSize, r.cell_count());
+    if (size > expected && size - expected <= kMaxOutlineBytes) {
+      std::string rest(static_cast<size_t>(size - expected), '\0');
+      file->seek(expected);
+      file->read_exact(rest.data(), rest.size());
+      attach_encoded_outline(r, rest);
+    }
     return r;
   } catch (const RuntimeError& e) {
     throw CommandError("raster " + name + " could not be read: " + e.reason());
@@ -134,6 +143,7 @@ void write_vorn(std::string_view dos_name, const Raster& r) {
       auto header = encode_vorn_header(r);
       out.write(header.data(), header.size());
       out.write(r.cells.data(), r.cells.size());
+      out.write(encode_outline(r));
       out.close();
     }
     rename_file(temporary, name);
@@ -143,6 +153,21 @@ void write_vorn(std::string_view dos_name, const Raster& r) {
   } catch (...) {
     discard_temporary(temporary);
     throw;
+  }
+}
+
+void append_outline(std::string_view dos_name, const Raster& r) {
+  const std::string outline = encode_outline(r);
+  if (outline.empty()) return;
+  try {
+    File out = File::open(dos_name, File::Mode::read_write);
+    out.seek(out.size());
+    out.write(outline);
+    out.close();
+  } catch (const RuntimeError& e) {
+    // The raster itself is whole already; a cut outline is ignored when read.
+    throw_write_failure(e,
+                        "raster " + std::string(dos_name) + " could not be written: " + e.reason());
   }
 }
 

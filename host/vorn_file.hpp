@@ -1,6 +1,7 @@
 #pragma once
 // The VORN raster file: a 128-byte header, then the cells row by row, one
-// byte each, the northern row first. Bytes 0-39 are the row and column
+// byte each, the northern row first, then for a raster rasterised from a
+// polygon that polygon's outline (host/outline.hpp). Bytes 0-39 are the row and column
 // numbers and the centre coordinates the tools read; bytes 40-127 are:
 //   40  4  "VRN7"             marks the rest of the header as valid
 //   44  8  double             cell width, metres
@@ -36,6 +37,9 @@ Raster read_vorn(std::string_view dos_name, long long* file_size = nullptr);
 // Writes through a temporary file renamed into place, so a failed write
 // never leaves a partial raster under `dos_name`.
 void write_vorn(std::string_view dos_name, const Raster& raster);
+// Adds the raster's outline (host/outline.hpp) behind the cells of a file
+// that holds its header and cells; nothing when it has none.
+void append_outline(std::string_view dos_name, const Raster& raster);
 // Rewrites only the header of a file whose cell block already holds exactly
 // `raster`'s cells (the file is header plus cells, nothing more); the result
 // is what write_vorn would write. Throws CommandError, the file unchanged,

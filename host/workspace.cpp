@@ -141,7 +141,10 @@ void DiskWorkspace::write(Entry& e) {
   // Cells in a scratch file of their own: the header goes in front of them
   // and the file takes the raster's name, with no cell copied.
   auto header = encode_vorn_header(*e.raster);
-  if (!e.raster->cells.publish(e.file, header.data(), header.size())) write_vorn(e.file, *e.raster);
+  if (!e.raster->cells.publish(e.file, header.data(), header.size()))
+    write_vorn(e.file, *e.raster);
+  else
+    append_outline(e.file, *e.raster);
   e.dirty = false;
   e.cells_on_disk = true;
 }

@@ -27,6 +27,12 @@ std::string export_name(const RunState& state, std::string_view extension) {
   return name.substr(0, name.size() >= 3 ? name.size() - 3 : 0) + std::string(extension);
 }
 
+std::string result_file_name(const RunState& state) {
+  if (state.tool == Tool::tashen || state.output_type == 'T') return export_name(state, "TIF");
+  if (state.output_type == 'G') return export_name(state, "GIS");
+  return state.output_name.str();
+}
+
 void export_erdas(RunState& state) {
   const std::string gis = export_name(state, "GIS");
   free_result_name(state, gis);

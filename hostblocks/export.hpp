@@ -25,6 +25,9 @@ TableColor drg_color(int value);
 // output_name less its last three characters plus `extension` ("GIS", "TIF", "TRL").
 std::string export_name(const RunState& state, std::string_view extension);
 // The Erdas export block (MORVIK calls trim_odd_column first, itself).
+// The file the run leaves as its result: the TIFF (TASHEN, output type T),
+// the Erdas GIS file (G) or the VORN raster itself (E).
+std::string result_file_name(const RunState& state);
 void export_erdas(RunState& state);
 void export_tiff(RunState& state);
 

@@ -88,6 +88,7 @@ void report_header_error(KelpanState& state, const std::string& path) {
   c.line();
   c.line("Warning: ****** Header Record Error ******");
   c.line("File Name: " + path);
+  c.line("Bad Field: " + state.header_error_field);
   c.line("The quarter quad will be skipped");
   c.line();
   c.write("Press the ENTER key to continue...");
@@ -106,6 +107,7 @@ std::optional<std::string> locate_doq_file(const KelpanState& state, std::string
 
 bool read_doq_header(KelpanState& state, std::string_view name) {
   state.header_error = false;
+  state.header_error_field.clear();
   std::optional<std::string> path = locate_doq_file(state, name);
   if (!path) return false;
   state.console.line("Reading File: " + *path);
@@ -116,7 +118,8 @@ bool read_doq_header(KelpanState& state, std::string_view name) {
     records[0].first = stream.piece();
     records[0].second = stream.piece();
     // The record length is the image's column count.
-    const int32_t record_length = header_integer(state, field(records[0].first, 151, 156));
+    const int32_t record_length =
+        header_integer(state, field(records[0].first, 151, 156), "columns (record 1, 151-156)");
     stream.skip(static_cast<long long>(record_length) - kPiecesLength);
     for (int r = 1; r < kRecords; ++r) {
       records[r].first = stream.piece();
@@ -127,15 +130,25 @@ bool read_doq_header(KelpanState& state, std::string_view name) {
   }
 
   const Record& first = records[0];
-  state.header_rows = header_integer(state, field(first.first, 145, 150));
-  state.header_columns = header_integer(state, field(first.first, 151, 156));
-  header_integer(state, field(first.first, 168, 169));
-  for (size_t start = 8; start <= 176; start += 24)
-    header_real(state, field(first.second, start, start + 23));
-  state.first_pixel_x = header_real(state, field(records[2].second, 89, 112));
-  state.first_pixel_y = header_real(state, field(records[2].second, 113, 136));
+  state.header_rows =
+      header_integer(state, field(first.first, 145, 150), "rows (record 1, 145-150)");
+  state.header_columns =
+      header_integer(state, field(first.first, 151, 156), "columns (record 1, 151-156)");
+  header_integer(state, field(first.first, 168, 169), "code (record 1, 168-169)");
+  for (size_t start = 8; start <= 176; start += 24) {
+    const std::string where = "corner (record 1, " + std::to_string(200 + start) + "-" +
+                              std::to_string(200 + start + 23) + ")";
+    header_real(state, field(first.second, start, start + 23), where);
+  }
+  state.first_pixel_x =
+      header_real(state, field(records[2].second, 89, 112), "easting (record 3, 289-312)");
+  state.first_pixel_y =
+      header_real(state, field(records[2].second, 113, 136), "northing (record 3, 313-336)");
   // An image without rows or columns is a damaged header, not a quarter quad.
-  if (state.header_rows <= 0 || state.header_columns <= 0) state.header_error = true;
+  if (!state.header_error && (state.header_rows <= 0 || state.header_columns <= 0)) {
+    state.header_error = true;
+    state.header_error_field = "rows or columns not above 0";
+  }
 
   if (state.header_error) {
     report_header_error(state, *path);

@@ -21,13 +21,14 @@ std::optional<std::string> locate_doq_file(const KelpanState& state, std::string
 // (all -1 after a bad field, which is reported and waits for Enter).
 bool read_doq_header(KelpanState& state, std::string_view name);
 
-// Removes leading and trailing blanks (spaces only).
+// Removes leading and trailing blanks (spaces and NUL bytes).
 void trim_blanks(std::string& text);
-// A trimmed whole number; sets header_error (and gives 0) when it does not read.
-int32_t header_integer(KelpanState& state, std::string_view field);
+// A trimmed whole number; sets header_error (and gives 0) when it does not
+// read, the first such field described by `what` in header_error_field.
+int32_t header_integer(KelpanState& state, std::string_view field, std::string_view what = "field");
 // A trimmed real, plain or with a "D" exponent (0.482345000000000D+06),
 // rounded to the nearest integer, halves to even; sets header_error (and
 // gives 0) when a part does not read or the value does not fit.
-int32_t header_real(KelpanState& state, std::string_view field);
+int32_t header_real(KelpanState& state, std::string_view field, std::string_view what = "field");
 
 }  // namespace vorn::kelpan

@@ -36,7 +36,16 @@ std::optional<double> parse_real(std::string_view text) {
   return std::strtod(copy.c_str(), nullptr);
 }
 
-int32_t field_error(KelpanState& state) {
+// Field descriptions are the reader's own short texts.
+constexpr size_t kFieldTextLimit = 60;
+
+int32_t field_error(KelpanState& state, std::string_view what, std::string_view text) {
+  if (!state.header_error) {
+    std::string shown(text);
+    trim_blanks(shown);
+    state.header_error_field =
+        (std::string(what) + " \"" + shown + "\"").substr(0, kFieldTextLimit);
+  }
   state.header_error = true;
   return 0;
 }
@@ -44,23 +53,25 @@ int32_t field_error(KelpanState& state) {
 }  // namespace
 
 void trim_blanks(std::string& text) {
-  const size_t first = text.find_first_not_of(' ');
+  // Writers pad fields with spaces or with NUL bytes: both are blanks.
+  constexpr std::string_view blanks(" \0", 2);
+  const size_t first = text.find_first_not_of(blanks);
   if (first == std::string::npos) {
     text.clear();
     return;
   }
   text.erase(0, first);
-  text.erase(text.find_last_not_of(' ') + 1);
+  text.erase(text.find_last_not_of(blanks) + 1);
 }
 
-int32_t header_integer(KelpanState& state, std::string_view field) {
+int32_t header_integer(KelpanState& state, std::string_view field, std::string_view what) {
   std::string text(field);
   trim_blanks(text);
   std::optional<int32_t> value = parse_int32(text);
-  return value ? *value : field_error(state);
+  return value ? *value : field_error(state, what, field);
 }
 
-int32_t header_real(KelpanState& state, std::string_view field) {
+int32_t header_real(KelpanState& state, std::string_view field, std::string_view what) {
   std::string text(field);
   trim_blanks(text);
   const size_t n = text.size();
@@ -70,18 +81,18 @@ int32_t header_real(KelpanState& state, std::string_view field) {
   double value = 0;
   if (d + 1 >= n) {
     std::optional<double> whole = parse_real(text);
-    if (!whole) return field_error(state);
+    if (!whole) return field_error(state, what, field);
     value = *whole;
   } else {
     std::optional<int32_t> exponent = parse_int32(std::string_view(text).substr(d + 1));
     std::optional<double> mantissa = parse_real(std::string_view(text).substr(0, d));
-    if (!exponent || !mantissa) return field_error(state);
+    if (!exponent || !mantissa) return field_error(state, what, field);
     value = *mantissa * std::pow(10.0, *exponent);
   }
   // A value beyond 32 bits cannot be a coordinate or a count: a bad field.
   if (!std::isfinite(value) || value > std::numeric_limits<int32_t>::max() ||
       value < std::numeric_limits<int32_t>::min())
-    return field_error(state);
+    return field_error(state, what, field);
   return static_cast<int32_t>(round_half_even(value));
 }
 

@@ -52,6 +52,8 @@ struct KelpanState : RunState {
 
   // Results of the last read_doq_header.
   bool header_error = false;
+  // Which field set header_error first, for the warning.
+  std::string header_error_field;
   int32_t header_rows = 0;
   int32_t header_columns = 0;
   int32_t first_pixel_x = 0;

@@ -148,6 +148,7 @@ void run_pipeline(KelpanState& state, const std::vector<std::string>& args) {
   if (state.output_type == 'T') export_tiff(state);
   close_script(state);
   run_host(state, "vorndoq3.vrc");
+  require_host_result(state, "vorndoq3.vrc", result_file_name(state));
 
   remove_temporary_files(state);
 }

@@ -121,6 +121,7 @@ void run_pipeline(MorvikState& state) {
   create_color_table(state);
   write_corrections_script(state);
   write_export_script(state);
+  require_host_result(state, kScriptName, result_file_name(state));
   remove_temporary_files(state);
 }
 

@@ -40,6 +40,42 @@ class InterruptsIgnored {
   struct sigaction quit_ {};
 };
 
+// The program being waited for, and the termination signal that came
+// meanwhile.
+volatile sig_atomic_t waited_for = 0;
+volatile sig_atomic_t termination = 0;
+
+void pass_on(int signal) {
+  termination = signal;
+  if (waited_for > 0) kill(static_cast<pid_t>(waited_for), signal);
+}
+
+// SIGTERM and SIGHUP (a batch job's time limit, a closed terminal) passed on
+// to the program for the lifetime of the object: the program ends, and the
+// caller lives to put back what it moved aside.
+class TerminationPassedOn {
+ public:
+  TerminationPassedOn() {
+    termination = 0;
+    struct sigaction forward {};
+    forward.sa_handler = pass_on;
+    sigemptyset(&forward.sa_mask);
+    sigaction(SIGTERM, &forward, &term_);
+    sigaction(SIGHUP, &forward, &hup_);
+  }
+  ~TerminationPassedOn() {
+    waited_for = 0;
+    sigaction(SIGTERM, &term_, nullptr);
+    sigaction(SIGHUP, &hup_, nullptr);
+  }
+  TerminationPassedOn(const TerminationPassedOn&) = delete;
+  TerminationPassedOn& operator=(const TerminationPassedOn&) = delete;
+
+ private:
+  struct sigaction term_ {};
+  struct sigaction hup_ {};
+};
+
 }  // namespace
 
 std::string ProgramEnd::cause() const {
@@ -67,12 +103,15 @@ ProgramEnd run_program(std::string_view dos_program, std::string_view argument) 
   char* argv[] = {program.data(), arg.data(), nullptr};
   ProgramEnd end;
   InterruptsIgnored interrupts;
+  TerminationPassedOn termination_passed_on;
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
   sigset_t defaults;
   sigemptyset(&defaults);
   sigaddset(&defaults, SIGINT);
   sigaddset(&defaults, SIGQUIT);
+  sigaddset(&defaults, SIGTERM);
+  sigaddset(&defaults, SIGHUP);
   posix_spawnattr_setsigdefault(&attributes, &defaults);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
   pid_t pid;
@@ -82,6 +121,9 @@ ProgramEnd run_program(std::string_view dos_program, std::string_view argument) 
     end.error = err;
     return end;
   }
+  waited_for = pid;
+  // A signal before the line above found no program to pass on to.
+  if (termination != 0) kill(pid, termination);
   int status = 0;
   while (waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) {
@@ -89,7 +131,13 @@ ProgramEnd run_program(std::string_view dos_program, std::string_view argument) 
       return end;
     }
   }
-  if (WIFEXITED(status)) {
+  waited_for = 0;
+  if (termination != 0 && WIFEXITED(status)) {
+    // The program ended before it got the signal; its run still counts as
+    // ended by it.
+    end.kind = ProgramEnd::Kind::signalled;
+    end.signal = termination;
+  } else if (WIFEXITED(status)) {
     end.kind = ProgramEnd::Kind::exited;
     end.status = WEXITSTATUS(status);
   } else {

@@ -23,7 +23,8 @@ struct ProgramEnd {
 // in the current directory, and waits. Like system(), this process ignores
 // SIGINT and SIGQUIT while it waits, so that an interrupt ends the program
 // and the caller learns of it; the program gets them with their default
-// actions.
+// actions. SIGTERM and SIGHUP that come while it waits are passed on to the
+// program, and the run counts as ended by them.
 ProgramEnd run_program(std::string_view dos_program, std::string_view argument);
 
 // "SIGKILL" for SIGKILL; "signal N" for a number without a name.

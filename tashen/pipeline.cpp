@@ -71,6 +71,7 @@ void tashen_pipeline(TashenState& state, const std::vector<std::string>& args) {
   create_color_table(state);
   write_main_script(state);
   run_host(state, kScript);
+  require_host_result(state, kScript, result_file_name(state));
   remove_temporary_files(state);
 }
 

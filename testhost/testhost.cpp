@@ -6,8 +6,10 @@
 //   <host dir>/plan/run-N/*       copied into the current directory on run N
 //   <host dir>/plan/delete-N.txt  names (one per line) deleted from the current directory on run N
 //   <host dir>/plan/end-N.txt     how run N ends, after the above: "exit S" (status S),
-//                                 "signal S" (killed by signal S), or "interrupt" (SIGINT
-//                                 sent to the parent as well, as a console interrupt does)
+//                                 "signal S" (killed by signal S), "interrupt" (SIGINT
+//                                 sent to the parent as well, as a console interrupt does),
+//                                 or "terminate" (SIGTERM sent to the parent only, which
+//                                 must pass it on: the host waits for it)
 #include <signal.h>
 #include <unistd.h>
 
@@ -54,6 +56,11 @@ int main(int argc, char** argv) {
     kill(getppid(), SIGINT);
     value = SIGINT;
     how = "signal";
+  }
+  if (how == "terminate") {
+    kill(getppid(), SIGTERM);
+    alarm(10);  // a parent that never passes it on fails the test, not hangs it
+    for (;;) pause();
   }
   if (how == "signal") {
     signal(value, SIG_DFL);

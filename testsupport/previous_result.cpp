@@ -24,13 +24,17 @@ void expect_previous_result(const std::string& dir,
     ASSERT_TRUE(file_exists(dir + "/" + name)) << name;
     EXPECT_EQ(read_file(dir + "/" + name), bytes) << name;
   }
-  for (const std::string& name : list_dir(dir)) EXPECT_NE(name[0], '.') << name;
+  for (const std::string& name : list_dir(dir)) {
+    EXPECT_NE(name[0], '.') << name;
+    // The half of a file the host was writing when it failed.
+    EXPECT_FALSE(name.size() >= 4 && name.substr(name.size() - 4) == ".$$$") << name;
+  }
 }
 
 const std::vector<HostFailure>& host_failures() {
   static const std::vector<HostFailure> failures = {
-      {"signal 9", "SIGKILL"}, {"signal 11", "SIGSEGV"},    {"signal 25", "SIGXFSZ"},
-      {"interrupt", "SIGINT"}, {"exit 2", "exit status 2"},
+      {"signal 9", "SIGKILL"}, {"signal 11", "SIGSEGV"}, {"signal 25", "SIGXFSZ"},
+      {"interrupt", "SIGINT"}, {"terminate", "SIGTERM"}, {"exit 2", "exit status 2"},
   };
   return failures;
 }

@@ -12,8 +12,8 @@ namespace vorn::test {
 // (a NUL and a CR LF among them); returns name -> contents.
 std::map<std::string, std::string> put_previous_result(const std::string& dir,
                                                        const std::string& stem);
-// Every file of `previous` in `dir` byte for byte, and nothing moved aside left
-// behind (no name starting with ".").
+// Every file of `previous` in `dir` byte for byte, nothing moved aside left
+// behind (no name starting with ".") and no half-written host file (".$$$").
 void expect_previous_result(const std::string& dir,
                             const std::map<std::string, std::string>& previous);
 
@@ -22,7 +22,8 @@ struct HostFailure {
   const char* plan;   // for plan_host_end
   const char* cause;  // after "The host vorn.exe failed running <script>: "
 };
-// Killed, crashed, over the file-size limit, interrupted, status 2.
+// Killed, crashed, over the file-size limit, interrupted, the tool itself
+// terminated (SIGTERM, which it passes on), status 2.
 const std::vector<HostFailure>& host_failures();
 
 // The console's end after a failed run of `script` in a tool whose fatal

@@ -10,7 +10,7 @@ void install_recording_host(const std::string& host_dir);
 // A file run `run` of the host copies into its current directory.
 void plan_host_file(const std::string& host_dir, int run, const std::string& name,
                     const std::string& contents);
-// How run `run` of the host ends: "exit 2", "signal 9", "interrupt".
+// How run `run` of the host ends: "exit 2", "signal 9", "interrupt", "terminate".
 void plan_host_end(const std::string& host_dir, int run, const std::string& how);
 // How many runs the host has recorded: argv-1.txt, argv-2.txt, ... with no gap.
 int recorded_host_runs(const std::string& host_dir);

@@ -5,6 +5,8 @@
 #include <gdal.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -116,6 +118,77 @@ TEST(ImportDoq, EveryPixelLiesWhereTheHeaderSays) {
   }
 }
 
+TEST(ImportDoq, SaturatedWhiteStaysDataOneGreyLevelDown) {
+  TempDir dir;
+  ScopedCwd cwd(dir.path());
+  DoqFixture f;
+  std::string bytes = doq_bytes(f);
+  const size_t image = static_cast<size_t>(4 * f.columns);
+  // A white roof of 3 x 4 pixels and a white last pixel.
+  for (int r = 10; r < 13; ++r)
+    for (int c = 20; c < 24; ++c) bytes[image + static_cast<size_t>(r * f.columns + c)] = '\xff';
+  bytes.back() = '\xff';
+  vorn::test::write_file(dir / "white.nec", bytes);
+  const Raster r = read_doq("white.nec", Datum::nad83);
+  EXPECT_EQ(r.offsite, 255);
+  size_t white = 0, near_white = 0, other_wrong = 0;
+  for (int row = 0; row < f.rows; ++row) {
+    for (int column = 0; column < f.columns; ++column) {
+      const uint8_t v = r.at(row, column);
+      white += v == 255;
+      const bool roof = (row >= 10 && row < 13 && column >= 20 && column < 24) ||
+                        (row == f.rows - 1 && column == f.columns - 1);
+      if (roof) {
+        near_white += v == 254;
+      } else {
+        other_wrong += v != sample(row, column);
+      }
+    }
+  }
+  EXPECT_EQ(white, 0u);
+  EXPECT_EQ(near_white, 13u);
+  EXPECT_EQ(other_wrong, 0u);
+  // The image file itself is left as it is.
+  EXPECT_EQ(vorn::test::read_file(dir / "white.nec"), bytes);
+}
+
+TEST(ImportDoq, WgsDatumFeetAndNulPaddedFieldsAreRead) {
+  DoqFixture f;
+  const std::string bytes = doq_bytes(f);
+  const size_t record = static_cast<size_t>(f.columns);
+  auto with = [&](std::string b, size_t offset, const std::string& text) {
+    b.replace(offset, text.size(), text);
+    return b;
+  };
+  std::string nul_padded = bytes;
+  std::replace(nul_padded.begin(), nul_padded.begin() + static_cast<std::ptrdiff_t>(4 * record),
+               ' ', '\0');
+  constexpr double kFoot = 1200.0 / 3937.0;
+  const struct {
+    const char* what;
+    std::string contents;
+    Datum datum;
+    double scale;  // of coordinates and pixel size
+  } cases[] = {
+      {"WGS 84 datum", with(bytes, 167, " 3"), Datum::nad83, 1},
+      {"metres", with(bytes, 204, "  2"), Datum::nad83, 1},
+      {"US survey feet", with(bytes, 204, "  1"), Datum::nad83, kFoot},
+      {"NUL-padded header", nul_padded, Datum::nad83, 1},
+  };
+  TempDir dir;
+  ScopedCwd cwd(dir.path());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    vorn::test::write_file(dir / "img.nec", c.contents);
+    const Raster r = read_doq("img.nec", Datum::nad83);
+    EXPECT_EQ(r.datum, c.datum);
+    EXPECT_DOUBLE_EQ(r.left_x, f.easting * c.scale);
+    EXPECT_DOUBLE_EQ(r.top_y, f.northing * c.scale);
+    EXPECT_DOUBLE_EQ(r.cell_width, f.pixel * c.scale);
+    EXPECT_EQ(r.at(3, 5), sample(3, 5));
+  }
+}
+
 TEST(ImportDoq, AgreesWithGdalsReaderOnFieldsAndSamples) {
   // GDAL's own DOQ reader takes pixel (1,1)'s coordinates for the pixel's outer
   // corner; the same numbers are our centre.
@@ -200,6 +273,9 @@ TEST(ImportDoq, BadImagesAreRefusedAndLeaveNoRaster) {
       {"shorter than a record", bytes.substr(0, 100), "too short"},
       {"blank rows field", with(144, "      "), "number of rows"},
       {"unreadable columns field", with(150, "  52x0"), "number of columns"},
+      // Binary bytes in a field (a file that is no DOQ) are shown, not sent raw.
+      {"binary rows field", with(144, "\x01\x1b[2J\xff"),
+       "number of rows \"\\x01\\x1b[2J\\xff\" is not a whole number"},
       {"unreadable easting", with(2 * record + 288, "  0.48234500000000X+06  "), "easting"},
       {"bad exponent", with(2 * record + 312, "  0.48716560000000D+0A  "), "northing"},
       {"unknown datum code", with(167, " 7"), "datum code"},
@@ -214,6 +290,14 @@ TEST(ImportDoq, BadImagesAreRefusedAndLeaveNoRaster) {
       {"infinite pixel width", with(3 * record + 59, "         inf"), "pixel width"},
       {"huge pixel height", with(3 * record + 71, "    1.0D+308"),
        "header pixel height 1e+308 lies beyond"},
+      {"colour infrared", with(156, "  3"),
+       "band type 3 is not supported (the import takes black-and-white images, band type 1)"},
+      {"natural colour", with(156, "  5"), "band type 5 is not supported"},
+      {"WGS 72", with(167, " 2"), "datum code 2 (WGS 72) is not supported"},
+      {"unknown ground units", with(204, "  7"),
+       "ground units code 7 is neither 1 (US survey feet) nor 2 (metres)"},
+      {"keyword header", "BEGIN_USGS_DOQ_HEADER\nQUADRANGLE_NAME \"X\"\n" + bytes,
+       "keyword-header DOQs (BEGIN_USGS_DOQ_HEADER) are not supported"},
   };
   TempDir dir;
   ScopedCwd cwd(dir.path());
@@ -230,8 +314,13 @@ TEST(ImportDoq, BadImagesAreRefusedAndLeaveNoRaster) {
       imp_command(run.context);
       ADD_FAILURE() << c.what << ": accepted";
     } catch (const CommandError& e) {
-      EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos)
-          << c.what << ": " << e.what();
+      const std::string message = e.what();
+      EXPECT_NE(message.find(c.reason), std::string::npos) << c.what << ": " << message;
+      EXPECT_NE(message.back(), ' ') << c.what << ": " << message;
+      EXPECT_NE(message.back(), ':') << c.what << ": " << message;
+      EXPECT_TRUE(std::all_of(message.begin(), message.end(),
+                              [](char ch) { return ch >= 0x20 && ch < 0x7f; }))
+          << c.what << ": " << message;
     }
     EXPECT_FALSE(ws.exists("t$1")) << c.what;
   }

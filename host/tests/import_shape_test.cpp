@@ -76,16 +76,16 @@ TEST(ImportShape, HoleCellsStayOffsite) {
   EXPECT_EQ(cell(500040, 4870040), 1);
 }
 
-TEST(ImportShape, ZoneAndDatumComeFromAUtmPrjFile) {
+TEST(ImportShape, DatumComesFromAZone15PrjFile) {
   const struct {
     int epsg;
     int zone;
     Datum datum;
   } cases[] = {
       {0, 15, Datum::nad83},  // no .prj: the tools' own zone
-      {26914, 14, Datum::nad83},
+      {26915, 15, Datum::nad83},
       {26715, 15, Datum::nad27},
-      {4326, 15, Datum::nad83},  // not UTM: the numbers are taken as they are
+      {32615, 15, Datum::nad83},  // WGS 84 counts as NAD83
   };
   for (const auto& c : cases) {
     TempDir dir;
@@ -183,7 +183,16 @@ TEST(ImportShape, FilesWithoutPolygonsAreRefusedAndLeaveNothing) {
                         {"Import file type: ", c.type},
                         {c.prompt, c.file},
                         {"DGT file: ", "out.dgt"}});
-    EXPECT_THROW(imp_command(run.context), CommandError) << c.file;
+    try {
+      imp_command(run.context);
+      ADD_FAILURE() << c.file << " accepted";
+    } catch (const CommandError& e) {
+      // A reason is always given, even when GDAL gives none.
+      const std::string message = e.what();
+      ASSERT_FALSE(message.empty());
+      EXPECT_NE(message.back(), ' ') << message;
+      EXPECT_NE(message.back(), ':') << message;
+    }
     EXPECT_FALSE(vorn::test::file_exists(dir / "out.dgt")) << c.file;
   }
   MemoryWorkspace ws;

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <ogr_srs_api.h>
 
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -222,6 +224,83 @@ TEST(ImportTiff, UnusableTiffsAreRefusedAndLeaveNoRaster) {
       EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
     }
     EXPECT_FALSE(ws.exists("t$1")) << c.file;
+  }
+}
+
+// A 4 x 2 sheet of the given cells, with a palette of `colours` entries (none
+// when 0; grey by index, entries 250 to 255 white unless `unique_white`) and a
+// nodata value.
+void write_small_tiff(const std::string& path, const std::vector<uint8_t>& cells, int colours,
+                      std::optional<double> nodata, bool unique_white) {
+  GDALAllRegister();
+  GDALDatasetH ds =
+      GDALCreate(GDALGetDriverByName("GTiff"), path.c_str(), 4, 2, 1, GDT_Byte, nullptr);
+  ASSERT_NE(ds, nullptr);
+  double gt[6] = {600000, 2.4384, 0, 4900000, 0, -2.4384};
+  GDALSetGeoTransform(ds, gt);
+  OGRSpatialReferenceH srs = OSRNewSpatialReference(nullptr);
+  OSRImportFromEPSG(srs, 26715);
+  GDALSetSpatialRef(ds, srs);
+  OSRDestroySpatialReference(srs);
+  GDALRasterBandH band = GDALGetRasterBand(ds, 1);
+  ASSERT_EQ(GDALRasterIO(band, GF_Write, 0, 0, 4, 2, const_cast<uint8_t*>(cells.data()), 4, 2,
+                         GDT_Byte, 0, 0),
+            CE_None);
+  if (colours > 0) {
+    GDALColorTableH table = GDALCreateColorTable(GPI_RGB);
+    for (int i = 0; i < colours; ++i) {
+      const auto v = static_cast<short>(i >= 250 && !unique_white ? 255 : i);
+      GDALColorEntry e{v, v, v, 255};
+      GDALSetColorEntry(table, i, &e);
+    }
+    GDALSetRasterColorTable(band, table);
+    GDALDestroyColorTable(table);
+  }
+  if (nodata) GDALSetRasterNoDataValue(band, *nodata);
+  GDALClose(ds);
+}
+
+TEST(ImportTiff, DeclaredNodataBecomesOffsiteAndDataWhiteStaysData) {
+  const std::vector<uint8_t> cells = {0, 7, 255, 254, 255, 12, 0, 250};
+  const struct {
+    const char* name;
+    int colours;
+    bool unique_white;
+    std::optional<double> nodata;
+    std::vector<uint8_t> expected;
+    bool noted;  // white had to become offsite, and the import says so
+  } cases[] = {
+      {"grey, no nodata", 0, false, std::nullopt, {0, 7, 254, 254, 254, 12, 0, 250}, false},
+      {"grey, nodata 0", 0, false, 0.0, {255, 7, 254, 254, 254, 12, 255, 250}, false},
+      {"grey, nodata 255", 0, false, 255.0, {0, 7, 255, 254, 255, 12, 0, 250}, false},
+      {"palette with another white",
+       256,
+       false,
+       std::nullopt,
+       {0, 7, 254, 254, 254, 12, 0, 250},
+       false},
+      {"palette, nodata 254", 256, false, 254.0, {0, 7, 253, 255, 253, 12, 0, 250}, false},
+      // The TIFF colour map has 256 entries: GDAL pads a short palette with black.
+      {"palette of 13 colours", 13, false, std::nullopt, {0, 7, 254, 254, 254, 12, 0, 250}, false},
+      {"palette whose white has no twin",
+       256,
+       true,
+       std::nullopt,
+       {0, 7, 255, 254, 255, 12, 0, 250},
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    ScopedCwd cwd(dir.path());
+    write_small_tiff(dir / "O44093A1.TIF", cells, c.colours, c.nodata, c.unique_white);
+    std::ostringstream notes;
+    const Raster r = read_tiff("O44093A1.TIF", notes);
+    EXPECT_EQ(r.offsite, 255);
+    EXPECT_EQ(r.cells.to_vector(), c.expected);
+    EXPECT_EQ(notes.str().find("2 cells of value 255 count as offsite") != std::string::npos,
+              c.noted)
+        << notes.str();
   }
 }
 

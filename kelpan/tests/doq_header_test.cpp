@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "kelpan/tests/kelpan_fixture.hpp"
 #include "platform/errors.hpp"
 #include "testsupport/captured_state.hpp"
@@ -16,9 +18,21 @@ using test::doq_header_text;
 
 using Capture = vorn::test::CapturedState<KelpanState>;
 
-TEST(TrimBlanks, RemovesOnlySpacesAtBothEnds) {
-  const std::pair<std::string, std::string> cases[] = {
-      {"  12  ", "12"}, {"12", "12"}, {"", ""}, {"    ", ""}, {" a b ", "a b"}, {"\t1 ", "\t1"}};
+TEST(TrimBlanks, RemovesSpacesAndNulBytesAtBothEnds) {
+  using namespace std::string_literals;
+  const std::pair<std::string, std::string> cases[] = {{"  12  ", "12"},
+                                                       {"12", "12"},
+                                                       {"", ""},
+                                                       {"    ", ""},
+                                                       {" a b ", "a b"},
+                                                       {"\t1 ", "\t1"},
+                                                       {"12\0\0\0"s, "12"},
+                                                       {"\0\0 7000"s, "7000"},
+                                                       {"\0\0\0\0"s, ""},
+                                                       {"1\0"
+                                                        "2"s,
+                                                        "1\0"
+                                                        "2"s}};
   for (const auto& [in, expected] : cases) {
     std::string text = in;
     trim_blanks(text);
@@ -119,6 +133,21 @@ TEST_F(HeaderFiles, ReadsRowsColumnsAndFirstPixelIntoTheBox) {
   EXPECT_EQ(cap_.out.str(), "Reading File: data\\O4509257.NEH\n");
 }
 
+TEST_F(HeaderFiles, FieldsPaddedWithNulBytesReadAsIfBlank) {
+  // Every blank of the header a NUL byte, as some writers pad their fields.
+  std::string text = doq_header_text(doq_fields(7000, 5000, 504830, 4996950));
+  std::replace(text.begin(), text.end(), ' ', '\0');
+  put("data/O4509257.NEH", text);
+  KelpanState& s = cap_.state;
+  ASSERT_TRUE(read_doq_header(s, "O4509257.NEH"));
+  EXPECT_FALSE(s.header_error) << s.header_error_field;
+  EXPECT_EQ(s.sheet_box.west, 504830);
+  EXPECT_EQ(s.sheet_box.east, 509830);
+  EXPECT_EQ(s.sheet_box.south, 4989950);
+  EXPECT_EQ(s.sheet_box.north, 4996950);
+  EXPECT_EQ(cap_.out.str(), "Reading File: data\\O4509257.NEH\n");
+}
+
 TEST_F(HeaderFiles, SearchesDataThenDoqfirstThenDoqsrc) {
   put("src/O4509257.SWH", doq_header_text(doq_fields(100, 500, 3000, 9000)));
   ASSERT_TRUE(read_doq_header(cap_.state, "O4509257.SWH"));
@@ -168,6 +197,7 @@ TEST_F(HeaderFiles, ZoneFourteenFirstPixelIsMovedIntoZone15) {
 struct BadHeaderCase {
   const char* what;
   std::function<std::string()> text;
+  const char* field;  // the warning's line naming the bad field
 };
 
 class BadHeaders : public HeaderFiles, public ::testing::WithParamInterface<BadHeaderCase> {};
@@ -187,9 +217,12 @@ TEST_P(BadHeaders, WarnWaitForEnterAndSetTheBoxToMinusOne) {
             "\n"
             "Warning: ****** Header Record Error ******\n"
             "File Name: data\\O4509257.NEH\n"
-            "The quarter quad will be skipped\n"
-            "\n"
-            "Press the ENTER key to continue...");
+            "Bad Field: " +
+                std::string(GetParam().field) +
+                "\n"
+                "The quarter quad will be skipped\n"
+                "\n"
+                "Press the ENTER key to continue...");
   EXPECT_TRUE(cap.in.eof() || cap.in.peek() == EOF);  // the Enter was read
 }
 
@@ -202,15 +235,23 @@ std::string spoiled(const std::function<void(test::DoqHeaderFields&)>& spoil) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, BadHeaders,
     ::testing::Values(
-        BadHeaderCase{"blank_rows", [] { return spoiled([](auto& s) { s.rows = ""; }); }},
-        BadHeaderCase{"bad_columns", [] { return spoiled([](auto& s) { s.columns = "50x0"; }); }},
-        BadHeaderCase{"zero_columns", [] { return spoiled([](auto& s) { s.columns = "0"; }); }},
-        BadHeaderCase{"negative_rows", [] { return spoiled([](auto& s) { s.rows = "-7000"; }); }},
-        BadHeaderCase{"bad_integer_field", [] { return spoiled([](auto& s) { s.zone = "x"; }); }},
+        BadHeaderCase{"blank_rows", [] { return spoiled([](auto& s) { s.rows = ""; }); },
+                      "rows (record 1, 145-150) \"\""},
+        BadHeaderCase{"bad_columns", [] { return spoiled([](auto& s) { s.columns = "50x0"; }); },
+                      "columns (record 1, 151-156) \"50x0\""},
+        BadHeaderCase{"zero_columns", [] { return spoiled([](auto& s) { s.columns = "0"; }); },
+                      "easting (record 3, 289-312) \"\""},
+        BadHeaderCase{"negative_rows", [] { return spoiled([](auto& s) { s.rows = "-7000"; }); },
+                      "rows or columns not above 0"},
+        BadHeaderCase{"bad_integer_field", [] { return spoiled([](auto& s) { s.zone = "x"; }); },
+                      "code (record 1, 168-169) \"x\""},
         BadHeaderCase{"bad_validated_real",
-                      [] { return spoiled([](auto& s) { s.reals[7] = "1.0Q+01"; }); }},
-        BadHeaderCase{"blank_easting", [] { return spoiled([](auto& s) { s.x = ""; }); }},
-        BadHeaderCase{"bad_northing", [] { return spoiled([](auto& s) { s.y = "0.49D+"; }); }},
+                      [] { return spoiled([](auto& s) { s.reals[7] = "1.0Q+01"; }); },
+                      "corner (record 1, 376-399) \"1.0Q+01\""},
+        BadHeaderCase{"blank_easting", [] { return spoiled([](auto& s) { s.x = ""; }); },
+                      "easting (record 3, 289-312) \"\""},
+        BadHeaderCase{"bad_northing", [] { return spoiled([](auto& s) { s.y = "0.49D+"; }); },
+                      "northing (record 3, 313-336) \"0.49D+\""},
         // A column count far beyond the file: the skip stops at its end.
         BadHeaderCase{"huge_columns",
                       [] {
@@ -218,11 +259,15 @@ INSTANTIATE_TEST_SUITE_P(
                           s.columns = "999999";
                           s.record_length = 5000;
                         });
-                      }},
-        BadHeaderCase{"short_file", [] { return spoiled([](auto&) {}).substr(0, 700); }},
-        BadHeaderCase{"empty_file", [] { return std::string(); }},
+                      },
+                      "easting (record 3, 289-312) \"\""},
+        BadHeaderCase{"short_file", [] { return spoiled([](auto&) {}).substr(0, 700); },
+                      "easting (record 3, 289-312) \"\""},
+        BadHeaderCase{"empty_file", [] { return std::string(); },
+                      "columns (record 1, 151-156) \"\""},
         // Line ends stop the 200-character pieces early.
-        BadHeaderCase{"line_ends", [] { return std::string("header\r\nwith\r\nlines\r\n"); }}),
+        BadHeaderCase{"line_ends", [] { return std::string("header\r\nwith\r\nlines\r\n"); },
+                      "columns (record 1, 151-156) \"\""}),
     [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(HeaderFiles, SmallColumnCountReadsRecordsOf400Characters) {

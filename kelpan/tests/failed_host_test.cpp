@@ -52,6 +52,8 @@ TEST(FailedHost, EachRunOfEachOutputTypeKeepsThePreviousResult) {
         KelpanTree tree;
         prepare_request(tree, type, run);
         const auto previous = vorn::test::put_previous_result(tree.work(), "OUT");
+        // The host was writing the result when it failed.
+        tree.plan(run, run == 2 ? "OUT.VRN.$$$" : "OUT.TIF.$$$", "half");
         vorn::test::plan_host_end(tree.host(), run, failure.plan);
         const auto result = tree.run({"PARK", "OUT", "data", "2", "83", std::string(1, type), "N"});
         EXPECT_EQ(result.exit_code, 1);
@@ -97,6 +99,30 @@ TEST(FailedHost, StatusOneGoesOn) {
   EXPECT_EQ(result.exit_code, 0);
   EXPECT_EQ(tree.host_runs(), 3);
   EXPECT_EQ(test::read_file(tree.work("OUT.TIF")), "new tiff");
+}
+
+// A last run that ends with status 1 and no result (its mosaic or export
+// failed) is not a completed run: it stops with the result it did not make,
+// and the previous result stays.
+TEST(FailedHost, ALastRunThatMakesNoResultKeepsThePreviousResult) {
+  const std::vector<std::pair<char, std::string>> cases = {
+      {'E', "OUT.VRN"}, {'G', "OUT.GIS"}, {'T', "OUT.TIF"}};
+  for (const auto& [type, made] : cases) {
+    SCOPED_TRACE(made);
+    KelpanTree tree;
+    prepare_request(tree, type, 0);
+    vorn::test::write_file(tree.host("plan/delete-3.txt"), made + "\n");
+    vorn::test::plan_host_end(tree.host(), 3, "exit 1");
+    const auto previous = vorn::test::put_previous_result(tree.work(), "OUT");
+    const auto result = tree.run({"PARK", "OUT", "data", "2", "83", std::string(1, type), "N"});
+    EXPECT_EQ(result.exit_code, 1);
+    const std::string end =
+        vorn::test::failed_host_ending("vorndoq3.vrc", made + " was not made", false);
+    ASSERT_GE(result.out.size(), end.size());
+    EXPECT_EQ(result.out.substr(result.out.size() - end.size()), end);
+    EXPECT_EQ(tree.host_runs(), 3);
+    vorn::test::expect_previous_result(tree.work(), previous);
+  }
 }
 
 struct Replaced {

@@ -124,6 +124,7 @@ TEST_F(OneQuarterQuad, BadHeaderIsWarnedAboutAndSkipped) {
             "\n"
             "Warning: ****** Header Record Error ******\n"
             "File Name: data\\O4509257.NEH\n"
+            "Bad Field: rows (record 1, 145-150) \"\"\n"
             "The quarter quad will be skipped\n"
             "\n"
             "Press the ENTER key to continue...O4509257.NWH\nO4509257.SEH\nO4509257.SWH\n"

@@ -99,6 +99,8 @@ TEST(MorvikFailedHost, EachRunKeepsThePreviousResult) {
         MorvikRequest r;
         request.prepare(r, run);
         const auto previous = test::put_previous_result(r.work, "OUT");
+        // The host was writing the result when it failed.
+        r.plan(run, "OUT.TIF.$$$", "half");
         test::plan_host_end(r.host, run, failure.plan);
         const auto result = r.run(request.args);
         EXPECT_EQ(result.exit_code, 1);
@@ -109,6 +111,29 @@ TEST(MorvikFailedHost, EachRunKeepsThePreviousResult) {
         test::expect_previous_result(r.work, previous);
       }
     }
+  }
+}
+
+// A last run that ends with status 1 and no result (its mosaic, clip or
+// export failed) is not a completed run: it stops with the result it did not
+// make, and the previous result stays.
+TEST(MorvikFailedHost, ALastRunThatMakesNoResultKeepsThePreviousResult) {
+  for (const Request& request : requests()) {
+    SCOPED_TRACE(request.what);
+    const char type = request.args[4][0] & ~0x20;
+    const std::string made = type == 'T' ? "OUT.TIF" : type == 'G' ? "OUT.GIS" : "OUT.VRN";
+    MorvikRequest r;
+    request.prepare(r, 0);
+    test::write_file(r.host + "/plan/delete-" + std::to_string(request.runs) + ".txt", made + "\n");
+    test::plan_host_end(r.host, request.runs, "exit 1");
+    const auto previous = test::put_previous_result(r.work, "OUT");
+    const auto result = r.run(request.args);
+    EXPECT_EQ(result.exit_code, 1);
+    const std::string end = test::failed_host_ending("vorn.vrc", made + " was not made", true);
+    ASSERT_GE(result.out.size(), end.size());
+    EXPECT_EQ(result.out.substr(result.out.size() - end.size()), end);
+    EXPECT_EQ(r.host_runs(), request.runs);
+    test::expect_previous_result(r.work, previous);
   }
 }
 

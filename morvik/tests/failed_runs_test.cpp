@@ -62,7 +62,8 @@ struct StageStop {
 };
 
 // The host leaves no output raster, so the stages that read its header stop
-// the run; a TIFF export reads no header and goes on.
+// the run; a TIFF export reads no header, and the run stops when the host
+// has made no TIFF.
 TEST(MorvikStageStop, HeaderStagesWithoutTheOutputRaster) {
   const std::string colour = "Creating directory=C:\\VORN7\\color\n";
   const std::vector<StageStop> cases = {
@@ -77,7 +78,7 @@ TEST(MorvikStageStop, HeaderStagesWithoutTheOutputRaster) {
       {"tiff export",
        {"two", "two", "E", "27", "T", "N", "0"},
        3,
-       "Determining quardinates for: o44096a1\n" + colour},
+       "\nThe host vorn.exe failed running vorn.vrc: TWO.TIF was not made\n" + kPressEnter},
   };
   for (const StageStop& c : cases) {
     SCOPED_TRACE(c.what);
@@ -88,14 +89,10 @@ TEST(MorvikStageStop, HeaderStagesWithoutTheOutputRaster) {
     r.plan(1, "dgt$1.dgt", kHeader + dgt_record(0, 5));
     r.plan(1, "dgt$2.dgt", kHeader + dgt_record(4, 0) + dgt_record(0, 3));
     auto result = r.run(c.args);
-    EXPECT_EQ(result.exit_code, c.runs == 3 ? 0 : 1);  // the TIFF export completes
+    EXPECT_EQ(result.exit_code, 1);
     EXPECT_EQ(r.host_runs(), c.runs);
     EXPECT_EQ(tail(result.out, c.end.size()), c.end);
     EXPECT_FALSE(r.in_work("tmp$zone.vrn"));
-    if (c.runs == 3) {
-      EXPECT_EQ(r.work_listing(), (std::vector<std::string>{"TWO.DGT", "vorn.vrc"}));
-      continue;
-    }
     // A stopped run leaves its temporary files for the next run's clean-up.
     EXPECT_EQ(r.work_file("dgt$$1.dgt"),
               kHeader + dgt_record(0, 5) + appended_label(1) + appended_label(0));

@@ -3,10 +3,12 @@
 #include <gdal_priv.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <sstream>
 
+#include "host/tests/boundary_fixtures.hpp"
 #include "result_check.hpp"
 #include "sample_set.hpp"
 
@@ -183,6 +185,210 @@ INSTANTIATE_TEST_SUITE_P(SampleScales, SampleStateSheets,
                          ::testing::Values(StateCase{"24", "STATE24", 2.4384},
                                            StateCase{"100", "STATE100", 10.16}),
                          [](const auto& info) { return std::string(info.param.output); });
+
+// With buffer 0 the clip edge lies where the boundary falls on the result's
+// own grid: cell for cell as GDAL rasterises the outline there, on the
+// orthophotos' half-metre lattices, on the national sheets moved between
+// datums or with shortened northings, and at every state scale.
+struct EdgeCase {
+  const char* name;
+  const char* tool;
+  std::vector<std::string> args;
+  std::vector<std::string> files;  // boundary files
+  const char* result;
+  double northing_offset;
+  // The sample outline moved by this much, written as the boundary when the
+  // tool is given MOVED.SHP or MOVED.DXF.
+  Xy moved{0, 0};
+  bool half_metre_lattice = false;  // the result's cell edges lie on half metres
+  // Written instead as MOVED.DXF with about this many vertices (each edge
+  // cut into pieces, every other new vertex 0.2 mm aside), as GIS exports
+  // of county lines come.
+  int dense_vertices = 0;
+  // MOVED.DXF holds the outline as a closed polyline and as the hatch it
+  // bounds, as drawings often do.
+  bool hatched = false;
+};
+
+// The outline with about `vertices` vertices.
+std::vector<Xy> densified(const std::vector<Xy>& outline, int vertices) {
+  std::vector<Xy> out;
+  const int per_edge = std::max(1, vertices / static_cast<int>(outline.size()));
+  for (size_t i = 0; i < outline.size(); ++i) {
+    const Xy a = outline[i];
+    const Xy b = outline[(i + 1) % outline.size()];
+    const double length = std::hypot(b.x - a.x, b.y - a.y);
+    for (int k = 0; k < per_edge; ++k) {
+      const double t = static_cast<double>(k) / per_edge;
+      const double aside = k % 2 == 1 ? 0.0002 / length : 0;
+      out.push_back({a.x + t * (b.x - a.x) - aside * (b.y - a.y),
+                     a.y + t * (b.y - a.y) + aside * (b.x - a.x)});
+    }
+  }
+  return out;
+}
+
+void PrintTo(const EdgeCase& c, std::ostream* os) { *os << c.name; }
+
+class SampleClipEdge : public SampleEndToEnd, public ::testing::WithParamInterface<EdgeCase> {};
+
+TEST_P(SampleClipEdge, AgreesWithGdalRasterizeOnTheResultGrid) {
+  const EdgeCase& c = GetParam();
+  std::vector<Xy> outline = set().outline;
+  for (Xy& p : outline) p = {p.x + c.moved.x, p.y + c.moved.y};
+  if (c.args[0] == "MOVED.DXF" && c.hatched) {
+    host::test::Pts ring;
+    for (const Xy& p : outline) ring.emplace_back(p.x, p.y);
+    host::test::write_dxf(work_ / "MOVED.DXF", {{false, ring}, {true, ring}});
+  } else if (c.args[0] == "MOVED.DXF") {
+    write_dxf(work_ / "MOVED.DXF",
+              c.dense_vertices > 0 ? densified(outline, c.dense_vertices) : outline);
+  } else if (c.args[0] == "MOVED.SHP") {
+    write_shapefile(work_ / "MOVED.SHP", outline);
+  }
+  run(c.tool, c.args, c.files);
+  std::string tif = result(c.result);
+  SKIP_IF_ENGINE_LACKS_COMMAND();
+  ASSERT_FALSE(tif.empty());
+  if (c.dense_vertices > 0) {
+    EXPECT_NE(log_.find("thinned to"), std::string::npos) << log_;
+    EXPECT_EQ(log_.find("Runtime error"), std::string::npos) << log_;
+  }
+  if (c.half_metre_lattice) {
+    GDALDataset* ds = static_cast<GDALDataset*>(GDALOpen(tif.c_str(), GA_ReadOnly));
+    ASSERT_NE(ds, nullptr);
+    double gt[6];
+    const CPLErr got = ds->GetGeoTransform(gt);
+    GDALClose(ds);
+    ASSERT_EQ(got, CE_None);
+    EXPECT_NEAR(gt[0] - std::floor(gt[0]), 0.5, 1e-6) << "west edge " << gt[0];
+    EXPECT_NEAR(gt[3] - std::floor(gt[3]), 0.5, 1e-6) << "north edge " << gt[3];
+  }
+  // A DGT file holds whole centimetres, and thinning moves the outline by
+  // up to its tolerance: cells that close to a dense outline may go either way.
+  const EdgeCheck e =
+      clip_edge_against_gdal(tif, outline, c.northing_offset, c.dense_vertices > 0 ? 0.01 : 0.001);
+  ASSERT_TRUE(e.error.empty()) << e.error;
+  RecordProperty("differing", std::to_string(e.differing) + " of " + std::to_string(e.burnt));
+  EXPECT_GT(e.burnt, 500u);
+  EXPECT_EQ(e.differing, 0u) << e.first << "\n"
+                             << e.data << " data cells, " << e.burnt << " burnt, " << e.near_edge
+                             << " within 1 mm\n"
+                             << log_;
+}
+
+const std::vector<std::string> kShape = {"AREA.SHP", "AREA.SHX", "AREA.DBF", "AREA.PRJ"};
+
+INSTANTIATE_TEST_SUITE_P(
+    SampleBoundaries, SampleClipEdge,
+    ::testing::Values(
+        EdgeCase{"Kelpan1m",
+                 "kelpan",
+                 {"AREA.SHP", "DOQ", "X:\\DOQ", "1", "83", "T", "Y", "N", "0", "X:\\DOQFIRST",
+                  "X:\\DOQSRC"},
+                 kShape,
+                 "DOQ.TIF",
+                 0},
+        // Mostly in a zone 15 NAD83 quarter quad, whose pixel centres on whole
+        // metres give the mosaic its lattice.
+        EdgeCase{"Kelpan1mHalfMetreLattice",
+                 "kelpan",
+                 {"MOVED.SHP", "DOQ", "X:\\DOQ", "1", "83", "T", "Y", "N", "0", "X:\\DOQFIRST",
+                  "X:\\DOQSRC"},
+                 {},
+                 "DOQ.TIF",
+                 0,
+                 {200, -200},
+                 true},
+        EdgeCase{"Kelpan2mHalfMetreLattice",
+                 "kelpan",
+                 {"MOVED.SHP", "DOQ", "X:\\DOQ", "2", "83", "T", "Y", "N", "0", "X:\\DOQFIRST",
+                  "X:\\DOQSRC"},
+                 {},
+                 "DOQ.TIF",
+                 0,
+                 {200, -200},
+                 true},
+        EdgeCase{"Kelpan2mHalfMetreLatticeDxf",
+                 "kelpan",
+                 {"MOVED.DXF", "DOQ", "X:\\DOQ", "2", "83", "T", "Y", "N", "0", "X:\\DOQFIRST",
+                  "X:\\DOQSRC"},
+                 {},
+                 "DOQ.TIF",
+                 0,
+                 {200, -200},
+                 true},
+        EdgeCase{"Kelpan2m",
+                 "kelpan",
+                 {"AREA.SHP", "DOQ", "X:\\DOQ", "2", "83", "T", "Y", "N", "0", "X:\\DOQFIRST",
+                  "X:\\DOQSRC"},
+                 kShape,
+                 "DOQ.TIF",
+                 0},
+        EdgeCase{"Kelpan2mDgt",
+                 "kelpan",
+                 {"AREA.DGT", "DOQ", "X:\\DOQ", "2", "83", "T", "Y", "N", "0", "X:\\DOQFIRST",
+                  "X:\\DOQSRC"},
+                 {"AREA.DGT"},
+                 "DOQ.TIF",
+                 0},
+        EdgeCase{"MorvikDatum83",
+                 "morvik",
+                 {"AREA.DXF", "DRG", "X", "83", "T", "Y", "0"},
+                 {"AREA.DXF"},
+                 "DRG.TIF",
+                 0},
+        // A ring far longer than a DGT record holds: thinned, not refused.
+        EdgeCase{"MorvikTenThousandVertexDxf",
+                 "morvik",
+                 {"MOVED.DXF", "DRG", "X", "83", "T", "Y", "0"},
+                 {},
+                 "DRG.TIF",
+                 0,
+                 {0, 0},
+                 false,
+                 10000},
+        EdgeCase{"TashenDxfHatchAndOutline",
+                 "tashen",
+                 {"MOVED.DXF", "STATE24", "Y", "0", "X:\\STATE1", "X:\\STATECD", "24"},
+                 {},
+                 "STATE24.TIF",
+                 0,
+                 {0, 0},
+                 false,
+                 0,
+                 true},
+        EdgeCase{"MorvikDatum27",
+                 "morvik",
+                 {"AREA.SHP", "DRG", "X", "27", "T", "Y", "0"},
+                 kShape,
+                 "DRG.TIF",
+                 0},
+        EdgeCase{"MorvikShortNorthings",
+                 "morvik",
+                 {"AREAN.DGT", "DRGN", "X", "83", "T", "Y", "0"},
+                 {"AREAN.DGT"},
+                 "DRGN.TIF",
+                 -northing_shortening},
+        EdgeCase{"Tashen24",
+                 "tashen",
+                 {"AREA.DGT", "STATE24", "Y", "0", "X:\\STATE1", "X:\\STATECD", "24"},
+                 {"AREA.DGT"},
+                 "STATE24.TIF",
+                 0},
+        EdgeCase{"Tashen100",
+                 "tashen",
+                 {"AREA.DGT", "STATE100", "Y", "0", "X:\\STATE1", "X:\\STATECD", "100"},
+                 {"AREA.DGT"},
+                 "STATE100.TIF",
+                 0},
+        EdgeCase{"Tashen250",
+                 "tashen",
+                 {"AREA.SHP", "STATE250", "Y", "0", "X:\\STATE1", "X:\\STATECD", "250"},
+                 kShape,
+                 "STATE250.TIF",
+                 0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace vorn::sample::test

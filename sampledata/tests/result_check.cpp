@@ -1,6 +1,8 @@
 #include "result_check.hpp"
 
+#include <gdal_alg.h>
 #include <gdal_priv.h>
+#include <ogr_geometry.h>
 #include <ogr_spatialref.h>
 
 #include <algorithm>
@@ -154,6 +156,94 @@ ResultCheck check_result(const std::string& tif, const std::vector<Xy>& outline,
     }
   }
   return r;
+}
+
+}  // namespace vorn::sample::test
+
+namespace vorn::sample::test {
+
+EdgeCheck clip_edge_against_gdal(const std::string& tif, const std::vector<Xy>& outline,
+                                 double northing_offset, double allowance) {
+  EdgeCheck e;
+  GDALAllRegister();
+  std::unique_ptr<GDALDataset, DatasetCloser> ds(
+      static_cast<GDALDataset*>(GDALOpen(tif.c_str(), GA_ReadOnly)));
+  if (!ds) {
+    e.error = "cannot open " + tif;
+    return e;
+  }
+  double gt[6];
+  if (ds->GetGeoTransform(gt) != CE_None) {
+    e.error = tif + " has no geotransform";
+    return e;
+  }
+  const int width = ds->GetRasterXSize();
+  const int height = ds->GetRasterYSize();
+  GDALRasterBand* band = ds->GetRasterBand(1);
+  int has_nodata = 0;
+  const double nodata = band->GetNoDataValue(&has_nodata);
+  if (!has_nodata) {
+    e.error = tif + " has no nodata value";
+    return e;
+  }
+  const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+  std::vector<uint8_t> cells(count);
+  if (band->RasterIO(GF_Read, 0, 0, width, height, cells.data(), width, height, GDT_Byte, 0, 0,
+                     nullptr) != CE_None) {
+    e.error = "cannot read " + tif;
+    return e;
+  }
+  // GDAL burns the outline on a copy of the result's grid.
+  std::unique_ptr<GDALDataset, DatasetCloser> mem(
+      GetGDALDriverManager()->GetDriverByName("MEM")->Create("", width, height, 1, GDT_Byte,
+                                                             nullptr));
+  mem->SetGeoTransform(gt);
+  OGRLinearRing ring;
+  for (const Xy& p : outline) ring.addPoint(p.x, p.y + northing_offset);
+  ring.closeRings();
+  OGRPolygon polygon;
+  polygon.addRing(&ring);
+  OGRGeometryH geometry = OGRGeometry::ToHandle(&polygon);
+  int band_number = 1;
+  double burn = 1;
+  if (GDALRasterizeGeometries(mem.get(), 1, &band_number, 1, &geometry, nullptr, nullptr, &burn,
+                              nullptr, nullptr, nullptr) != CE_None) {
+    e.error = "GDAL could not rasterise the outline";
+    return e;
+  }
+  std::vector<uint8_t> burnt(count);
+  if (mem->GetRasterBand(1)->RasterIO(GF_Read, 0, 0, width, height, burnt.data(), width, height,
+                                      GDT_Byte, 0, 0, nullptr) != CE_None) {
+    e.error = "cannot read GDAL's rasterising";
+    return e;
+  }
+  std::vector<Xy> shifted;
+  for (const Xy& p : outline) shifted.push_back({p.x, p.y + northing_offset});
+  for (int row = 0; row < height; ++row) {
+    for (int column = 0; column < width; ++column) {
+      const size_t k =
+          static_cast<size_t>(row) * static_cast<size_t>(width) + static_cast<size_t>(column);
+      const bool data = cells[k] != nodata;
+      const bool in = burnt[k] == 1;
+      e.burnt += in;
+      e.data += data;
+      if (data == in) continue;
+      const Xy centre{gt[0] + (column + 0.5) * gt[1], gt[3] + (row + 0.5) * gt[5]};
+      if (distance_to_outline(shifted, centre) <= allowance) {
+        ++e.near_edge;
+        continue;
+      }
+      if (e.differing++ == 0) {
+        std::ostringstream where;
+        where.precision(10);
+        where << "cell (" << row << ", " << column << ") at " << centre.x << ", " << centre.y
+              << (data ? " holds data outside" : " is nodata inside") << " the outline, "
+              << distance_to_outline(shifted, centre) << " m from it";
+        e.first = where.str();
+      }
+    }
+  }
+  return e;
 }
 
 }  // namespace vorn::sample::test

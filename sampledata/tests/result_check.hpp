@@ -40,3 +40,24 @@ ResultCheck check_result(const std::string& tif, const std::vector<Xy>& outline,
                          Expect expect);
 
 }  // namespace vorn::sample::test
+
+namespace vorn::sample::test {
+
+// A clipped result's data/nodata border against GDAL's rasterising of the
+// outline on the result's own grid.
+struct EdgeCheck {
+  std::string error;
+  size_t burnt = 0;      // cells GDAL burns
+  size_t data = 0;       // cells of the result that are not nodata
+  size_t differing = 0;  // cells where the two disagree, centres near the outline aside
+  size_t near_edge = 0;  // disagreeing cells within the allowance of the outline
+  std::string first;     // where the first disagreeing cell lies, for the failure text
+};
+
+// `northing_offset` is added to the outline's northings (-northing_shortening
+// for a result with shortened northings); cells whose centres lie within
+// `allowance` metres of the outline do not count.
+EdgeCheck clip_edge_against_gdal(const std::string& tif, const std::vector<Xy>& outline,
+                                 double northing_offset = 0, double allowance = 0.001);
+
+}  // namespace vorn::sample::test

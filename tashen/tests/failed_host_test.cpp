@@ -64,6 +64,8 @@ TEST_F(TashenFailedHost, EachRunKeepsThePreviousResult) {
       std::filesystem::remove_all(root_.path());
       prepare(run_number);
       const auto previous = test::put_previous_result(work(), "OUT");
+      // The host was writing the result when it failed.
+      test::plan_host_file(host(), run_number, "OUT.TIF.$$$", "half");
       test::plan_host_end(host(), run_number, failure.plan);
       const auto result = run();
       EXPECT_EQ(result.exit_code, 1);
@@ -74,6 +76,22 @@ TEST_F(TashenFailedHost, EachRunKeepsThePreviousResult) {
       test::expect_previous_result(work(), previous);
     }
   }
+}
+
+// Before, a main run that ended with status 1 and no TIFF (one unreadable
+// sheet fails the mosaic) exited 0 with the previous result deleted.
+TEST_F(TashenFailedHost, AMainRunThatMakesNoTiffKeepsThePreviousResult) {
+  prepare(0);
+  test::write_file(host() + "/plan/delete-2.txt", "OUT.TIF\nOUT.TFW\n");
+  test::plan_host_end(host(), 2, "exit 1");
+  const auto previous = test::put_previous_result(work(), "OUT");
+  const auto result = run();
+  EXPECT_EQ(result.exit_code, 1);
+  const std::string end = test::failed_host_ending("vorn.vrc", "OUT.TIF was not made", false);
+  ASSERT_GE(result.out.size(), end.size());
+  EXPECT_EQ(result.out.substr(result.out.size() - end.size()), end);
+  EXPECT_EQ(test::recorded_host_runs(host()), 2);
+  test::expect_previous_result(work(), previous);
 }
 
 TEST_F(TashenFailedHost, ACompletedRunReplacesThePreviousResult) {
