@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "aoi/prj_datum.hpp"
 #include "common/frame.hpp"
 #include "common/host_driver.hpp"
 #include "platform/checked.hpp"
@@ -20,6 +21,9 @@ std::string dgt_name_for(const std::string& name) {
 
 void run_conversion(RunState& state, const char* import_type, const std::string& prompt,
                     const std::string& source) {
+  // Before anything is deleted or run: the host would take the shapes as
+  // lying on the result's datum.
+  refuse_boundary_on_other_datum(state, source);
   state.dgt_name = dgt_name_for(source);
   delete_file(state.dgt_name);
   open_script(state, kConversionScript);

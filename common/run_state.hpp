@@ -72,6 +72,9 @@ struct RunState {
   int16_t buffer_width = 0;
   bool buffer_on = false;
   bool clip_requested = false;
+  // The datum the boundary must be on, that of the result: 27 or 83; 0 when
+  // the run does not say.
+  int16_t result_datum = 0;
   // KELPAN's clip with a DXF boundary: the converted DGT, kept in memory for
   // the boundary rasterising after the file itself is deleted.
   std::optional<std::string> boundary_dgt_bytes;

@@ -5,9 +5,11 @@
 // throws CommandError and the interpreter goes on at the next "Command:" line.
 #include <functional>
 #include <iosfwd>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/progress.hpp"
 #include "host/raster.hpp"
@@ -37,6 +39,12 @@ class Dialogue {
   // false when the next line does not answer it (it is then not consumed).
   virtual bool ask_optional(std::string_view prompt, std::string& answer) = 0;
   virtual int line_number() const = 0;
+  // The next `count` lines of the script after the answers read so far,
+  // blank lines left out; fewer at its end, none where there is no script.
+  virtual std::vector<std::string> lines_ahead(size_t count) const {
+    (void)count;
+    return {};
+  }
 };
 
 // Rasters by name. A name without extension stands for name + ".vrn"; names
@@ -55,6 +63,13 @@ class Workspace {
   virtual void put(std::string_view name, Raster raster) = 0;
   virtual void erase(std::string_view name) = 0;
   virtual void rename(std::string_view from, std::string_view to) = 0;
+  // Moves the cells out of `name` for a result that takes its place, when
+  // the script erases `name` before anything reads it again; until then it
+  // keeps its header without cells. nullopt where the workspace cannot.
+  virtual std::optional<CellStore> take_cells(std::string_view name) {
+    (void)name;
+    return std::nullopt;
+  }
   // Writes every raster that changed to its file.
   virtual void flush() = 0;
 };

@@ -5,7 +5,7 @@
 #include "host/color_table.hpp"
 #include "host/command.hpp"
 #include "host/engine_commands.hpp"
-#include "host/exports.hpp"
+#include "host/gdal_module.hpp"
 #include "platform/path.hpp"
 
 namespace vorn::host {
@@ -40,9 +40,9 @@ void export_command(CommandContext& ctx) {
   const Raster& raster = ctx.workspace.get(source);
   ColorTable colors = read_color_table(color_file_path(color, ctx.host_dir));
   if (type == kTiffType)
-    export_geotiff(raster, colors, with_default_extension(target, ".tif"));
+    gdal_module().export_geotiff(raster, colors, with_default_extension(target, ".tif"));
   else
-    export_erdas(raster, colors, with_default_extension(target, ".gis"));
+    gdal_module().export_erdas(raster, colors, with_default_extension(target, ".gis"));
 }
 
 }  // namespace

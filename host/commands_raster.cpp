@@ -9,6 +9,9 @@
 #include "host/engine_commands.hpp"
 #include "host/outline.hpp"
 #include "host/raster_ops.hpp"
+#include "host/script_dialogue.hpp"
+#include "host/workspace.hpp"
+#include "platform/path.hpp"
 
 namespace vorn::host {
 
@@ -106,6 +109,37 @@ void align_command(CommandContext& ctx) {
   ctx.workspace.put(name, std::move(aligned));
 }
 
+// True when the script's next command erases `name`: nothing reads it before.
+bool erased_next(const Dialogue& d, const std::string& name) {
+  const std::vector<std::string> ahead = d.lines_ahead(2);
+  std::string word, rest, file;
+  return ahead.size() == 2 && parse_command_line(ahead[0], word, rest) && upper(word) == "ERASE" &&
+         !parse_command_line(ahead[1], word, rest) && match_prompt(ahead[1], "File:", file) &&
+         same_raster(file, name);
+}
+
+// A batch of the mosaic whose result replaces its base (the next command
+// erases the base, and the result is then renamed to it) takes the base's
+// cells and writes only what the overlays cover, where the result keeps the
+// base's lattice. False, with nothing changed, otherwise.
+bool mosaic_onto_base(CommandContext& ctx, const std::vector<std::string>& names,
+                      const std::vector<const Raster*>& inputs, const std::string& new_name,
+                      const std::string& description) {
+  const std::string& base = names.front();
+  if (same_raster(base, new_name) || !erased_next(ctx.dialogue, base)) return false;
+  for (size_t k = 1; k < names.size(); ++k)
+    if (same_raster(base, names[k])) return false;
+  std::optional<Raster> result = mosaic_header_on_base(inputs);
+  if (!result) return false;
+  std::optional<CellStore> cells = ctx.workspace.take_cells(base);
+  if (!cells) return false;
+  result->cells = std::move(*cells);
+  const std::vector<const Raster*> overlays(inputs.begin() + 1, inputs.end());
+  mosaic_overlays_into(*result, overlays, ctx.progress);
+  put_result(ctx, new_name, std::move(*result), description);
+  return true;
+}
+
 void mosaic_command(CommandContext& ctx) {
   Dialogue& d = ctx.dialogue;
   answer_choice(d.ask("DGT or VORN file:"), "file type (only E, VORN files)", "E");
@@ -117,6 +151,7 @@ void mosaic_command(CommandContext& ctx) {
   std::string description = d.ask("Description:");
   std::vector<const Raster*> inputs;
   for (const std::string& name : names) inputs.push_back(&ctx.workspace.get(name));
+  if (mosaic_onto_base(ctx, names, inputs, new_name, description)) return;
   put_result(ctx, new_name, mosaic(inputs, ctx.progress), description);
 }
 

@@ -1,6 +1,5 @@
 #include "host/engine.hpp"
 
-#include <gdal.h>
 #include <limits.h>
 #include <unistd.h>
 
@@ -59,8 +58,8 @@ size_t engine_memory_limit() {
 }
 
 void limit_engine_memory(size_t bytes) {
+  // GDAL's cache is limited when its module is loaded.
   set_resident_limit(bytes);
-  GDALSetCacheMax64(kGdalCacheBytes);
 }
 
 void register_all_commands() {

@@ -9,6 +9,7 @@
 #include "common/format.hpp"
 #include "host/command.hpp"
 #include "host/exports.hpp"
+#include "host/import_gdal.hpp"
 #include "host/temporaries.hpp"
 #include "platform/errors.hpp"
 #include "platform/file.hpp"
@@ -35,7 +36,7 @@ void discard(const std::string& host_name) { VSIUnlink(host_name.c_str()); }
 // Creates the dataset under `temporary`, fills it and closes it.
 void write_dataset(const char* driver_name, const Raster& r, const ColorTable* palette,
                    const std::string& temporary, char** options) {
-  GDALAllRegister();
+  ensure_gdal();
   GDALDriver* driver = GetGDALDriverManager()->GetDriverByName(driver_name);
   if (driver == nullptr) throw CommandError(std::string("GDAL has no ") + driver_name + " driver");
   CPLErrorReset();

@@ -3,13 +3,11 @@
 #include <string>
 
 #include "host/command.hpp"
+#include "host/gdal_module.hpp"
 #include "host/import_dispatch.hpp"
 #include "host/import_doq.hpp"
 #include "host/import_points.hpp"
-#include "host/import_shape.hpp"
 #include "host/import_text.hpp"
-#include "host/import_tiff.hpp"
-#include "host/proj_command.hpp"
 #include "host/raster_command.hpp"
 
 namespace vorn::host {
@@ -31,20 +29,20 @@ void imp_command(CommandContext& ctx) {
       case 3:
         return import_doq(ctx);
       case 9:
-        return import_shape_raster(ctx);
+        return gdal_module().import_shape_raster(ctx);
       case 12:
-        return import_tiff(ctx);
+        return gdal_module().import_tiff(ctx);
       default:
         break;
     }
   } else if (file_type == kVectorFile) {
     switch (import_type) {
       case 3:
-        return import_dxf_dgt(ctx);
+        return gdal_module().import_dxf_dgt(ctx);
       case 5:
         return import_points(ctx);
       case 6:
-        return import_shape_dgt(ctx);
+        return gdal_module().import_shape_dgt(ctx);
       default:
         break;
     }
@@ -59,7 +57,7 @@ void imp_command(CommandContext& ctx) {
 
 void register_import_commands() {
   register_command("imp", imp_command);
-  register_command("proj", proj_command);
+  register_command("proj", [](CommandContext& ctx) { gdal_module().proj_command(ctx); });
   register_command("raster", raster_command);
 }
 

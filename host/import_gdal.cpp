@@ -1,9 +1,12 @@
 #include "host/import_gdal.hpp"
 
 #include <cpl_error.h>
+#include <gdal_frmts.h>
+#include <ogrsf_frmts.h>
 
 #include <cctype>
 #include <cmath>
+#include <mutex>
 
 #include "host/command.hpp"
 #include "platform/path.hpp"
@@ -58,7 +61,17 @@ std::string last_gdal_reason() {
   return message.empty() ? "" : ": " + message;
 }
 
-void ensure_gdal() { GDALAllRegister(); }
+void ensure_gdal() {
+  // Only the drivers the commands use (TIFF, Erdas LAN, shapefile, DXF):
+  // registering every driver GDAL has takes longer than a small run.
+  static std::once_flag once;
+  std::call_once(once, [] {
+    GDALRegister_GTiff();
+    GDALRegister_LAN();
+    RegisterOGRShape();
+    RegisterOGRDXF();
+  });
+}
 
 Dataset open_raster(std::string_view dos_name) {
   ensure_gdal();

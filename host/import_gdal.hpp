@@ -39,7 +39,7 @@ std::string last_gdal_error();
 // ends in an empty reason.
 std::string last_gdal_reason();
 
-// Registers GDAL's drivers (cheap when already done).
+// Registers the GDAL drivers the commands use (cheap when already done).
 void ensure_gdal();
 
 // Opens a raster or vector file by its DOS name; nullptr when GDAL cannot.

@@ -56,6 +56,15 @@ std::optional<Raster> aligned_header(const Raster& base, const Raster& source);
 // The base and its overlays on one grid, the base's lattice over their union;
 // each cell from the first input whose cell there is not offsite.
 Raster mosaic(const std::vector<const Raster*>& inputs, const Progress& progress = Progress());
+// When the mosaic of `inputs` lies on the base's own lattice cell for cell
+// (no overlay reaches beyond the base), the header mosaic would give
+// (without cells); otherwise nullopt. Throws as mosaic does.
+std::optional<Raster> mosaic_header_on_base(const std::vector<const Raster*>& inputs);
+// Finishes such a mosaic in place: `result` holds that header and the base's
+// cells; only the cells the overlays cover are written. The same cells as
+// mosaic(base and overlays).
+void mosaic_overlays_into(Raster& result, const std::vector<const Raster*>& overlays,
+                          const Progress& progress = Progress());
 
 // Linear map of the lowest..highest value that is not offsite onto
 // black..white; offsite cells stay.

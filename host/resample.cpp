@@ -250,7 +250,10 @@ std::optional<Raster> aligned_header(const Raster& base, const Raster& source) {
   return r;
 }
 
-Raster mosaic(const std::vector<const Raster*>& inputs, const Progress& progress) {
+namespace {
+
+// The mosaic's header: the base's lattice over the union of all inputs.
+Raster mosaic_header(const std::vector<const Raster*>& inputs) {
   if (inputs.empty()) throw CommandError("no files to mosaic");
   const Raster& base = *inputs.front();
   CellRange rows, columns;
@@ -263,13 +266,17 @@ Raster mosaic(const std::vector<const Raster*>& inputs, const Progress& progress
     rows = {std::min(rows.first, r.first), std::max(rows.last, r.last)};
     columns = {std::min(columns.first, c.first), std::max(columns.last, c.last)};
   }
-  Raster out = derived_header(base, rows, columns);
-  out.cells.resize_for_overwrite(out.cell_count());
+  return derived_header(base, rows, columns);
+}
+
+// Each input's cells into the offsite cells of `out`, row by row through all
+// inputs so that each result row is written while it is in the cache; with
+// `prefill` each row is set offsite first.
+void paste_rows(const std::vector<const Raster*>& inputs, Raster& out, bool prefill,
+                const Progress& progress) {
   std::vector<NearestMap> maps;
   maps.reserve(inputs.size());
   for (const Raster* input : inputs) maps.push_back(nearest_map_of(*input, out));
-  // Row by row through all inputs, so each result row is written while it
-  // is in the cache, once.
   uint8_t* cells = out.cells.data();
   const auto width = static_cast<size_t>(out.columns);
   const uint8_t off = out.offsite;
@@ -278,13 +285,40 @@ Raster mosaic(const std::vector<const Raster*>& inputs, const Progress& progress
       [&](int32_t first, int32_t end) {
         for (int32_t i = first; i < end; ++i) {
           uint8_t* row = cells + static_cast<size_t>(i) * width;
-          std::fill(row, row + width, off);
+          if (prefill) std::fill(row, row + width, off);
           for (size_t k = 0; k < inputs.size(); ++k)
             sample_row(*inputs[k], maps[k], i, row, off, true);
         }
       },
       progress);
+}
+
+}  // namespace
+
+Raster mosaic(const std::vector<const Raster*>& inputs, const Progress& progress) {
+  Raster out = mosaic_header(inputs);
+  out.cells.resize_for_overwrite(out.cell_count());
+  paste_rows(inputs, out, true, progress);
   return out;
+}
+
+std::optional<Raster> mosaic_header_on_base(const std::vector<const Raster*>& inputs) {
+  Raster header = mosaic_header(inputs);
+  const Raster& base = *inputs.front();
+  if (header.rows != base.rows || header.columns != base.columns || header.offsite != base.offsite)
+    return std::nullopt;
+  // The base's cells must be the mosaic's before any overlay: each result
+  // cell over the base cell of the same row and column.
+  const NearestMap m = nearest_map_of(base, header);
+  if (!m.one_to_one || m.shift != 0 || m.j0 != 0 || m.j1 != header.columns - 1) return std::nullopt;
+  for (size_t k = 0; k < m.rows.size(); ++k)
+    if (m.rows[k] != static_cast<int32_t>(k)) return std::nullopt;
+  return header;
+}
+
+void mosaic_overlays_into(Raster& result, const std::vector<const Raster*>& overlays,
+                          const Progress& progress) {
+  paste_rows(overlays, result, false, progress);
 }
 
 }  // namespace vorn::host

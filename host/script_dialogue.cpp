@@ -105,6 +105,13 @@ std::string ScriptDialogue::ask(std::string_view prompt) {
   return answer;
 }
 
+std::vector<std::string> ScriptDialogue::lines_ahead(size_t count) const {
+  std::vector<std::string> ahead;
+  for (size_t k = next_; k < lines_.size() && ahead.size() < count; ++k)
+    if (lines_[k].find_first_not_of(" \t\r\f\x1a") != std::string::npos) ahead.push_back(lines_[k]);
+  return ahead;
+}
+
 bool ScriptDialogue::ask_optional(std::string_view prompt, std::string& answer) {
   if (next_ >= lines_.size()) return false;
   std::string word, rest;

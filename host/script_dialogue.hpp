@@ -34,6 +34,7 @@ class ScriptDialogue : public Dialogue {
   bool ask_optional(std::string_view prompt, std::string& answer) override;
   // 1-based number of the line last read (the command line at first).
   int line_number() const override { return static_cast<int>(last_ + 1); }
+  std::vector<std::string> lines_ahead(size_t count) const override;
   // Index of the first line not consumed.
   size_t position() const { return next_; }
 

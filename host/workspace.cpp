@@ -18,6 +18,11 @@ std::string raster_file_name(std::string_view name) {
 
 std::string DiskWorkspace::key(const std::string& file) { return upper(host_path(file)); }
 
+bool same_raster(std::string_view a, std::string_view b) {
+  // As the workspace keys its entries.
+  return upper(host_path(raster_file_name(a))) == upper(host_path(raster_file_name(b)));
+}
+
 DiskWorkspace::Entry* DiskWorkspace::find(const std::string& k) {
   auto it = entries_.find(k);
   return it == entries_.end() ? nullptr : &it->second;
@@ -34,6 +39,7 @@ DiskWorkspace::Entry& DiskWorkspace::load(std::string_view name) {
   std::string k = key(file);
   if (Entry* e = find(k)) {
     if (!e->raster) throw CommandError("raster " + file + " not found (it was erased)");
+    if (e->cells_taken) throw CommandError("raster " + file + " gave its cells to a mosaic");
     e->used = ++clock_;
     return *e;
   }
@@ -88,6 +94,15 @@ void DiskWorkspace::erase(std::string_view name) {
   e->raster.reset();
   e->dirty = true;
   e->cells_on_disk = false;
+  e->cells_taken = false;
+}
+
+std::optional<CellStore> DiskWorkspace::take_cells(std::string_view name) {
+  Entry& e = load(name);
+  std::optional<CellStore> cells(std::move(e.raster->cells));
+  e.raster->cells = CellStore();
+  e.cells_taken = true;
+  return cells;
 }
 
 void DiskWorkspace::rename(std::string_view from, std::string_view to) {
@@ -129,6 +144,7 @@ bool DiskWorkspace::move_file(const Entry& source, const std::string& to_file) {
 }
 
 void DiskWorkspace::write(Entry& e) {
+  if (e.cells_taken) throw CommandError("raster " + e.file + " gave its cells to a mosaic");
   if (e.cells_on_disk) {
     try {
       write_vorn_header(e.file, *e.raster);

@@ -20,6 +20,8 @@ namespace vorn::host {
 // The raster file a name stands for: the name itself, plus ".vrn" when its
 // last component has no extension.
 std::string raster_file_name(std::string_view name);
+// True when two names stand for the same raster file.
+bool same_raster(std::string_view a, std::string_view b);
 
 class DiskWorkspace : public Workspace {
  public:
@@ -30,6 +32,7 @@ class DiskWorkspace : public Workspace {
   void put(std::string_view name, Raster raster) override;
   void erase(std::string_view name) override;
   void rename(std::string_view from, std::string_view to) override;
+  std::optional<CellStore> take_cells(std::string_view name) override;
   void flush() override;
 
   // Names put or changed since the last call, as written in the script.
@@ -49,6 +52,9 @@ class DiskWorkspace : public Workspace {
     // The file is exactly this raster's cells behind a header: a change
     // needs the header written, nothing more.
     bool cells_on_disk = false;
+    // The cells went to a result that replaces this raster (take_cells);
+    // only an erase may follow.
+    bool cells_taken = false;
     uint64_t used = 0;  // order of last use
   };
   static std::string key(const std::string& file);

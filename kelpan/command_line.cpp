@@ -66,6 +66,7 @@ bool parse_command_line(KelpanState& state, const std::vector<std::string>& args
   std::optional<int32_t> datum = parse_int32(args[4]);
   if (datum && (*datum == 27 || *datum == 83)) {
     state.datum = *datum;
+    state.result_datum = static_cast<int16_t>(*datum);
   } else {
     argument_message(state, "Invalid DATUM (27 or 83): ", args[4]);
     valid = false;

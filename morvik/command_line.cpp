@@ -43,6 +43,7 @@ void read_command_line(MorvikState& state, const std::vector<std::string>& args)
   std::optional<int16_t> datum = parse_int16(args[3]);
   if (datum && (*datum == 27 || *datum == 83)) {
     state.datum = *datum;
+    state.result_datum = *datum;
   } else {
     complain(state, "Invalid DATUM (27 or 83): ", args[3]);
     accepted = false;

@@ -14,7 +14,8 @@ namespace vorn::tashen {
 inline constexpr int16_t kSheetListSize = 201;
 
 struct TashenState : RunState {
-  explicit TashenState(Console& console) : RunState(Tool::tashen, console) {}
+  // Results are always on NAD83.
+  explicit TashenState(Console& console) : RunState(Tool::tashen, console) { result_datum = 83; }
 
   // The first argument exactly as typed, for the no-sheet message.
   std::string boundary_argument;

@@ -101,6 +101,75 @@ TEST(ConvertBoundary, HostThatMakesNoDgtIsFileNotFound) {
   }
 }
 
+const std::string kNad27 =
+    "PROJCS[\"NAD_1927_UTM_Zone_15N\",GEOGCS[\"GCS_North_American_1927\",DATUM[\"D_North_"
+    "American_1927\",SPHEROID[\"Clarke_1866\",6378206.4,294.9786982]]]]";
+const std::string kNad83 =
+    "GEOGCS[\"NAD83\",DATUM[\"North_American_Datum_1983\",SPHEROID[\"GRS 1980\",6378137,"
+    "298.257222101]]]";
+const std::string kWgs84 = "GEOGCS[\"GCS_WGS_1984\",DATUM[\"D_WGS_1984\",SPHEROID[\"WGS_1984\"]]]";
+const std::string kEd50 = "GEOGCS[\"ED50\",DATUM[\"European_Datum_1950\"]]";
+
+// A .prj beside the boundary that names another datum than the result's is
+// refused before anything is deleted or run; any other goes on to the host.
+TEST(ConvertBoundary, PrjOnAnotherDatumThanTheResultIsRefused) {
+  const struct {
+    const char* what;
+    BoundaryKind kind;
+    const char* boundary;  // as on the command line
+    const char* prj;       // the .prj's name on disk, "" for none
+    std::string wkt;
+    int16_t result_datum;
+    const char* refusal;  // "" when the conversion runs
+  } cases[] = {
+      {"NAD27 shapefile, NAD83 result", BoundaryKind::shape, "AREA.SHP", "AREA.PRJ", kNad27, 83,
+       "The boundary file AREA.SHP is on NAD27 (AREA.PRJ), the result on NAD83: reproject the "
+       "boundary first"},
+      {"NAD83 drawing, NAD27 result, .prj in lower case", BoundaryKind::dxf, "AREA.DXF", "area.prj",
+       kNad83, 27,
+       "The boundary file AREA.DXF is on NAD83 (AREA.PRJ), the result on NAD27: reproject the "
+       "boundary first"},
+      {"WGS 84 counts as NAD83", BoundaryKind::shape, "AREA.SHP", "Area.Prj", kWgs84, 27,
+       "The boundary file AREA.SHP is on NAD83 (AREA.PRJ), the result on NAD27: reproject the "
+       "boundary first"},
+      {"in a directory", BoundaryKind::shape, "SUB\\AREA.SHP", "sub/AREA.PRJ", kNad27, 83,
+       "The boundary file SUB\\AREA.SHP is on NAD27 (AREA.PRJ), the result on NAD83: reproject "
+       "the boundary first"},
+      {"NAD27 on NAD27", BoundaryKind::shape, "AREA.SHP", "AREA.PRJ", kNad27, 27, ""},
+      {"WGS 84 on NAD83", BoundaryKind::dxf, "AREA.DXF", "AREA.PRJ", kWgs84, 83, ""},
+      {"another datum: the engine decides", BoundaryKind::shape, "AREA.SHP", "AREA.PRJ", kEd50, 83,
+       ""},
+      {"unreadable text", BoundaryKind::shape, "AREA.SHP", "AREA.PRJ", "\x01\xff", 83, ""},
+      {"no .prj", BoundaryKind::dxf, "AREA.DXF", "", "", 83, ""},
+      {"a .prj of another base name", BoundaryKind::shape, "AREA.SHP", "AREA2.PRJ", kNad27, 83, ""},
+      {"the run names no datum", BoundaryKind::shape, "AREA.SHP", "AREA.PRJ", kNad27, 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScriptFixture f(Tool::kelpan);
+    const std::string dir = std::string(c.boundary).find('\\') == std::string::npos ? "" : "sub/";
+    install_host(f, dir + "AREA.DGT", kMadeDgt);
+    test::make_dirs(f.dir / "sub");
+    test::write_file(f.dir / (dir + "AREA.DGT"), "old");
+    if (*c.prj) test::write_file(f.dir / c.prj, c.wkt);
+    f.state.result_datum = c.result_datum;
+    f.state.boundary_kind = c.kind;
+    (c.kind == BoundaryKind::dxf ? f.state.dxf_name : f.state.shp_name) =
+        std::string_view(c.boundary);
+    if (*c.refusal == '\0') {
+      read_boundary(f.state);
+      EXPECT_EQ(test::recorded_host_runs(f.dir / "host"), 1);
+      EXPECT_EQ(f.out(), "");
+      continue;
+    }
+    EXPECT_THROW(read_boundary(f.state), FatalStop);
+    EXPECT_EQ(f.out(), std::string("\n") + c.refusal + "\n");
+    EXPECT_EQ(test::recorded_host_runs(f.dir / "host"), 0);
+    EXPECT_FALSE(test::file_exists(f.dir / "vorn.vrc"));
+    EXPECT_EQ(test::read_file(f.dir / (dir + "AREA.DGT")), "old");
+  }
+}
+
 TEST(LoadBoundary, ShapeIsConvertedThenGrown) {
   ScriptFixture f(Tool::tashen);
   install_host(f, "AREA.DGT", kMadeDgt);

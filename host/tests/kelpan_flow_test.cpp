@@ -160,6 +160,8 @@ TEST(KelpanRequest, MosaicClipAndExportGiveTheExpectedGeoTiff) {
   vorn::test::make_dirs(dir / "work");
   std::filesystem::copy_file(vorn::test::built_program("vorn7/vorn.exe"), dir / "host/vorn.exe");
   ::chmod((dir / "host/vorn.exe").c_str(), 0755);
+  std::filesystem::copy_file(vorn::test::built_program("vorn7/vorn-gdal.so"),
+                             dir / "host/vorn-gdal.so");
   vorn::test::write_file(dir / "host/color/bw256.clr", grey_table());
   std::vector<Raster> sheets;
   for (int i = 1; i <= kSheets; ++i) {

@@ -179,6 +179,24 @@ TEST_F(ConvertedBoundary, ShapeClipImportsTheShapeAtTheCellSize) {
                                       "vorndoq1.vrc", "vorndoq2.vrc", "vorndoq3.vrc"}));
 }
 
+// A NAD27 boundary for a NAD83 result would be clipped some 200 m off: it is
+// refused before the host converts it.
+TEST_F(ConvertedBoundary, ShapeWhosePrjNamesAnotherDatumIsRefused) {
+  tree_.put("PARK.SHP", "shp");
+  tree_.put("park.prj",
+            "PROJCS[\"NAD_1927_UTM_Zone_15N\",GEOGCS[\"GCS_North_American_1927\",DATUM[\"D_"
+            "North_American_1927\",SPHEROID[\"Clarke_1866\",6378206.4,294.9786982]]]]");
+  const auto result = tree_.run({"PARK.SHP", "OUT", "data", "2", "83", "E", "Y", "N", "0"});
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_EQ(result.err, "");
+  test::expect_golden(kGolden + "shape_on_other_datum/console.txt", result.out);
+  EXPECT_EQ(tree_.host_runs(), 0);
+  // The output probe before it made the result's file, empty, as for any stop.
+  EXPECT_EQ(test::list_dir(tree_.work()),
+            (std::vector<std::string>{"OUT.VRN", "PARK.SHP", "data", "park.prj"}));
+  EXPECT_EQ(test::read_file(tree_.work("OUT.VRN")), "");
+}
+
 // Every quarter quad of the quads in rows and columns [r0, r1] x [c0, c1].
 void put_quarter_quads(const KelpanTree& tree, int r0, int r1, int c0, int c1) {
   for (int r = r0; r <= r1; ++r)

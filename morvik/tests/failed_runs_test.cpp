@@ -54,6 +54,22 @@ TEST_F(MorvikRun, MissingSheetBoundaryEndsWithTheRuntimeError) {
   EXPECT_EQ(work_file("vorn.vrc"), recorded(1));
 }
 
+// A NAD83 drawing for a NAD27 result would be clipped some 200 m off: it is
+// refused before the host converts it.
+TEST_F(MorvikRun, DxfWhosePrjNamesAnotherDatumIsRefused) {
+  sheets({"O44095A8.TIF"});
+  write_work("AREA.DXF", "dxf");
+  write_work("Area.prj",
+             "GEOGCS[\"NAD83\",DATUM[\"North_American_Datum_1983\",SPHEROID[\"GRS 1980\","
+             "6378137,298.257222101]]]");
+  auto result = run({"AREA.DXF", "OUT", "E", "27", "E", "Y", "0"});
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(host_runs(), 0);
+  expect_goldens("dxf_on_other_datum", result);
+  EXPECT_EQ(work_listing(), (std::vector<std::string>{"AREA.DXF", "Area.prj"}));
+}
+
 struct StageStop {
   const char* what;
   std::vector<std::string> args;

@@ -1,7 +1,9 @@
 // The three tools run as processes with the real engine on generated data;
 // their GeoTIFFs are compared with the landscape the data was drawn from.
+#include <cpl_conv.h>
 #include <gdal_priv.h>
 #include <gtest/gtest.h>
+#include <ogr_spatialref.h>
 
 #include <cmath>
 #include <filesystem>
@@ -208,6 +210,8 @@ struct EdgeCase {
   // MOVED.DXF holds the outline as a closed polyline and as the hatch it
   // bounds, as drawings often do.
   bool hatched = false;
+  // AREA.PRJ written for this EPSG system (ESRI form) rather than copied.
+  int prj_epsg = 0;
 };
 
 // The outline with about `vertices` vertices.
@@ -245,6 +249,15 @@ TEST_P(SampleClipEdge, AgreesWithGdalRasterizeOnTheResultGrid) {
               c.dense_vertices > 0 ? densified(outline, c.dense_vertices) : outline);
   } else if (c.args[0] == "MOVED.SHP") {
     write_shapefile(work_ / "MOVED.SHP", outline);
+  }
+  if (c.prj_epsg != 0) {
+    OGRSpatialReference srs;
+    ASSERT_EQ(srs.importFromEPSG(c.prj_epsg), OGRERR_NONE);
+    srs.morphToESRI();
+    char* wkt = nullptr;
+    srs.exportToWkt(&wkt);
+    vorn::test::write_file(work_ / "AREA.PRJ", wkt);
+    CPLFree(wkt);
   }
   run(c.tool, c.args, c.files);
   std::string tif = result(c.result);
@@ -358,12 +371,18 @@ INSTANTIATE_TEST_SUITE_P(
                  false,
                  0,
                  true},
+        // The boundary's .prj names NAD27, as the result is: it goes on.
         EdgeCase{"MorvikDatum27",
                  "morvik",
                  {"AREA.SHP", "DRG", "X", "27", "T", "Y", "0"},
-                 kShape,
+                 {"AREA.SHP", "AREA.SHX", "AREA.DBF"},
                  "DRG.TIF",
-                 0},
+                 0,
+                 {0, 0},
+                 false,
+                 0,
+                 false,
+                 26715},
         EdgeCase{"MorvikShortNorthings",
                  "morvik",
                  {"AREAN.DGT", "DRGN", "X", "83", "T", "Y", "0"},
@@ -382,6 +401,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {"AREA.DGT"},
                  "STATE100.TIF",
                  0},
+        // The sample shapefile's .prj names NAD83, as TASHEN's results are.
         EdgeCase{"Tashen250",
                  "tashen",
                  {"AREA.SHP", "STATE250", "Y", "0", "X:\\STATE1", "X:\\STATECD", "250"},

@@ -421,6 +421,22 @@ const StopCase kStopCases[] = {
      0},
 };
 
+// Results are on NAD83: a NAD27 boundary would be clipped some 200 m off and
+// is refused before the host converts it; a NAD83 one goes on.
+TEST_F(EndToEnd, ShapeWhosePrjNamesAnotherDatumIsRefused) {
+  const Extent area{657000.0, 4813000.0, 667000.0, 4823000.0};
+  make_boundary(Kind::shape, area);
+  test::write_file(work("AREA.PRJ"),
+                   "GEOGCS[\"GCS_North_American_1927\",DATUM[\"D_North_American_1927\","
+                   "SPHEROID[\"Clarke_1866\",6378206.4,294.9786982]]]");
+  test::ProcessResult r = run({"AREA", "STATE", "Y", "250", "#", "#", "250"}, {});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, "");
+  test::expect_golden("tashen/tests/golden/shape_on_other_datum.console.txt", r.out);
+  EXPECT_EQ(host_runs(), 0);
+  EXPECT_EQ(test::list_dir(root_ / "work"), (std::vector<std::string>{"AREA.PRJ", "AREA.SHP"}));
+}
+
 TEST_F(EndToEnd, StopsBeforeTheImageScript) {
   for (const StopCase& c : kStopCases) {
     SCOPED_TRACE(c.what);

@@ -1,0 +1,9 @@
+// The GDAL commands linked into the program itself (the tests and the
+// benchmark), where there is no module to load.
+#include "host/gdal_module.hpp"
+
+namespace vorn::host {
+
+const GdalModule& gdal_module() { return *vorn_gdal_module(); }
+
+}  // namespace vorn::host

@@ -1,0 +1,24 @@
+// The table vorn-gdal.so hands to the engine.
+#include <gdal.h>
+
+#include <mutex>
+
+#include "host/engine.hpp"
+#include "host/exports.hpp"
+#include "host/gdal_module.hpp"
+#include "host/import_shape.hpp"
+#include "host/import_tiff.hpp"
+#include "host/proj_command.hpp"
+
+namespace vorn::host {
+
+extern "C" const GdalModule* vorn_gdal_module() {
+  static const GdalModule table{kGdalModuleVersion, import_tiff,    import_shape_raster,
+                                import_shape_dgt,   import_dxf_dgt, proj_command,
+                                export_geotiff,     export_erdas};
+  static std::once_flag once;
+  std::call_once(once, [] { GDALSetCacheMax64(kGdalCacheBytes); });
+  return &table;
+}
+
+}  // namespace vorn::host

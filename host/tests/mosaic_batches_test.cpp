@@ -1,0 +1,207 @@
+// Mosaics in batches, as the tools write them: each batch's result replaces
+// its base (mos, erase, rename). A batch whose result keeps the base's lattice
+// takes the base's cells and writes only what its overlays cover; the files
+// must be those a mosaic made from scratch gives.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sstream>
+#include <utility>
+
+#include "host/engine.hpp"
+#include "host/raster_ops.hpp"
+#include "host/tests/fixtures.hpp"
+#include "host/vorn_file.hpp"
+#include "host/workspace.hpp"
+#include "testsupport/support.hpp"
+
+namespace vorn::host {
+namespace {
+
+using test::cells_of;
+using test::grid;
+using Rows = std::vector<std::string>;
+
+TEST(MosaicOnBase, GivesTheCellsOfAMosaicFromScratch) {
+  const Raster base = grid({"11XX", "1XX1", "XXXX"}, 0.5, 2.5);
+  struct Case {
+    const char* what;
+    std::vector<Raster> overlays;
+  };
+  const Case cases[] = {
+      {"one inside", {grid({"22", "2X"}, 1.5, 2.5)}},
+      {"the first with data wins", {grid({"3X", "33"}, 1.5, 1.5), grid({"44", "44"}, 1.5, 1.5)}},
+      {"one over the whole base", {grid({"5555", "5X55", "5555"}, 0.5, 2.5)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<const Raster*> inputs{&base};
+    for (const Raster& o : c.overlays) inputs.push_back(&o);
+    const Raster expected = mosaic(inputs);
+    std::optional<Raster> result = mosaic_header_on_base(inputs);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(encode_vorn_header(*result), encode_vorn_header(expected));
+    result->cells = base.cells;
+    mosaic_overlays_into(*result, std::vector<const Raster*>(inputs.begin() + 1, inputs.end()));
+    EXPECT_EQ(cells_of(*result), cells_of(expected));
+  }
+}
+
+TEST(MosaicOnBase, NoneWhenTheLatticeGrows) {
+  const Raster base = grid({"11", "11"}, 0.5, 1.5);
+  const Raster beyond = grid({"22", "22"}, 1.5, 1.5);  // one column east of the base
+  EXPECT_FALSE(mosaic_header_on_base({&base, &beyond}));
+  const Raster inside = grid({"2"}, 0.5, 1.5);
+  EXPECT_TRUE(mosaic_header_on_base({&base, &inside}));
+  Raster other_zone = inside;
+  other_zone.zone = 16;
+  EXPECT_THROW(mosaic_header_on_base({&base, &other_zone}), CommandError);
+}
+
+TEST(TakeCells, MovesTheCellsAndOnlyAnEraseMayFollow) {
+  vorn::test::TempDir dir;
+  vorn::test::ScopedCwd cwd(dir.path());
+  write_vorn("KEEP.VRN", grid({"12", "34"}, 0.5, 1.5));
+  const std::string before = vorn::test::read_file(dir / "KEEP.VRN");
+  DiskWorkspace w;
+  Raster big = make_raster(1200, 1000, 0.5, 1199.5, 1, 1);  // in a scratch file of its own
+  big.cells.assign(big.cell_count(), 7);
+  w.put("base", std::move(big));
+  const uint8_t* cells = w.get("base").cells.data();
+  std::optional<CellStore> taken = w.take_cells("base");
+  ASSERT_TRUE(taken);
+  EXPECT_EQ(std::as_const(*taken).data(), cells);  // moved, not copied
+  EXPECT_TRUE(w.exists("base"));
+  EXPECT_THROW(w.get("base"), CommandError);
+  EXPECT_THROW(w.rename("base", "other"), CommandError);
+  // A hollow raster is never written: the run's files stay as they were.
+  w.erase("KEEP");
+  EXPECT_THROW(w.flush(), CommandError);
+  EXPECT_EQ(vorn::test::read_file(dir / "KEEP.VRN"), before);
+  EXPECT_FALSE(vorn::test::file_exists(dir / "base.vrn"));
+  w.erase("base");
+  EXPECT_FALSE(w.exists("base"));
+  w.put("base", grid({"1"}, 0.5, 0.5));
+  EXPECT_EQ(cells_of(w.get("base")), (Rows{"1"}));
+}
+
+class MosaicBatches : public ::testing::Test {
+ protected:
+  void SetUp() override { register_all_commands(); }
+
+  int run(const std::vector<std::string>& lines) {
+    vorn::test::ScopedCwd cwd(dir_.path());
+    std::ostringstream out;
+    err_.str("");
+    return run_script_text(vorn::test::crlf(lines), dir_.path() + "/", out, err_);
+  }
+  void write(const std::string& name, const Raster& r) { write_vorn(dir_ / name, r); }
+  // The bytes of the file a mosaic of `inputs` made from scratch gives.
+  std::string from_scratch(const std::vector<std::string>& inputs) {
+    std::vector<Raster> rasters;
+    for (const std::string& name : inputs) rasters.push_back(read_vorn(dir_ / name));
+    std::vector<const Raster*> pointers;
+    for (const Raster& r : rasters) pointers.push_back(&r);
+    Raster r = mosaic(pointers);
+    r.description = "Created in mosaic_quarter_quads";
+    write_vorn(dir_ / "expected.vrn", r);
+    return vorn::test::read_file(dir_ / "expected.vrn");
+  }
+
+  vorn::test::TempDir dir_;
+  std::ostringstream err_;
+};
+
+std::vector<std::string> mos(const std::vector<std::string>& overlays) {
+  std::vector<std::string> lines{"Command: mos", "DGT or VORN file: E",
+                                 "Number of old files: " + std::to_string(overlays.size() + 1),
+                                 "Base file: basefile"};
+  for (const std::string& o : overlays) lines.push_back("Overlay file: " + o);
+  lines.insert(lines.end(), {"New file: OUT.VRN", "Description: Created in mosaic_quarter_quads"});
+  return lines;
+}
+
+std::vector<std::string> replace_base() {
+  return {"Command: erase", "File: basefile.vrn", "Command: rename", "Old file: OUT.VRN",
+          "New file: basefile.vrn"};
+}
+
+std::vector<std::string> join(std::vector<std::vector<std::string>> parts) {
+  std::vector<std::string> all;
+  for (auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+  return all;
+}
+
+TEST_F(MosaicBatches, GiveTheFilesOfAMosaicFromScratch) {
+  // Large enough for scratch files; the first batch grows the lattice, the
+  // second and third keep it.
+  Raster base = make_raster(1000, 1200, 0.5, 999.5, 1, 1);
+  base.cells.assign(base.cell_count(), 255);
+  for (int32_t i = 0; i < 500; ++i)
+    for (int32_t j = 0; j < 600; ++j) base.at(i, j) = static_cast<uint8_t>((i + j) % 200);
+  write("t$1.vrn", base);
+  auto overlay = [](int32_t rows, int32_t columns, double left, double top, uint8_t value) {
+    Raster r = make_raster(rows, columns, left, top, 1, 1);
+    r.cells.assign(r.cell_count(), value);
+    for (int32_t i = 0; i < rows; i += 3) r.at(i, i % columns) = 255;  // holes
+    return r;
+  };
+  write("t$2.vrn", overlay(400, 300, 1100.5, 1199.5, 2));  // north-east, beyond the base
+  write("t$3.vrn", overlay(600, 700, 300.5, 799.5, 3));
+  write("t$4.vrn", overlay(300, 300, 1000.5, 1099.5, 4));
+  write("t$5.vrn", overlay(200, 1500, 0.5, 199.5, 5));
+  const std::string after_two = from_scratch({"t$1.vrn", "t$2.vrn", "t$3.vrn", "t$4.vrn"});
+  const std::string after_three =
+      from_scratch({"t$1.vrn", "t$2.vrn", "t$3.vrn", "t$4.vrn", "t$5.vrn"});
+  ASSERT_EQ(run(join({{"Command: rename", "Old file: t$1.vrn", "New file: basefile.vrn"},
+                      mos({"t$2.vrn"}),
+                      replace_base(),
+                      mos({"t$3.vrn", "t$4.vrn"}),
+                      replace_base(),
+                      mos({"t$5.vrn"}),
+                      {"Command: q"}})),
+            0)
+      << err_.str();
+  // The last batch's base stays: it is the second batch's result.
+  EXPECT_EQ(vorn::test::read_file(dir_ / "basefile.vrn"), after_two);
+  EXPECT_EQ(vorn::test::read_file(dir_ / "OUT.VRN"), after_three);
+}
+
+TEST_F(MosaicBatches, ABaseReadAgainKeepsItsCells) {
+  Raster base = make_raster(1000, 1200, 0.5, 999.5, 1, 1);
+  base.cells.assign(base.cell_count(), 1);
+  Raster inside = make_raster(100, 100, 10.5, 109.5, 1, 1);
+  inside.cells.assign(inside.cell_count(), 2);
+  write("basefile.vrn", base);
+  write("t$2.vrn", inside);
+  const std::string before = vorn::test::read_file(dir_ / "basefile.vrn");
+  const std::string expected = from_scratch({"basefile.vrn", "t$2.vrn"});
+  struct Case {
+    const char* what;
+    std::vector<std::string> after;  // what follows the mosaic
+    const char* result;              // where the mosaic ends up
+  };
+  const Case cases[] = {
+      {"the script ends", {"Command: q"}, "OUT.VRN"},
+      {"another command reads it first",
+       {"Command: rename", "Old file: basefile.vrn", "New file: kept.vrn", "Command: erase",
+        "File: kept.vrn", "Command: rename", "Old file: OUT.VRN", "New file: kept.vrn",
+        "Command: q"},
+       "kept.vrn"},
+      {"another file is erased", {"Command: erase", "File: t$2.vrn", "Command: q"}, "OUT.VRN"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    write("basefile.vrn", base);
+    write("t$2.vrn", inside);
+    ASSERT_EQ(run(join({mos({"t$2.vrn"}), c.after})), 0) << err_.str();
+    if (vorn::test::file_exists(dir_ / "basefile.vrn")) {
+      EXPECT_EQ(vorn::test::read_file(dir_ / "basefile.vrn"), before);
+    }
+    EXPECT_EQ(vorn::test::read_file(dir_ / c.result), expected);
+    std::remove((dir_ / c.result).c_str());
+  }
+}
+
+}  // namespace
+}  // namespace vorn::host
