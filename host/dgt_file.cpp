@@ -5,6 +5,7 @@
 #include <string>
 
 #include "host/command.hpp"
+#include "host/coordinates.hpp"
 #include "host/temporaries.hpp"
 #include "platform/errors.hpp"
 #include "platform/file.hpp"
@@ -66,6 +67,11 @@ DgtFile read_dgt(std::string_view dos_name) {
   file.south = get<double>(bytes, 8);
   file.east = get<double>(bytes, 16);
   file.north = get<double>(bytes, 24);
+  const std::string where = "DGT file " + name;
+  check_coordinate(file.west, where, "header west edge");
+  check_coordinate(file.south, where, "header south edge");
+  check_coordinate(file.east, where, "header east edge");
+  check_coordinate(file.north, where, "header north edge");
   std::memcpy(file.rest.data(), bytes.data() + 32, file.rest.size());
   size_t at = kHeaderBytes;
   while (at < bytes.size()) {

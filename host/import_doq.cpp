@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "host/coordinates.hpp"
 #include "host/import_datum.hpp"
 #include "host/import_text.hpp"
 #include "host/parallel.hpp"
@@ -177,6 +178,10 @@ Raster read_image(File& file, const std::string& name, Datum wanted) {
   const double northing = header.real(kNorthing) * to_metres;
   const double pixel_width = header.real(kPixelWidth) * to_metres;
   const double pixel_height = header.real(kPixelHeight) * to_metres;
+  check_coordinate(easting, "DOQ " + name, "header easting");
+  check_coordinate(northing, "DOQ " + name, "header northing");
+  check_coordinate(pixel_width, "DOQ " + name, "header pixel width");
+  check_coordinate(pixel_height, "DOQ " + name, "header pixel height");
   if (!(pixel_width > 0) || !(pixel_height > 0)) {
     throw CommandError("DOQ " + name + ": pixel size " + std::to_string(pixel_width) + " by " +
                        std::to_string(pixel_height) + " is not positive");

@@ -5,6 +5,7 @@
 #include <limits>
 #include <ostream>
 
+#include "host/coordinates.hpp"
 #include "host/import_text.hpp"
 #include "platform/errors.hpp"
 #include "platform/file.hpp"
@@ -76,6 +77,8 @@ DgtFile read_point_file(std::string_view dos_name, const PointLayout& layout) {
     const std::string where = "point data file " + name + ", line " + std::to_string(line_number);
     const double x = parse_real(field(line, layout.x), where + ": X coordinate");
     const double y = parse_real(field(line, layout.y), where + ": Y coordinate");
+    check_coordinate(x, where, "X coordinate");
+    check_coordinate(y, where, "Y coordinate");
     int32_t id = 0;
     if (layout.id.first != 0) {
       const long long value = parse_integer(field(line, layout.id), where + ": ID");

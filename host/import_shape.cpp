@@ -3,6 +3,7 @@
 #include <ostream>
 #include <string>
 
+#include "host/dxf_check.hpp"
 #include "host/import_text.hpp"
 #include "host/import_vector.hpp"
 #include "host/outline.hpp"
@@ -63,6 +64,7 @@ DgtFile shapefile_polygon_file(std::string_view dos_name, std::ostream& notes) {
 }
 
 DgtFile dxf_polygon_file(std::string_view dos_name, std::ostream& notes) {
+  check_dxf_pairs(dos_name);
   const VectorPolygons polygons =
       read_vector_polygons(dos_name, "DXF", ClosedLines::as_rings, notes);
   if (polygons.rings.empty()) {

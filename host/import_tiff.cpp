@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "host/coordinates.hpp"
 #include "host/import_gdal.hpp"
 #include "host/import_text.hpp"
 #include "host/parallel.hpp"
@@ -202,6 +203,11 @@ Raster read_tiff(std::string_view dos_name, std::ostream& notes) {
   if (gt[2] != 0 || gt[4] != 0 || !(gt[1] > 0) || !(gt[5] < 0)) {
     throw CommandError("TIFF " + name + " is not georeferenced north up");
   }
+  // The pixel size first: a world file's huge one also throws its edges out.
+  check_coordinate(gt[1], "TIFF " + name, "pixel width");
+  check_coordinate(gt[5], "TIFF " + name, "pixel height");
+  check_coordinate(gt[0], "TIFF " + name, "west edge");
+  check_coordinate(gt[3], "TIFF " + name, "north edge");
   const ZoneDatum where = georeferencing(handle, name);
   const int columns = GDALGetRasterXSize(handle);
   const int rows = GDALGetRasterYSize(handle);

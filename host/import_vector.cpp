@@ -10,6 +10,7 @@
 #include <string>
 
 #include "host/command.hpp"
+#include "host/coordinates.hpp"
 #include "platform/errors.hpp"
 #include "platform/file.hpp"
 #include "platform/path.hpp"
@@ -148,6 +149,18 @@ void collect(OGRGeometryH geometry, ClosedLines closed_lines, OGRGeometryH into)
   }
 }
 
+// Every vertex of the shape, its parts' included, is a usable coordinate:
+// NaN and huge ones are refused before the geometry library meets them.
+void check_vertices(OGRGeometryH geometry, const std::string& what) {
+  const int n = OGR_G_GetPointCount(geometry);
+  for (int i = 0; i < n; ++i) {
+    check_coordinate(OGR_G_GetX(geometry, i), what, "vertex easting");
+    check_coordinate(OGR_G_GetY(geometry, i), what, "vertex northing");
+  }
+  for (int i = 0; i < OGR_G_GetGeometryCount(geometry); ++i)
+    check_vertices(OGR_G_GetGeometryRef(geometry, i), what);
+}
+
 void append_rings(OGRGeometryH geometry, std::vector<Ring>& rings) {
   switch (wkbFlatten(OGR_G_GetGeometryType(geometry))) {
     case wkbPolygon:
@@ -276,6 +289,7 @@ VectorPolygons read_vector_polygons(std::string_view dos_name, std::string_view 
     while (Feature feature = Feature(OGR_L_GetNextFeature(layer))) {
       OGRGeometryH geometry = OGR_F_GetGeometryRef(static_cast<OGRFeatureH>(feature.get()));
       if (geometry == nullptr) continue;
+      check_vertices(geometry, what);
       if (placement.transform) {
         Geometry moved(OGR_G_Clone(geometry));
         if (OGR_G_Transform(raw(moved), static_cast<OGRCoordinateTransformationH>(

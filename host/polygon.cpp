@@ -82,6 +82,12 @@ void fill_rings_rows(const std::vector<Ring>& rings, uint8_t value, Raster& rast
     for (size_t i = 0; i < ring.size(); ++i) {
       const MapPoint& a = ring[i];
       const MapPoint& b = ring[(i + 1) % ring.size()];
+      // The readers refuse such vertices; one that got past them would make
+      // NaN crossings, which sort into no order and index no cell.
+      if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(b.x) ||
+          !std::isfinite(b.y)) {
+        throw CommandError("a polygon vertex is not a finite number");
+      }
       if (a.y == b.y) continue;  // a horizontal edge crosses no row centre
       const double y_high = std::max(a.y, b.y);
       const double y_low = std::min(a.y, b.y);

@@ -7,6 +7,7 @@
 #include "common/little_endian.hpp"
 #include "common/raster_header.hpp"
 #include "host/command.hpp"
+#include "host/coordinates.hpp"
 #include "host/outline.hpp"
 #include "host/temporaries.hpp"
 #include "platform/errors.hpp"
@@ -69,9 +70,11 @@ Raster decode_vorn_header(const unsigned char* b, std::string_view name) {
                        std::to_string(h.first_row) + " to " + std::to_string(h.last_row) +
                        ", columns " + std::to_string(h.first_column) + " to " +
                        std::to_string(h.last_column) + ")");
-  for (double v : {h.top_y, h.bottom_y, h.left_x, h.right_x})
-    if (!std::isfinite(v))
-      throw CommandError("raster " + std::string(name) + " has unusable coordinates");
+  const std::string where = "raster " + std::string(name);
+  check_coordinate(h.top_y, where, "top y");
+  check_coordinate(h.bottom_y, where, "bottom y");
+  check_coordinate(h.left_x, where, "left x");
+  check_coordinate(h.right_x, where, "right x");
   r.rows = rows;
   r.columns = columns;
   r.first_row = h.first_row;
@@ -90,9 +93,10 @@ Raster decode_vorn_header(const unsigned char* b, std::string_view name) {
     r.map_code = get16(b + 66);
     const char* d = reinterpret_cast<const char*>(b + 68);
     r.description.assign(d, strnlen(d, kVornDescriptionSize));
-    if (!(r.cell_width > 0) || !(r.cell_height > 0) || !std::isfinite(r.cell_width) ||
-        !std::isfinite(r.cell_height))
-      throw CommandError("raster " + std::string(name) + " has an unusable cell size");
+    if (!(r.cell_width > 0) || !(r.cell_height > 0) || !usable_coordinate(r.cell_width) ||
+        !usable_coordinate(r.cell_height))
+      throw CommandError(where + " has an unusable cell size " + coordinate_text(r.cell_width) +
+                         " by " + coordinate_text(r.cell_height));
   } else {
     // A header written by someone else: the cell size follows from the centres.
     r.cell_width = spacing(r.left_x, r.right_x, columns);

@@ -1,5 +1,6 @@
 #include "hostblocks/size_check.hpp"
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -11,10 +12,25 @@
 
 namespace vorn {
 
+bool usable_header_coordinates(const RasterHeader& header) {
+  for (double v : {header.top_y, header.bottom_y, header.left_x, header.right_x}) {
+    if (!std::isfinite(v) || std::fabs(v) > kMaxHeaderCoordinate) return false;
+  }
+  return true;
+}
+
+void require_usable_coordinates(RunState& state, const RasterHeader& header, std::string_view name,
+                                std::string_view fatal_text) {
+  if (usable_header_coordinates(header)) return;
+  fatal_message(state, std::string(fatal_text) + ": the header of VORN file=" + std::string(name) +
+                           " holds a coordinate that is not a number or beyond 1e9 m");
+}
+
 void verify_file_size(RunState& state, std::string_view name) {
   std::optional<RasterHeader> header = read_raster_header(name);
   if (!header)
     fatal_message(state, "Fatal Error in verify_file_size for VORN file=" + std::string(name));
+  require_usable_coordinates(state, *header, name, "Fatal Error in verify_file_size");
   const double north = header->top_y;
   const double south = header->bottom_y;
   const double west = header->left_x;

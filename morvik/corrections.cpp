@@ -7,6 +7,7 @@
 #include "common/frame.hpp"
 #include "common/host_driver.hpp"
 #include "hostblocks/blocks.hpp"
+#include "hostblocks/size_check.hpp"
 #include "platform/checked.hpp"
 
 namespace vorn::morvik {
@@ -16,6 +17,7 @@ namespace {
 RasterHeader output_header(MorvikState& state, std::string_view fatal_text) {
   std::optional<RasterHeader> header = read_raster_header(state.output_name);
   if (!header) fatal_message(state, fatal_text);
+  require_usable_coordinates(state, *header, state.output_name.str(), fatal_text);
   return *header;
 }
 

@@ -187,6 +187,17 @@ TEST(ImportTiff, UnusableTiffsAreRefusedAndLeaveNoRaster) {
   nameless.transform = false;
   write_tiff(dir / "drgncim3.tif", nameless);
   vorn::test::write_file(dir / "drgncim3.tfw", "2\n0\n0\n-2\n500001\n4999999\n");
+  // World files whose numbers read but lie beyond any map, or are no number.
+  const std::pair<const char*, const char*> world_files[] = {
+      {"far", "2\n0\n0\n-2\n1e308\n4999999\n"},
+      {"south", "2\n0\n0\n-2\n500001\n-2e9\n"},
+      {"wide", "1e300\n0\n0\n-2\n500001\n4999999\n"},
+      {"nan", "2\n0\n0\n-2\n500001\nnan\n"},
+  };
+  for (const auto& [name, text] : world_files) {
+    write_tiff(dir / (std::string(name) + ".tif"), nameless);
+    vorn::test::write_file(dir / (std::string(name) + ".tfw"), text);
+  }
   const struct {
     const char* file;
     const char* reason;
@@ -196,6 +207,10 @@ TEST(ImportTiff, UnusableTiffsAreRefusedAndLeaveNoRaster) {
       {"rgb.tif", "bands"},
       {"drgncim3", "block longitude"},
       {"missing.tif", "cannot be read"},
+      {"far", "TIFF far.tif: west edge 1e+308 lies beyond"},
+      {"south", "TIFF south.tif: north edge -1999999999 lies beyond"},
+      {"wide", "TIFF wide.tif: pixel width 1e+300 lies beyond"},
+      {"nan", "TIFF nan.tif: north edge nan is not a finite number"},
   };
   for (const auto& c : cases) {
     MemoryWorkspace ws;

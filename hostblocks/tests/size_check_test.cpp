@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,39 @@ TEST(VerifyFileSize, MissingRasterIsFatal) {
   f.open();
   EXPECT_THROW(verify_file_size(f.state, "tmp$rast.vrn"), FatalStop);
   EXPECT_EQ(f.out(), "\nFatal Error in verify_file_size for VORN file=tmp$rast.vrn\n");
+}
+
+// Regression: a header coordinate of -1e308 overflowed the head block's
+// whole-metre arithmetic (found by the raster header fuzz target).
+TEST(VerifyFileSize, CoordinateThatIsNoUsableNumberIsFatal) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const std::vector<RasterHeader> headers = {
+      header(3000, 2001, nan, 4994000, 500000, 504000),
+      header(3000, 2001, 5000000, inf, 500000, 504000),
+      header(3000, 2001, 5000000, 4994000, -inf, 504000),
+      header(3000, 2001, 5000000, 4994000, 500000, 1e308),
+      header(3000, 2001, -1e308, 4994000, 500000, 504000),
+      header(3000, 2001, 5000000, 4994000, 500000, 1.5e9),
+  };
+  for (const RasterHeader& h : headers) {
+    ScriptFixture f(Tool::kelpan);
+    f.state.cell_size = 2;
+    write_raster(f.dir / "t$1.vrn", h);
+    f.open();
+    EXPECT_THROW(verify_file_size(f.state, "t$1.vrn"), FatalStop);
+    EXPECT_EQ(f.out(),
+              "\nFatal Error in verify_file_size: the header of VORN file=t$1.vrn holds a "
+              "coordinate that is not a number or beyond 1e9 m\n");
+    EXPECT_EQ(f.script(), "");
+  }
+  // A denormal is a number like any other: the sizes disagree and are corrected.
+  ScriptFixture f(Tool::kelpan);
+  f.state.cell_size = 2;
+  write_raster(f.dir / "t$1.vrn", header(3000, 2001, 5000000, 4994000, 4.9e-324, 504000));
+  f.open();
+  verify_file_size(f.state, "t$1.vrn");
+  EXPECT_NE(f.script().find("Alternate first column =   : 0\r\n"), std::string::npos);
 }
 
 TEST(VerifyFileSize, ShortRasterIsDiskReadError) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -132,6 +133,35 @@ TEST_F(MorvikCorrections, MissingRasterIsEachStagesFatalError) {
     out.str("");
     EXPECT_THROW(c.stage(state), FatalStop);
     EXPECT_EQ(out.str(), c.console);
+  }
+  EXPECT_EQ(script(), "");
+}
+
+TEST_F(MorvikCorrections, CoordinateThatIsNoUsableNumberIsEachStagesFatalError) {
+  struct Case {
+    const char* what;
+    void (*stage)(MorvikState&);
+    const char* console;
+  };
+  const std::vector<Case> cases = {
+      {"DATUM83", DATUM83, "\nChanging Datum of image to NAD83...\n\nFatal Error in DATUM83"},
+      {"shift_image", shift_image, "\nShifting of image...\n\nFatal Error in DATUM83"},
+      {"trim_odd_column", trim_odd_column, "\nFatal Error in dealing with odd numbber of columns"},
+  };
+  const double values[] = {std::numeric_limits<double>::quiet_NaN(),
+                           -std::numeric_limits<double>::infinity(), 1e308};
+  for (const double value : values) {
+    RasterHeader h = example_header();
+    h.bottom_y = value;
+    write_raster(dir / "PARKDRG.VRN", h);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + " " + std::to_string(value));
+      out.str("");
+      EXPECT_THROW(c.stage(state), FatalStop);
+      EXPECT_EQ(out.str(), std::string(c.console) +
+                               ": the header of VORN file=PARKDRG.VRN holds a coordinate that is "
+                               "not a number or beyond 1e9 m\n");
+    }
   }
   EXPECT_EQ(script(), "");
 }

@@ -1,0 +1,30 @@
+// The tools' relabelling copy of a boundary DGT, from the file and from the
+// bytes kept in memory.
+#include <cstddef>
+#include <cstdint>
+#include <sstream>
+#include <string>
+
+#include "aoi/clip.hpp"
+#include "aoi/dgt_record.hpp"
+#include "common/entry.hpp"
+#include "fuzz/support.hpp"
+
+using namespace vorn;
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzz::make_work_dir();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const fuzz::InWorkDir in_work_dir;
+  fuzz::write_file("PARK.DGT", fuzz::as_text(data, size));
+  std::istringstream in;
+  std::ostringstream out, err;
+  Console console(out, in, false);
+  RunState state(Tool::kelpan, console);
+  run_tool(state, err, [&] { copy_boundary_dgt("PARK.DGT", "DGT$$1.DGT"); });
+  run_tool(state, err, [&] { dgt::relabel_copy_bytes(fuzz::as_text(data, size), "DGT$$2.DGT"); });
+  return 0;
+}
