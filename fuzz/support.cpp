@@ -111,6 +111,19 @@ void write_file(const std::string& name, std::string_view bytes) {
   if (!out) throw std::runtime_error("cannot write " + name);
 }
 
+std::vector<std::string> argument_lines(std::string_view bytes) {
+  std::vector<std::string> args;
+  std::istringstream lines(without_separators(bytes));
+  for (std::string line; std::getline(lines, line);) args.push_back(line);
+  return args;
+}
+
+void write_sample_boundaries() {
+  write_file("PARK.DGT", std::string(128, '\0'));
+  write_file("PARK.DXF", "0\nEOF\n");
+  write_file("PARK.SHP", std::string(100, '\0'));
+}
+
 int run_engine_script(const std::string& script) {
   host::register_all_commands();
   std::ostringstream out;

@@ -46,6 +46,13 @@ std::string without_separators(std::string_view bytes);
 
 void write_file(const std::string& name, std::string_view bytes);
 
+// A tool's command line from the input: one argument a line, separators made
+// '_' (see without_separators).
+std::vector<std::string> argument_lines(std::string_view bytes);
+// The boundary files (PARK.DGT, .DXF, .SHP) a fuzzed command line is likely
+// to name, so that the parsers get past their file probes.
+void write_sample_boundaries();
+
 // Runs the script through the engine's interpreter as vorn.exe does, output
 // and messages discarded; gives the engine's status. An internal error of the
 // engine aborts, so that libFuzzer keeps the input.

@@ -11,27 +11,6 @@
 
 using namespace vorn;
 
-namespace {
-
-// The arguments, one a line; '/' and '\\' become '_' so that no name leaves
-// the working directory.
-std::vector<std::string> arguments(const uint8_t* data, size_t size) {
-  std::vector<std::string> args;
-  std::istringstream lines(fuzz::without_separators(fuzz::as_text(data, size)));
-  for (std::string line; std::getline(lines, line);) args.push_back(line);
-  return args;
-}
-
-// The boundary names the fuzzed arguments are likely to reach.
-void write_boundaries() {
-  std::string dgt(128, '\0');
-  fuzz::write_file("PARK.DGT", dgt);
-  fuzz::write_file("PARK.DXF", "0\nEOF\n");
-  fuzz::write_file("PARK.SHP", std::string(100, '\0'));
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz::make_work_dir();
   return 0;
@@ -39,8 +18,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const fuzz::InWorkDir in_work_dir;
-  const std::vector<std::string> args = arguments(data, size);
-  write_boundaries();
+  const std::vector<std::string> args = fuzz::argument_lines(fuzz::as_text(data, size));
+  fuzz::write_sample_boundaries();
   std::istringstream in;
   std::ostringstream out, err;
   Console console(out, in, false);
