@@ -47,6 +47,9 @@ void check_dxf_pairs(std::string_view dos_name) {
   size_t count = lines.size();
   // A drawing may end in a line end or in blank lines after its EOF.
   while (count > 0 && lines[count - 1].find_first_not_of(" \t\r\x1a") == std::string::npos) --count;
+  // Nothing but blank lines: GDAL's reader takes the first empty line as a
+  // group code and never returns on some of them.
+  if (count == 0) throw CommandError("DXF " + name + " holds no drawing, only blank lines");
   for (size_t i = 0; i < count; i += 2) {
     if (!is_group_code(lines[i])) {
       throw CommandError("DXF " + name + ": line " + std::to_string(i + 1) + " " +

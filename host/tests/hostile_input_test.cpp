@@ -212,6 +212,8 @@ TEST(HostileInput, DxfThatWouldMakeTheReaderLoopIsRefused) {
        "DXF PARK.DXF: line 5 \"  rd\" is not a group code"},
       {"  0\nSECTION\n  2\nHEADER\n  9\n$LIMMAX\n 10\n12.0\n 20\n",
        "ends after the group code on line 9"},
+      {"\n\r\r", "DXF PARK.DXF holds no drawing, only blank lines"},
+      {"", "DXF PARK.DXF holds no drawing, only blank lines"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.message);
