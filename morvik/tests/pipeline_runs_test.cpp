@@ -13,25 +13,6 @@ namespace {
 
 using Names = std::vector<std::string>;
 
-RasterHeader raster(int16_t last_row, int16_t last_column, double top, double bottom, double left,
-                    double right) {
-  RasterHeader h;
-  h.first_row = 1;
-  h.last_row = last_row;
-  h.first_column = 1;
-  h.last_column = last_column;
-  h.top_y = top;
-  h.bottom_y = bottom;
-  h.left_x = left;
-  h.right_x = right;
-  return h;
-}
-
-// A sheet boundary as the host leaves it after the point import.
-std::string sheet_dgt(int n) {
-  return dgt_header(0, 0, 1, 1) + dgt_record(0, 5) + dgt_record(n, 0);
-}
-
 class MorvikPipeline : public MorvikRun {
  protected:
   void plan_sheet_boundaries(int run, int count) {

@@ -37,6 +37,24 @@ std::string dgt_record(int32_t label, int16_t count) {
   return bytes;
 }
 
+RasterHeader raster(int16_t last_row, int16_t last_column, double top, double bottom, double left,
+                    double right) {
+  RasterHeader h;
+  h.first_row = 1;
+  h.last_row = last_row;
+  h.first_column = 1;
+  h.last_column = last_column;
+  h.top_y = top;
+  h.bottom_y = bottom;
+  h.left_x = left;
+  h.right_x = right;
+  return h;
+}
+
+std::string sheet_dgt(int n) {
+  return dgt_header(0, 0, 1, 1) + dgt_record(0, 5) + dgt_record(n, 0);
+}
+
 std::string raster_block(const RasterHeader& header) {
   std::string bytes(kRasterHeaderSize, '\0');
   encode_raster_header(header, reinterpret_cast<unsigned char*>(bytes.data()));

@@ -19,6 +19,11 @@ std::string dgt_header(double west, double south, double east, double north);
 std::string dgt_record(int32_t label, int16_t count);
 // A 128-byte raster header block.
 std::string raster_block(const RasterHeader& header);
+// A raster header of rows and columns from 1, with its map edges.
+RasterHeader raster(int16_t last_row, int16_t last_column, double top, double bottom, double left,
+                    double right);
+// A sheet boundary as the host leaves it after the point import.
+std::string sheet_dgt(int n);
 
 struct WindowBox {
   double top = 0, bottom = 0, left = 0, right = 0;
