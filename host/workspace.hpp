@@ -22,6 +22,8 @@ namespace vorn::host {
 std::string raster_file_name(std::string_view name);
 // True when two names stand for the same raster file.
 bool same_raster(std::string_view a, std::string_view b);
+// The same text for every name of one raster file.
+std::string raster_key(std::string_view name);
 
 class DiskWorkspace : public Workspace {
  public:
@@ -34,6 +36,10 @@ class DiskWorkspace : public Workspace {
   void rename(std::string_view from, std::string_view to) override;
   std::optional<CellStore> take_cells(std::string_view name) override;
   void flush() override;
+
+  // Takes the outcome of commands run apart from this workspace: `raster`
+  // (null: erased or renamed away) becomes the raster `file`, to be written.
+  void install(const std::string& file, std::shared_ptr<Raster> raster);
 
   // Names put or changed since the last call, as written in the script.
   std::vector<std::string> take_changed();

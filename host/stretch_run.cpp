@@ -1,0 +1,76 @@
+#include "host/stretch_run.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <iostream>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "host/command_run.hpp"
+#include "host/overlay_workspace.hpp"
+#include "host/parallel.hpp"
+#include "host/transcript.hpp"
+
+namespace vorn::host {
+
+bool run_stretch(const Stretch& stretch, const std::vector<std::string>& lines,
+                 DiskWorkspace& shared, const std::string& host_dir, std::ostream& out,
+                 std::ostream& err, bool& failed) {
+  const size_t count = stretch.commands.size();
+  const auto groups = static_cast<size_t>(stretch.groups);
+  std::vector<std::vector<size_t>> members(groups);
+  for (size_t n = 0; n < count; ++n)
+    members[static_cast<size_t>(stretch.commands[n].group)].push_back(n);
+  std::mutex shared_lock;
+  std::vector<std::unique_ptr<OverlayWorkspace>> own;
+  for (size_t g = 0; g < groups; ++g)
+    own.push_back(std::make_unique<OverlayWorkspace>(shared, shared_lock));
+  std::vector<std::unique_ptr<Transcript>> transcripts;
+  for (size_t n = 0; n < count; ++n) transcripts.push_back(std::make_unique<Transcript>());
+  std::vector<char> reported(count, 0);
+
+  // Each group on one thread, the cores shared out among them.
+  const unsigned cores = thread_limit();
+  const auto runners = static_cast<unsigned>(std::min<size_t>(groups, cores));
+  const unsigned share = std::max(1u, cores / runners);
+  std::atomic<size_t> next{0};
+  std::atomic<bool> halted{false};
+  auto work = [&] {
+    ThreadShare limit(share);
+    try {
+      for (size_t g = next++; g < groups && !halted; g = next++) {
+        OverlayWorkspace& ws = *own[g];
+        for (size_t n : members[g]) {
+          if (halted) break;
+          Transcript& t = *transcripts[n];
+          ws.set_command(stretch.commands[n].line);
+          CommandRun run = run_command(
+              lines, stretch.commands[n].line, ws, [&] { return ws.take_changed(); }, host_dir,
+              CommandStreams{t.out(), t.err(), &t.notes(), false});
+          reported[n] = run.reported;
+          if (run.halted) halted = true;
+        }
+      }
+    } catch (...) {
+      halted = true;
+    }
+  };
+  std::vector<std::thread> pool;
+  for (unsigned r = 1; r < runners; ++r) pool.emplace_back(work);
+  work();
+  for (auto& t : pool) t.join();
+  // Run one at a time, the commands before the one that could not go on may
+  // have ended otherwise, and those after it must not have run at all.
+  if (halted) return false;
+  for (size_t n = 0; n < count; ++n) {
+    transcripts[n]->replay(out, err, std::cerr);
+    if (reported[n]) failed = true;
+  }
+  std::vector<const OverlayWorkspace*> outcomes;
+  for (const auto& ws : own) outcomes.push_back(ws.get());
+  commit_groups(outcomes, shared);
+  return true;
+}
+
+}  // namespace vorn::host
