@@ -62,7 +62,7 @@ int run_script_text(const std::string& text, const std::string& host_dir, std::o
   std::vector<Stretch> stretches;
   if (!sequential) stretches = plan_script(lines);
   auto stretch = stretches.begin();
-  size_t one_at_a_time_until = 0;  // a stretch that could not go on runs again alone
+  size_t one_at_a_time_until = 0;  // a stretch that failed runs again alone
   bool failed = false;
   bool ended = false;
   size_t i = 0;
@@ -86,7 +86,7 @@ int run_script_text(const std::string& text, const std::string& host_dir, std::o
     }
     while (stretch != stretches.end() && stretch->first_line() < i) ++stretch;
     if (stretch != stretches.end() && stretch->first_line() == i && i >= one_at_a_time_until) {
-      if (run_stretch(*stretch, lines, workspace, host_dir, out, err, failed)) {
+      if (run_stretch(*stretch, lines, workspace, host_dir, out, err)) {
         workspace.trim(limit);
         i = stretch->end_line();
         continue;

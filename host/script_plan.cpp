@@ -14,9 +14,8 @@ namespace vorn::host {
 
 namespace {
 
-// What a command does to the rasters it names, as far as its answer lines
-// tell. A superset does no harm (it only joins groups); a command whose
-// effects are not known is a barrier.
+// What a command does to the rasters it names when it succeeds, as far as
+// its answer lines tell; a command whose effects are not known is a barrier.
 struct Effects {
   bool barrier = false;
   std::vector<std::string> reads;    // read, and left as they are

@@ -1,6 +1,8 @@
 #pragma once
 // Reads a whole script before it runs and works out which commands depend on
-// which rasters, so that independent commands can run at once. Each write
+// which rasters, so that independent commands can run at once. The plan
+// holds while every command succeeds (a failed one leaves its raster as it
+// was): a stretch with a failure runs again one command at a time. Each write
 // of a name (a new raster, an erase, a rename, a header edit) makes a new
 // version of it; a command joins the group of every command whose version it
 // reads or changes. Groups of one stretch of commands share no version, so

@@ -16,7 +16,7 @@ namespace vorn::host {
 
 bool run_stretch(const Stretch& stretch, const std::vector<std::string>& lines,
                  DiskWorkspace& shared, const std::string& host_dir, std::ostream& out,
-                 std::ostream& err, bool& failed) {
+                 std::ostream& err) {
   const size_t count = stretch.commands.size();
   const auto groups = static_cast<size_t>(stretch.groups);
   std::vector<std::vector<size_t>> members(groups);
@@ -60,13 +60,13 @@ bool run_stretch(const Stretch& stretch, const std::vector<std::string>& lines,
   for (unsigned r = 1; r < runners; ++r) pool.emplace_back(work);
   work();
   for (auto& t : pool) t.join();
-  // Run one at a time, the commands before the one that could not go on may
-  // have ended otherwise, and those after it must not have run at all.
+  // The plan holds for commands that succeed: one that fails leaves the
+  // raster it would have made as it was, which a later command of another
+  // group may read. Run one at a time, such a stretch may end otherwise.
   if (halted) return false;
-  for (size_t n = 0; n < count; ++n) {
-    transcripts[n]->replay(out, err, std::cerr);
-    if (reported[n]) failed = true;
-  }
+  for (size_t n = 0; n < count; ++n)
+    if (reported[n]) return false;
+  for (size_t n = 0; n < count; ++n) transcripts[n]->replay(out, err, std::cerr);
   std::vector<const OverlayWorkspace*> outcomes;
   for (const auto& ws : own) outcomes.push_back(ws.get());
   commit_groups(outcomes, shared);
