@@ -7,8 +7,9 @@
 #include <stdexcept>
 
 #include "common/format.hpp"
-#include "host/progress_meter.hpp"
-#include "host/script_dialogue.hpp"
+#include "host/script/progress_meter.hpp"
+#include "host/script/script_dialogue.hpp"
+#include "host/store/workspace.hpp"
 #include "platform/errors.hpp"
 
 namespace vorn::host {

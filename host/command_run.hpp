@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "host/command.hpp"
+#include "host/script/command.hpp"
 
 namespace vorn::host {
 

@@ -5,9 +5,9 @@
 #include <optional>
 #include <string_view>
 
-#include "host/header_edit.hpp"
-#include "host/script_dialogue.hpp"
-#include "host/workspace.hpp"
+#include "host/ops/header_edit.hpp"
+#include "host/script/script_dialogue.hpp"
+#include "host/store/workspace.hpp"
 #include "platform/path.hpp"
 
 namespace vorn::host {

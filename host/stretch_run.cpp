@@ -8,9 +8,9 @@
 #include <thread>
 
 #include "host/command_run.hpp"
-#include "host/overlay_workspace.hpp"
-#include "host/parallel.hpp"
-#include "host/transcript.hpp"
+#include "host/script/transcript.hpp"
+#include "host/store/overlay_workspace.hpp"
+#include "host/store/parallel.hpp"
 
 namespace vorn::host {
 

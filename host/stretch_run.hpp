@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "host/script_plan.hpp"
-#include "host/workspace.hpp"
+#include "host/store/workspace.hpp"
 
 namespace vorn::host {
 

@@ -9,7 +9,7 @@
 
 #include "host/engine.hpp"
 #include "host/tests/fixtures.hpp"
-#include "host/vorn_file.hpp"
+#include "host/store/vorn_file.hpp"
 #include "testsupport/support.hpp"
 
 namespace vorn::host {

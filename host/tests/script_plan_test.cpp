@@ -6,7 +6,7 @@
 
 #include <sstream>
 
-#include "host/script_dialogue.hpp"
+#include "host/script/script_dialogue.hpp"
 
 namespace vorn::host {
 namespace {

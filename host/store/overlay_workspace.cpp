@@ -1,0 +1,92 @@
+#include "host/store/overlay_workspace.hpp"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace vorn::host {
+
+bool OverlayWorkspace::exists(std::string_view name) {
+  auto it = own_.find(raster_key(name));
+  if (it != own_.end()) return it->second.raster != nullptr;
+  std::lock_guard<std::mutex> hold(lock_);
+  return shared_.exists(name);
+}
+
+OverlayWorkspace::Outcome& OverlayWorkspace::own(std::string_view name, const char* what) {
+  auto it = own_.find(raster_key(name));
+  // The plan runs such a command alone; reaching here is a fault of the plan.
+  if (it == own_.end())
+    throw std::logic_error(std::string(what) +
+                           " of a raster made before the group: " + std::string(name));
+  if (!it->second.raster)
+    throw CommandError("raster " + raster_file_name(name) + " not found (it was erased)");
+  it->second.line = command_;
+  return it->second;
+}
+
+const Raster& OverlayWorkspace::get(std::string_view name) {
+  auto it = own_.find(raster_key(name));
+  if (it != own_.end()) {
+    if (!it->second.raster)
+      throw CommandError("raster " + raster_file_name(name) + " not found (it was erased)");
+    return *it->second.raster;
+  }
+  // The shared workspace keeps what it reads while the groups run.
+  std::lock_guard<std::mutex> hold(lock_);
+  return shared_.get(name);
+}
+
+Raster& OverlayWorkspace::get_mutable(std::string_view name) {
+  Outcome& o = own(name, "a change");
+  changed_.emplace_back(name);
+  return *o.raster;
+}
+
+void OverlayWorkspace::put(std::string_view name, Raster raster) {
+  Outcome& o = own_[raster_key(name)];
+  o.line = command_;
+  o.file = raster_file_name(name);
+  o.raster = std::make_shared<Raster>(std::move(raster));
+  changed_.emplace_back(name);
+}
+
+void OverlayWorkspace::erase(std::string_view name) { own(name, "an erase").raster.reset(); }
+
+void OverlayWorkspace::rename(std::string_view from, std::string_view to) {
+  if (same_raster(from, to)) {
+    get(from);
+    return;
+  }
+  if (exists(to)) throw CommandError("raster " + raster_file_name(to) + " already exists");
+  Outcome& source = own(from, "a rename");
+  std::shared_ptr<Raster> raster = std::move(source.raster);
+  source.raster.reset();
+  Outcome& target = own_[raster_key(to)];
+  target.line = command_;
+  target.file = raster_file_name(to);
+  target.raster = std::move(raster);
+  changed_.emplace_back(to);
+}
+
+std::vector<std::string> OverlayWorkspace::take_changed() {
+  std::vector<std::string> out;
+  out.swap(changed_);
+  return out;
+}
+
+void commit_groups(const std::vector<const OverlayWorkspace*>& groups, DiskWorkspace& shared) {
+  std::map<std::string, const OverlayWorkspace::Outcome*> last;
+  for (const OverlayWorkspace* g : groups)
+    for (const auto& [key, outcome] : g->outcomes()) {
+      auto [it, fresh] = last.emplace(key, &outcome);
+      if (!fresh && it->second->line < outcome.line) it->second = &outcome;
+    }
+  std::vector<const OverlayWorkspace::Outcome*> order;
+  for (const auto& [key, outcome] : last) order.push_back(outcome);
+  // In script order, so that the least recently used go first from memory.
+  std::stable_sort(order.begin(), order.end(),
+                   [](const auto* a, const auto* b) { return a->line < b->line; });
+  for (const OverlayWorkspace::Outcome* o : order) shared.install(o->file, o->raster);
+}
+
+}  // namespace vorn::host
