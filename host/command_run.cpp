@@ -20,7 +20,7 @@ std::string describe_changes(Workspace& workspace, const std::vector<std::string
   std::string text;
   for (const std::string& name : changed) {
     if (!workspace.exists(name)) continue;
-    const Raster& r = workspace.get(name);
+    const Raster& r = workspace.get_header(name);
     text += " " + name + " " + std::to_string(r.rows) + " x " + std::to_string(r.columns);
   }
   return text;

@@ -51,6 +51,8 @@ bool run_stretch(const Stretch& stretch, const std::vector<std::string>& lines,
           reported[n] = run.reported;
           if (run.halted) halted = true;
         }
+        // Cells a window did not take are made now, on this group's thread.
+        if (!halted) ws.make_waiting_cells();
       }
     } catch (...) {
       halted = true;

@@ -3,7 +3,9 @@
 // others: the rasters it makes, erases and renames stay its own; rasters
 // made before are read from the shared workspace. Once every group has ended,
 // each name takes its state from the group that touched it last in the
-// script, as if the commands had run one after another.
+// script, as if the commands had run one after another. A result may keep
+// its cells waiting (put_deferred): a window of it then makes only the
+// window's cells; any other reader makes them all first.
 #include <map>
 #include <memory>
 #include <mutex>
@@ -32,6 +34,13 @@ class OverlayWorkspace : public Workspace {
   void erase(std::string_view name) override;
   void rename(std::string_view from, std::string_view to) override;
   void flush() override {}
+  const Raster& get_header(std::string_view name) override;
+  std::shared_ptr<const Raster> share(std::string_view name) override;
+  void put_deferred(std::string_view name, DeferredRaster raster) override;
+  const DeferredRaster* deferred(std::string_view name) override;
+
+  // Makes the cells still waiting, before the outcomes are taken.
+  void make_waiting_cells();
 
   std::vector<std::string> take_changed();
 
@@ -39,12 +48,18 @@ class OverlayWorkspace : public Workspace {
     size_t line;                     // the last command that touched it
     std::string file;                // as the shared workspace names it
     std::shared_ptr<Raster> raster;  // null: erased or renamed away
+    // The cells not made yet: `raster` holds the header alone.
+    std::shared_ptr<DeferredRaster> waiting;
   };
   // The state of every name this group touched, by key.
   const std::map<std::string, Outcome>& outcomes() const { return own_; }
 
  private:
   Outcome& own(std::string_view name, const char* what);
+  // The entry of `name` when this group holds it; throws as the shared
+  // workspace does for one erased.
+  Outcome* held(std::string_view name);
+  static void make_cells(Outcome& o);
 
   DiskWorkspace& shared_;
   std::mutex& lock_;

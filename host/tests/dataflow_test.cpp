@@ -8,8 +8,8 @@
 #include <sstream>
 
 #include "host/engine.hpp"
-#include "host/tests/fixtures.hpp"
 #include "host/store/vorn_file.hpp"
+#include "host/tests/fixtures.hpp"
 #include "testsupport/support.hpp"
 
 namespace vorn::host {
@@ -34,6 +34,11 @@ Ending run_in_fresh_directory(const std::vector<std::string>& script, Execution 
   vorn::test::TempDir dir;
   write_vorn(dir / "a.vrn", test::grid({"0123", "4567", "8901", "2345"}, 100.5, 203.5));
   write_vorn(dir / "b.vrn", test::grid({"12", "3X"}, 101.5, 202.5));
+  // Near the east edge of zone 14, to be moved into zone 15.
+  Raster q = test::grid({"0123456", "1234567", "2345678", "3456789", "45678X9", "5678901"},
+                        799990.5, 5100000.5, 2);
+  q.zone = 14;
+  write_vorn(dir / "q.vrn", q);
   for (const auto& [name, bytes] : extra) vorn::test::write_file(dir / name, bytes);
   vorn::test::ScopedCwd cwd(dir.path());
   std::ostringstream out, err;
@@ -150,6 +155,40 @@ std::vector<std::string> rescale(const std::string& from, const std::string& to)
           "Description: r"};
 }
 
+// A window by rows and columns of `from`, reaching beyond it on every side.
+std::vector<std::string> window(const std::string& from, const std::string& to) {
+  return {"Command: wind",     "Window VORN or DGT file: E",
+          "Old file: " + from, "Use Row/column or X/Y coordinates: R",
+          "First row: 0",      "Last row: 4",
+          "First column: 3",   "Last column: 40",
+          "New file: " + to,   "Description: w"};
+}
+
+std::vector<std::string> bilinear(const std::string& from, const std::string& to) {
+  std::vector<std::string> lines = rescale(from, to);
+  lines[2] = "Enter resampling option, Nearest neighbor or Bilinear: B";
+  lines[3] = "Row(y) scale factor: 1.5";
+  return lines;
+}
+
+std::vector<std::string> to_zone_15(const std::string& from, const std::string& to) {
+  return {"Command: proj",   "Old file: " + from,    "UTM zone of old file: 14",
+          "New file: " + to, "Description: zone 15", "UTM zone of new file: 15"};
+}
+
+std::vector<std::string> by_xy(const std::string& from, const std::string& to) {
+  return {"Command: wind",
+          "Window VORN or DGT file: E",
+          "Old file: " + from,
+          "Use Row/column or X/Y coordinates: X",
+          "Top Y coordinate: 5100004",
+          "Bottom Y coordinate: 5099991",
+          "Left X coordinate: 299990",
+          "Right X coordinate: 300004",
+          "New file: " + to,
+          "Description: xy"};
+}
+
 std::vector<std::string> chain(const std::string& from, const std::string& name) {
   std::vector<std::string> lines = rescale(from, name);
   for (const std::string& line : rescale(name, "tmp$res.VRN")) lines.push_back(line);
@@ -186,6 +225,17 @@ TEST(Dataflow, ChainsWithFailuresEndAsOneCommandAfterAnother) {
       {"a rename onto a name that exists fails in its group",
        chain("a", "t$1") + chain("b", "t$2") +
            std::vector<std::string>{"Command: rename", "Old file: t$2", "New file: b"} + q,
+       {}},
+      {"windows of rescaled rasters, nearest and bilinear, and of one in another zone",
+       rescale("a", "t$1") + window("t$1", "w1") + bilinear("b", "t$2") + window("t$2", "w2") +
+           to_zone_15("q", "t$3") + by_xy("t$3", "w3") + q,
+       {}},
+      {"results read whole after a window, or kept to the end",
+       rescale("a", "t$1") + window("t$1", "w1") +
+           std::vector<std::string>{"Command: stretch", "File to contrast stretch: t$1",
+                                    "New file: s1", "Description: s", "New black level: 1",
+                                    "New white level: 8"} +
+           to_zone_15("q", "t$3") + window("t$3", "w3") + bilinear("b", "t$2") + q,
        {}},
       {"a stray line in a chain and no q",
        chain("a", "t$1") + std::vector<std::string>{"stray answer"} + chain("b", "t$2"),
