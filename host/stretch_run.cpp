@@ -5,6 +5,7 @@
 #include <iostream>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "host/command_run.hpp"
@@ -28,7 +29,6 @@ bool run_stretch(const Stretch& stretch, const std::vector<std::string>& lines,
     own.push_back(std::make_unique<OverlayWorkspace>(shared, shared_lock));
   std::vector<std::unique_ptr<Transcript>> transcripts;
   for (size_t n = 0; n < count; ++n) transcripts.push_back(std::make_unique<Transcript>());
-  std::vector<char> reported(count, 0);
 
   // Each group on one thread, the cores shared out among them.
   const unsigned cores = thread_limit();
@@ -48,8 +48,8 @@ bool run_stretch(const Stretch& stretch, const std::vector<std::string>& lines,
           CommandRun run = run_command(
               lines, stretch.commands[n].line, ws, [&] { return ws.take_changed(); }, host_dir,
               CommandStreams{t.out(), t.err(), &t.notes(), false});
-          reported[n] = run.reported;
-          if (run.halted) halted = true;
+          // Either way the stretch runs again one command at a time.
+          if (run.halted || run.reported) halted = true;
         }
         // Cells a window did not take are made now, on this group's thread.
         if (!halted) ws.make_waiting_cells();
@@ -59,15 +59,17 @@ bool run_stretch(const Stretch& stretch, const std::vector<std::string>& lines,
     }
   };
   std::vector<std::thread> pool;
-  for (unsigned r = 1; r < runners; ++r) pool.emplace_back(work);
+  try {
+    for (unsigned r = 1; r < runners; ++r) pool.emplace_back(work);
+  } catch (const std::system_error&) {
+    // Fewer threads than asked for: the groups go to those there are.
+  }
   work();
   for (auto& t : pool) t.join();
   // The plan holds for commands that succeed: one that fails leaves the
   // raster it would have made as it was, which a later command of another
   // group may read. Run one at a time, such a stretch may end otherwise.
   if (halted) return false;
-  for (size_t n = 0; n < count; ++n)
-    if (reported[n]) return false;
   for (size_t n = 0; n < count; ++n) transcripts[n]->replay(out, err, std::cerr);
   std::vector<const OverlayWorkspace*> outcomes;
   for (const auto& ws : own) outcomes.push_back(ws.get());

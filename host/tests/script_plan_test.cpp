@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "host/script/script_dialogue.hpp"
+#include "testsupport/support.hpp"
 
 namespace vorn::host {
 namespace {
@@ -140,6 +141,27 @@ TEST(ScriptPlan, StretchesSpanTheirCommandsAnswerLines) {
   EXPECT_EQ(plan[0].first_line(), 1u);
   EXPECT_EQ(plan[0].commands[0].end, 6u);
   EXPECT_EQ(plan[0].end_line(), 9u);
+}
+
+}  // namespace
+}  // namespace vorn::host
+
+namespace vorn::host {
+namespace {
+
+// KELPAN's quarter quad script: each quad's chain a group of its own, all of
+// them in one stretch before the area mask.
+TEST(ScriptPlan, KelpansQuarterQuadsRunAsOneGroupEach) {
+  const std::vector<std::string> lines = split_script_lines(vorn::test::read_file(
+      vorn::test::source_path("kelpan/tests/golden/thirty_quarter_quads/vorndoq1.vrc")));
+  const std::vector<Stretch> plan = plan_script(lines);
+  ASSERT_FALSE(plan.empty());
+  size_t quads = 0;
+  for (const std::string& line : lines) quads += line.rfind("Doq File Name:", 0) == 0;
+  EXPECT_EQ(static_cast<size_t>(plan[0].groups), quads);
+  std::string word, rest;
+  ASSERT_TRUE(parse_command_line(lines[plan[0].first_line()], word, rest));
+  EXPECT_EQ(word, "imp");
 }
 
 }  // namespace
