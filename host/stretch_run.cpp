@@ -30,19 +30,21 @@ bool run_stretch(const Stretch& stretch, const std::vector<std::string>& lines,
   std::vector<std::unique_ptr<Transcript>> transcripts;
   for (size_t n = 0; n < count; ++n) transcripts.push_back(std::make_unique<Transcript>());
 
-  // Each group on one thread, the cores shared out among them.
+  // Each group on one thread; each command shares the cores with the groups
+  // running as it starts, so that the last groups of a stretch get more.
   const unsigned cores = thread_limit();
   const auto runners = static_cast<unsigned>(std::min<size_t>(groups, cores));
-  const unsigned share = std::max(1u, cores / runners);
   std::atomic<size_t> next{0};
+  std::atomic<unsigned> running{0};
   std::atomic<bool> halted{false};
   auto work = [&] {
-    ThreadShare limit(share);
     try {
       for (size_t g = next++; g < groups && !halted; g = next++) {
+        ++running;
         OverlayWorkspace& ws = *own[g];
         for (size_t n : members[g]) {
           if (halted) break;
+          ThreadShare limit(std::max(1u, cores / std::max(1u, running.load())));
           Transcript& t = *transcripts[n];
           ws.set_command(stretch.commands[n].line);
           CommandRun run = run_command(
@@ -52,7 +54,11 @@ bool run_stretch(const Stretch& stretch, const std::vector<std::string>& lines,
           if (run.halted || run.reported) halted = true;
         }
         // Cells a window did not take are made now, on this group's thread.
-        if (!halted) ws.make_waiting_cells();
+        if (!halted) {
+          ThreadShare limit(std::max(1u, cores / std::max(1u, running.load())));
+          ws.make_waiting_cells();
+        }
+        --running;
       }
     } catch (...) {
       halted = true;
