@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <regex>
+#include <set>
 
 #include "sample_set.hpp"
 
@@ -109,10 +110,14 @@ TEST_F(DataflowEndToEnd, ToolsOnSampleDataEndTheSameBothWays) {
        {"AREA.DGT", "STATE100", "Y", "0", "X:\\STATE1", "X:\\STATECD", "100"},
        {"AREA.DGT"}},
   };
+  std::set<std::string> tools_run;
   for (const ToolCase& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<std::string> argv{built_program(std::string(c.tool) + "/" + c.tool)};
     argv.insert(argv.end(), c.args.begin(), c.args.end());
+    // A tool's first run in a build writes the engine's colour tables, and
+    // says so: the runs compared find them there.
+    if (tools_run.insert(c.tool).second) run(argv, true, c.boundary);
     expect_same(run(argv, true, c.boundary), run(argv, false, c.boundary));
   }
 }
