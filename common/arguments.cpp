@@ -88,7 +88,7 @@ void parse_boundary_argument(RunState& state, std::string_view argument) {
       }
     }
     file_found(state, text + ".DGT");
-    if (state.tool == Tool::kelpan) throw ImmediateExit{};
+    if (state.profile.missing_boundary_stop == StopForm::at_once) throw ImmediateExit{};
     fatal_stop();
   }
   // A dot must start a three-letter extension.

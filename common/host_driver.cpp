@@ -19,16 +19,14 @@ std::string host_program(const RunState& state) { return state.host_dir.str() + 
 void host_check(RunState& state) {
   if (file_exists(host_program(state))) return;
   Console& c = state.console;
-  bool full = state.tool != Tool::morvik;
+  const bool hints = state.profile.missing_host_hints;
   c.line();
   c.line("FATAL ERROR ****   Could not find vorn.exe   ***");
-  if (full) c.line("Looked for it at: " + host_program(state));
+  if (hints) c.line("Looked for it at: " + host_program(state));
   c.line("This program uses the system environment variable CGIPATH");
   c.line("example:    SET CGIPATH=C:\\VORN7\\DEVICES");
-  if (full) {
-    c.line("Hint:  the CGIPATH variable must end with \\DEVICES");
-    throw ImmediateExit{};
-  }
+  if (hints) c.line("Hint:  the CGIPATH variable must end with \\DEVICES");
+  if (state.profile.missing_host_stop == StopForm::at_once) throw ImmediateExit{};
   fatal_stop();
 }
 

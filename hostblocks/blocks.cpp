@@ -14,11 +14,11 @@ namespace {
 
 constexpr int16_t kTargetZone = 15;
 
-// KELPAN's sheet edges and area are whole metres and are written as such;
-// the DRG tools' sheet edges are real and keep one decimal.
+// Whole-metre sheet edges and areas (KELPAN's) are written as such; real
+// sheet edges keep one decimal.
 void write_window_coordinates(RunState& state, double top, double bottom, double left,
                               double right) {
-  if (state.tool == Tool::kelpan) {
+  if (state.profile.whole_metre_windows) {
     script_line(state, "Top Y coordinate: " + int_field(round_half_even(top)));
     script_line(state, "Bottom Y coordinate: " + int_field(round_half_even(bottom)));
     script_line(state, "Left X coordinate: " + int_field(round_half_even(left)));
@@ -77,9 +77,7 @@ void window_current_sheet(RunState& state) {
   script_line(state, "Use Row/column or X/Y coordinates: X");
   write_window_coordinates(state, top, bottom, left, right);
   script_line(state, "New file: tmp$wind.VRN");
-  script_line(state, state.tool == Tool::kelpan
-                         ? "Description: Created From window_quarter_quads Procedure"
-                         : "Description:");
+  script_line(state, state.profile.window_description);
   erase_and_rename(state, state.temp_raster_name, "tmp$wind.vrn");
 }
 

@@ -25,7 +25,7 @@ void align_to_first(RunState& state) {
 
 void align_quarter_quads(RunState& state) {
   const int n = state.sheet_count;
-  if (state.tool == Tool::kelpan) {
+  if (state.profile.align_order == AlignOrder::align_then_edit) {
     script_line(state, "Command: head,t$1.vrn 1,1,,,,,,,255");
     for (int i = 2; i <= n; ++i) {
       set_temp_raster_name(state, static_cast<int16_t>(i));

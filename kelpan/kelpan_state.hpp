@@ -7,6 +7,7 @@
 
 #include "common/run_state.hpp"
 #include "common/text.hpp"
+#include "kelpan/kelpan_profile.hpp"
 
 namespace vorn::kelpan {
 
@@ -31,7 +32,7 @@ struct QuadEnvelope {
 };
 
 struct KelpanState : RunState {
-  explicit KelpanState(Console& console) : RunState(Tool::kelpan, console) {}
+  explicit KelpanState(Console& console) : RunState(kelpan::profile, console) {}
 
   // Command line and environment.
   std::string in_file_argument;  // argument 1 exactly as typed

@@ -6,6 +6,7 @@
 
 #include "common/run_state.hpp"
 #include "common/text.hpp"
+#include "morvik/morvik_profile.hpp"
 
 namespace vorn::morvik {
 
@@ -26,7 +27,7 @@ inline constexpr int kQuadTableSize = 201;
 using QuadName = LimitedText<8>;
 
 struct MorvikState : RunState {
-  explicit MorvikState(Console& console) : RunState(Tool::morvik, console) {
+  explicit MorvikState(Console& console) : RunState(morvik::profile, console) {
     cell_size = kDrgCellSize;
   }
 

@@ -6,7 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "kelpan/kelpan_profile.hpp"
+#include "morvik/morvik_profile.hpp"
 #include "platform/path.hpp"
+#include "tashen/tashen_profile.hpp"
 #include "testsupport/support.hpp"
 
 namespace vorn {
@@ -99,8 +102,8 @@ TEST_F(BoundaryArgument, FindsTheBoundaryFile) {
     test::TempDir here;
     test::ScopedCwd in_here(here.path());
     for (const auto& n : c.files) test::write_file(here / n, "x");
-    for (Tool tool : {Tool::kelpan, Tool::morvik, Tool::tashen}) {
-      RunState state(tool, console);
+    for (const ToolProfile* tool : {&kelpan::profile, &morvik::profile, &tashen::profile}) {
+      RunState state(*tool, console);
       parse_boundary_argument(state, c.argument);
       EXPECT_EQ(state.boundary_kind, c.kind) << c.argument;
       const Text61& name = c.kind == BoundaryKind::dgt   ? state.dgt_name
@@ -117,9 +120,9 @@ TEST_F(BoundaryArgument, NotAValidInFile) {
   const std::vector<const char*> arguments = {"PARK.DG", "area.dgt",  "park.txt", "park.shp",
                                               ".DG",     "park.dxf.", "pa.rk"};
   for (const char* argument : arguments) {
-    for (Tool tool : {Tool::kelpan, Tool::morvik, Tool::tashen}) {
+    for (const ToolProfile* tool : {&kelpan::profile, &morvik::profile, &tashen::profile}) {
       out.str("");
-      RunState state(tool, console);
+      RunState state(*tool, console);
       EXPECT_THROW(parse_boundary_argument(state, argument), FatalStop) << argument;
       EXPECT_EQ(out.str(), "\nNot a valid <in file> : " + upper(argument) + "\n");
     }
@@ -127,7 +130,7 @@ TEST_F(BoundaryArgument, NotAValidInFile) {
 }
 
 TEST_F(BoundaryArgument, BareNameWithoutAnyFile) {
-  RunState kelpan(Tool::kelpan, console);
+  RunState kelpan(kelpan::profile, console);
   try {
     parse_boundary_argument(kelpan, "area");
     FAIL() << "no end";
@@ -135,9 +138,9 @@ TEST_F(BoundaryArgument, BareNameWithoutAnyFile) {
     EXPECT_EQ(e.code, 1);
   }
   EXPECT_EQ(out.str(), "\nFile not found AREA.DGT\n");
-  for (Tool tool : {Tool::morvik, Tool::tashen}) {
+  for (const ToolProfile* tool : {&morvik::profile, &tashen::profile}) {
     out.str("");
-    RunState state(tool, console);
+    RunState state(*tool, console);
     EXPECT_THROW(parse_boundary_argument(state, "area"), FatalStop);
     EXPECT_EQ(out.str(), "\nFile not found AREA.DGT\n");
   }
@@ -147,11 +150,11 @@ TEST_F(BoundaryArgument, BareNameWithoutAnyFile) {
 // its extension and is then looked for as a bare name.
 TEST_F(BoundaryArgument, LongNamesAreCutWhereStored) {
   const std::string stored(61, 'B');
-  RunState state(Tool::tashen, console);
+  RunState state(tashen::profile, console);
   EXPECT_THROW(parse_boundary_argument(state, std::string(70, 'b') + ".dgt"), FatalStop);
   EXPECT_EQ(out.str(), "\nFile not found " + stored + ".DGT\n");
   files({stored + ".SHP"});
-  RunState found(Tool::morvik, console);
+  RunState found(morvik::profile, console);
   parse_boundary_argument(found, std::string(70, 'b') + ".dgt");
   EXPECT_EQ(found.boundary_kind, BoundaryKind::shape);
   EXPECT_EQ(found.shp_name, std::string(61, 'B'));

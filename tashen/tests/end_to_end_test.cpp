@@ -294,7 +294,7 @@ TEST_F(EndToEnd, ScriptsConsoleAndCleanUp) {
     EXPECT_EQ(std::set<std::string>(left.begin(), left.end()), expected);
 
     std::string table = test::read_file(root_ / "host/color/drg.clr");
-    EXPECT_EQ(table, c.color_table_exists ? kept_table : color_table_text(Tool::tashen));
+    EXPECT_EQ(table, c.color_table_exists ? kept_table : color_table_text(ColorTable::drg));
   }
 }
 
