@@ -44,9 +44,7 @@ void delete_file(std::string_view name) {
   remove_file(name);
 }
 
-void set_temp_raster_name(RunState& state, int16_t n) {
-  state.temp_raster_name = "t$" + std::to_string(n) + ".vrn";
-}
+std::string temp_raster_name(int16_t n) { return "t$" + std::to_string(n) + ".vrn"; }
 
 namespace {
 

@@ -89,7 +89,6 @@ struct RunState {
 
   // Sheets.
   int16_t sheet_count = 0;
-  Text61 temp_raster_name;
   SheetBox sheet_box;
   SheetCorners sheet_corners{};
   int16_t sheet_zone = 15;

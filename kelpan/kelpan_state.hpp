@@ -51,14 +51,10 @@ struct KelpanState : RunState {
   // Every quarter quad that qualified, also those beyond the table.
   int32_t quarter_quads_qualified = 0;
 
-  // Results of the last read_doq_header.
+  // The field errors of the header being read.
   bool header_error = false;
   // Which field set header_error first, for the warning.
   std::string header_error_field;
-  int32_t header_rows = 0;
-  int32_t header_columns = 0;
-  int32_t first_pixel_x = 0;
-  int32_t first_pixel_y = 0;
 
   // Results of the last get_coords.
   SheetCorners quad_corners{};

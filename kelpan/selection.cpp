@@ -45,7 +45,9 @@ void check_quarter_quad(KelpanState& state, std::string_view quad_id_text,
                         std::string_view suffix) {
   const std::string name = quad_file_base(quad_number(quad_id_text)) + std::string(suffix);
   state.console.line(name);
-  if (!read_doq_header(state, name)) return;
+  const std::optional<DoqHeader> header = read_doq_header(state, name);
+  if (!header) return;
+  set_sheet_box(state, header->box);
   if (!quarter_quad_overlap(state)) return;
   ++state.quarter_quads_qualified;
   if (state.sheet_count >= kMaxQuarterQuads) return;  // reported once the scan is done

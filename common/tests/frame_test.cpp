@@ -131,18 +131,13 @@ TEST_F(Frame, DeleteFileThatCannotBeDeletedIsARuntimeError) {
   chmod((tmp_ / "cd").c_str(), 0755);
 }
 
-TEST_F(Frame, TempRasterName) {
-  RunState& s = state(tashen::profile);
-  EXPECT_TRUE(s.temp_raster_name.empty());
+TEST(TempRasterName, IsTheSheetNumberInTheFixedPattern) {
   const struct {
     int16_t n;
     const char* name;
   } cases[] = {{1, "t$1.vrn"}, {10, "t$10.vrn"}, {12, "t$12.vrn"},
                {0, "t$0.vrn"}, {-3, "t$-3.vrn"}, {32767, "t$32767.vrn"}};
-  for (const auto& c : cases) {
-    set_temp_raster_name(s, c.n);
-    EXPECT_EQ(s.temp_raster_name.str(), c.name);
-  }
+  for (const auto& c : cases) EXPECT_EQ(temp_raster_name(c.n), c.name);
 }
 
 TEST_F(Frame, FatalMessageWritesEmptyLineThenMessage) {

@@ -36,10 +36,9 @@ TEST(EraseAndRename, CutsBothNamesToSixtyCharacters) {
 
 TEST(ProjectToZone15, WritesTheOldZoneAndResetsIt) {
   ScriptFixture f(kelpan::profile);
-  f.state.temp_raster_name = std::string_view("t$2.vrn");
   f.state.sheet_zone = 16;
   f.open();
-  project_to_zone_15(f.state);
+  project_to_zone_15(f.state, "t$2.vrn");
   EXPECT_EQ(f.script(), crlf({"Command: proj", "Old file: t$2.vrn", "UTM zone of old file: 16",
                               "New file: tmp$zone", "Description:", "UTM zone of new file: 15",
                               "Command: erase", "File: t$2.vrn", "Command: rename",
@@ -78,10 +77,9 @@ TEST(WindowCurrentSheet, KelpanWritesWholeMetresAndItsDescription) {
   f.state.aoi_extent = {500000, 5000000, 510000, 5010000};
   // Partly outside on the west only: left is x_min, the rest the sheet's own edges.
   f.state.sheet_box = {495000, 505000, 5002000, 5008000};
-  f.state.temp_raster_name = std::string_view("t$4.vrn");
   test::write_file(f.dir / "tmp$wind.vrn", "old window");
   f.open();
-  window_current_sheet(f.state);
+  window_current_sheet(f.state, "t$4.vrn");
   EXPECT_EQ(f.script(), crlf({"Command: wind", "Window VORN or DGT file: E", "Old file: t$4.vrn",
                               "Use Row/column or X/Y coordinates: X", "Top Y coordinate: 5008000",
                               "Bottom Y coordinate: 5002000", "Left X coordinate: 500000",
@@ -97,9 +95,8 @@ TEST(WindowCurrentSheet, DrgToolsWriteRealsInEightAndNineCharacters) {
     ScriptFixture f(*tool);
     f.state.aoi_extent = {499900, 4999900, 510100, 5010100};
     f.state.sheet_box = {495000.0, 505000.5, 5000000.3, 5010000.75};
-    f.state.temp_raster_name = std::string_view("t$1.vrn");
     f.open();
-    window_current_sheet(f.state);
+    window_current_sheet(f.state, "t$1.vrn");
     EXPECT_EQ(f.script(),
               crlf({"Command: wind", "Window VORN or DGT file: E", "Old file: t$1.vrn",
                     "Use Row/column or X/Y coordinates: X", "Top Y coordinate: 5010000.8",
@@ -117,10 +114,9 @@ TEST(WindowCurrentSheet, SheetWhollyInsideGetsNothing) {
     ScriptFixture f(*tool);
     f.state.aoi_extent = {500000, 5000000, 510000, 5010000};
     f.state.sheet_box = {500000, 510000, 5000000, 5010000};
-    f.state.temp_raster_name = std::string_view("t$1.vrn");
     test::write_file(f.dir / "tmp$wind.vrn", "kept");
     f.open();
-    window_current_sheet(f.state);
+    window_current_sheet(f.state, "t$1.vrn");
     EXPECT_EQ(f.script(), "");
     EXPECT_TRUE(test::file_exists(f.dir / "tmp$wind.vrn"));
   }
@@ -172,7 +168,6 @@ TEST(WindowSheets, ComputesEachBoxThenWindowsThatSheet) {
                               "Command: rename",
                               "Old file: tmp$wind.vrn",
                               "New file: t$3.vrn"}));
-  EXPECT_EQ(f.state.temp_raster_name, "t$3.vrn");
 }
 
 TEST(WindowSheets, NoSheetsWritesNothing) {

@@ -54,7 +54,6 @@ TEST(Mosaic, TwoSheetsMakeOneMosaicOfTwo) {
             "Old file: t$1.vrn", "New file: basefile.vrn", "Command: mos", "DGT or VORN file: E",
             "Number of old files: 2", "Base file: basefile", "Overlay file: t$2.vrn",
             "New file: OUT.VRN", "Description: Created in mosaic_quarter_quads"}));
-  EXPECT_EQ(f.state.temp_raster_name, "t$2.vrn");
 }
 
 TEST(AlignQuarterQuads, KelpanEditsEachHeaderRightAfterItsAlign) {

@@ -165,7 +165,6 @@ TEST(VerifyAllFileSizes, ChecksEverySheetRaster) {
   std::string script = f.script();
   EXPECT_EQ(script.find("File: t$1.vrn"), std::string::npos);
   EXPECT_NE(script.find("File: t$2.vrn\r\n"), std::string::npos);
-  EXPECT_EQ(f.state.temp_raster_name, "t$2.vrn");
 }
 
 }  // namespace

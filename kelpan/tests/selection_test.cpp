@@ -74,10 +74,6 @@ TEST(QuarterQuadOverlap, SizeIsTheOverlapAreaOverTheCellSize) {
   set_sheet_box(s, {21, 10, 30, 20});
   EXPECT_FALSE(quarter_quad_overlap(s));
   EXPECT_EQ(s.overlap_size, 0);
-
-  // A header error leaves the box at -1, outside any area in the state.
-  set_sheet_box(s, {-1, -1, -1, -1});
-  EXPECT_FALSE(quarter_quad_overlap(s));
 }
 
 TEST(ClipToArea, IntersectionOfBoxAndArea) {
@@ -135,7 +131,9 @@ class Slivers : public ::testing::Test {
                            test::doq_header_text(test::doq_fields(
                                box.north - box.south, box.east - box.west, box.west, box.north)));
     KelpanState& s = cap_.state;
-    ASSERT_TRUE(read_doq_header(s, name));
+    const std::optional<DoqHeader> h = read_doq_header(s, name);
+    ASSERT_TRUE(h);
+    set_sheet_box(s, h->box);
     ASSERT_TRUE(quarter_quad_overlap(s));
     s.quarter_quads[static_cast<size_t>(s.sheet_count)] = {name, s.overlap_size};
     ++s.sheet_count;
@@ -233,6 +231,23 @@ TEST_F(Slivers, CheckQuarterQuadAppendsPresentOverlappingCandidates) {
             "O4509257.NWH\n"
             "O4509257.SWH\n"
             "Reading File: data\\O4509257.SWH\n");
+}
+
+// A bad header is skipped whatever the area: once it was skipped only because
+// a box of -1 happened to miss the area, and an area over (-1, -1) took it.
+TEST_F(Slivers, CheckQuarterQuadSkipsABadHeaderEvenWhereTheAreaCoversMinusOne) {
+  set_area(cap_.state, -5000, -5000, 5000, 5000);
+  auto fields = test::doq_fields(7000, 5000, 0, 2000);
+  fields.rows = "";
+  vorn::test::write_file(dir_ / "data/O4509257.NEH", test::doq_header_text(fields));
+  Capture cap("\n");
+  cap.state.data_dir = "data";
+  cap.state.cell_size = 1;
+  cap.state.aoi_extent = cap_.state.aoi_extent;
+  check_quarter_quad(cap.state, "3535", ".NEH");
+  EXPECT_EQ(cap.state.sheet_count, 0);
+  EXPECT_EQ(cap.state.quarter_quads_qualified, 0);
+  EXPECT_NE(cap.out.str().find("The quarter quad will be skipped"), std::string::npos);
 }
 
 TEST_F(Slivers, CandidatesBeyondTheTableAreCountedNotStored) {
