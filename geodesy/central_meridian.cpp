@@ -3,11 +3,14 @@
 
 namespace vorn {
 
-double central_meridian(int16_t zone) {
-  // -(6 (30 - zone) + 3) degrees, in the 16-bit arithmetic of the zone itself.
+int16_t central_meridian_degrees(int16_t zone) {
+  // -(6 (30 - zone) + 3), in the 16-bit arithmetic of the zone itself.
   const int16_t west = checked_sub<int16_t>(30, zone);
-  const int16_t degrees =
-      checked_sub<int16_t>(0, checked_add<int16_t>(checked_mul<int16_t>(6, west), 3));
+  return checked_sub<int16_t>(0, checked_add<int16_t>(checked_mul<int16_t>(6, west), 3));
+}
+
+double central_meridian(int16_t zone) {
+  const int16_t degrees = central_meridian_degrees(zone);
   return static_cast<double>(static_cast<long double>(degrees) * geodesy::pi / 180.0L);
 }
 

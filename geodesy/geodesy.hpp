@@ -17,9 +17,11 @@
 
 namespace vorn {
 
-// Central meridian of UTM zone `zone` in radians: 6 zone - 183 degrees, formed
+// Central meridian of UTM zone `zone` in whole degrees: 6 zone - 183, formed
 // in 16-bit integer arithmetic (an overflow, for zones far outside 1..60, is
-// the run-time error 215) and then multiplied by pi and divided by 180.
+// the run-time error 215).
+int16_t central_meridian_degrees(int16_t zone);
+// The same in radians: the degrees multiplied by pi and divided by 180.
 double central_meridian(int16_t zone);
 
 // Distance along the meridian from the equator to latitude `phi` (radians),

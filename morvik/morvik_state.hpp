@@ -12,11 +12,6 @@ namespace vorn::morvik {
 
 // The DRG cell width, metres (the scan resolution of the 1:24,000 sheets).
 inline constexpr double kDrgCellSize = 2.4384;
-// NAD27 to NAD83 in this area, metres: 212 m north, 15 m west.
-inline constexpr int16_t datum_shift_north = 212;
-inline constexpr int16_t datum_shift_east = -15;
-// Boundaries drawn with shortened northings leave this amount off, metres.
-inline constexpr int32_t kNorthingShift = 4'700'000;
 // Extents below this northing (both edges) count as shortened.
 inline constexpr int32_t kShortenedNorthingLimit = 1'000'000;
 // The largest image side the host takes, metres.
