@@ -70,6 +70,114 @@ TEST(OutputNameFromArgument, AppendsVrnUnlessLongAndEndingInIt) {
     EXPECT_EQ(output_name_from_argument(argument), expected) << argument;
 }
 
+// Each option argument read into one state: what it answered, the report and
+// the fields it set (a refused one leaves them).
+class OptionArguments : public ::testing::Test {
+ protected:
+  template <typename Parse>
+  bool read(Parse parse, std::string_view argument) {
+    out.str("");
+    return parse(state, argument);
+  }
+  std::ostringstream out;
+  std::istringstream in;
+  Console console{out, in, false};
+  RunState state{morvik::profile, console};
+};
+
+TEST_F(OptionArguments, ClipTakesTheFirstLetterInEitherCase) {
+  const struct {
+    const char* argument;
+    bool accepted;
+    bool clip;
+  } cases[] = {{"Y", true, true},  {"y", true, true},   {"yes", true, true},
+               {"N", true, false}, {"no", true, false}, {"", false, true},
+               {"X", false, true}, {" Y", false, true}, {"1", false, true}};
+  for (const auto& c : cases) {
+    state.clip_requested = true;
+    EXPECT_EQ(read(parse_clip_argument, c.argument), c.accepted) << c.argument;
+    EXPECT_EQ(state.clip_requested, c.clip) << c.argument;
+    EXPECT_EQ(out.str(),
+              c.accepted ? "" : "\nInvalid Clip Option (Y or N): " + std::string(c.argument) + "\n")
+        << c.argument;
+  }
+}
+
+TEST_F(OptionArguments, YesNoReportsWithTheCallersMessage) {
+  bool flag = false;
+  out.str("");
+  EXPECT_TRUE(parse_yes_no(state, "y", "Invalid STRETCH (Y or N): ", flag));
+  EXPECT_TRUE(flag);
+  EXPECT_FALSE(parse_yes_no(state, "maybe", "Invalid STRETCH (Y or N): ", flag));
+  EXPECT_TRUE(flag);
+  EXPECT_EQ(out.str(), "\nInvalid STRETCH (Y or N): maybe\n");
+}
+
+TEST_F(OptionArguments, BufferIsAWholeNumberFromZeroUp) {
+  const struct {
+    const char* argument;
+    bool accepted;
+    int16_t width;
+    bool on;
+  } cases[] = {{"0", true, 0, false},        {"10", true, 10, true},  {"+7", true, 7, true},
+               {"32767", true, 32767, true}, {"-1", false, 99, true}, {"32768", false, 99, true},
+               {"1.5", false, 99, true},     {"", false, 99, true},   {"ten", false, 99, true}};
+  for (const auto& c : cases) {
+    state.buffer_width = 99;
+    state.buffer_on = true;
+    EXPECT_EQ(read(parse_buffer_argument, c.argument), c.accepted) << c.argument;
+    EXPECT_EQ(state.buffer_width, c.width) << c.argument;
+    EXPECT_EQ(state.buffer_on, c.on) << c.argument;
+    EXPECT_EQ(out.str(),
+              c.accepted ? "" : "\nInvalid buffer size " + std::string(c.argument) + "\n")
+        << c.argument;
+  }
+}
+
+TEST_F(OptionArguments, DatumIs27Or83) {
+  const struct {
+    const char* argument;
+    bool accepted;
+    int16_t datum;
+  } cases[] = {{"27", true, 27},         {"83", true, 83},    {"083", true, 83},
+               {"28", false, 0},         {"", false, 0},      {"65619", false, 0},
+               {"4294967379", false, 0}, {"NAD83", false, 0}, {"83.0", false, 0}};
+  for (const auto& c : cases) {
+    state.result_datum = 0;
+    EXPECT_EQ(read(parse_datum_argument, c.argument), c.accepted) << c.argument;
+    EXPECT_EQ(state.result_datum, c.datum) << c.argument;
+    EXPECT_EQ(out.str(),
+              c.accepted ? "" : "\nInvalid DATUM (27 or 83): " + std::string(c.argument) + "\n")
+        << c.argument;
+  }
+}
+
+TEST_F(OptionArguments, OutputTypeIsEGOrTByTheFirstLetter) {
+  const struct {
+    const char* argument;
+    bool accepted;
+    char type;
+  } cases[] = {{"E", true, 'E'},  {"g", true, 'G'}, {"tiff", true, 'T'},
+               {"V", false, ' '}, {"", false, ' '}, {" T", false, ' '}};
+  for (const auto& c : cases) {
+    state.output_type = ' ';
+    EXPECT_EQ(read(parse_output_type_argument, c.argument), c.accepted) << c.argument;
+    EXPECT_EQ(state.output_type, c.type) << c.argument;
+    EXPECT_EQ(out.str(),
+              c.accepted ? "" : "\nOutput Type (E/G/T): " + std::string(c.argument) + "\n")
+        << c.argument;
+  }
+}
+
+TEST(ArgumentGiven, PresentAndNotTheKeepMark) {
+  const std::vector<std::string> args = {"a", "#", "", "##"};
+  EXPECT_TRUE(argument_given(args, 0));
+  EXPECT_FALSE(argument_given(args, 1));
+  EXPECT_TRUE(argument_given(args, 2));  // an empty argument is given
+  EXPECT_TRUE(argument_given(args, 3));
+  EXPECT_FALSE(argument_given(args, 4));
+}
+
 class BoundaryArgument : public ::testing::Test {
  protected:
   void files(const std::vector<std::string>& names) {
