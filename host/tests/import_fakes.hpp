@@ -7,9 +7,10 @@
 #include <utility>
 #include <vector>
 
-#include "host/command.hpp"
-#include "host/raster.hpp"
-#include "host/script_dialogue.hpp"
+#include "host/script/command.hpp"
+#include "host/script/script_dialogue.hpp"
+#include "host/store/raster.hpp"
+#include "host/store/workspace.hpp"
 #include "platform/path.hpp"
 
 namespace vorn::host::test {
