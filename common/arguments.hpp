@@ -15,8 +15,9 @@ std::optional<int16_t> parse_int16(std::string_view text);
 std::optional<int32_t> parse_int32(std::string_view text);
 
 // Argument 1: upper-cased; with no ".", the first of .DGT, .DXF, .SHP that
-// exists, else "File not found <name>.DGT" and the tool's end (KELPAN at once,
-// MORVIK and TASHEN by the fatal stop); with a ".", a three-letter extension
+// exists, else "File not found <name>.DGT" and the end the profile's
+// missing_boundary_stop gives (KELPAN's at once, the DRG tools' by the fatal
+// stop); with a ".", a three-letter extension
 // DGT, DXF or SHP whose file exists, else "Not a valid <in file> : " and the
 // fatal stop. Sets boundary_kind and the matching name.
 void parse_boundary_argument(RunState& state, std::string_view argument);

@@ -13,8 +13,9 @@ void set_host_dir(RunState& state, std::string_view devices_path);
 // Reads CGIPATH into host_dir.
 void read_host_location(RunState& state);
 std::string host_program(const RunState& state);
-// Returns when vorn.exe exists; otherwise writes the tool's missing-host
-// block and ends the run (KELPAN, TASHEN at once; MORVIK by the fatal stop).
+// Returns when vorn.exe exists; otherwise writes the missing-host block, with
+// the hint lines when the profile has missing_host_hints, and ends the run as
+// its missing_host_stop says (KELPAN, TASHEN at once; MORVIK by the fatal stop).
 void host_check(RunState& state);
 
 void open_script(RunState& state, std::string_view name);
