@@ -6,10 +6,14 @@
 
 namespace vorn {
 
+std::string devices_parent(std::string_view devices_path) {
+  const Text61 value = devices_path;
+  const std::string& text = value.str();
+  return text.size() > 7 ? text.substr(0, text.size() - 7) : std::string();
+}
+
 void set_host_dir(RunState& state, std::string_view devices_path) {
-  Text61 value = devices_path;
-  std::string text = value.empty() ? std::string("C:\\VORN7\\DEVICES") : value.str();
-  state.host_dir = text.size() > 7 ? text.substr(0, text.size() - 7) : std::string();
+  state.host_dir = devices_parent(devices_path.empty() ? "C:\\VORN7\\DEVICES" : devices_path);
 }
 
 void read_host_location(RunState& state) { set_host_dir(state, environment_value("CGIPATH")); }

@@ -7,8 +7,11 @@
 
 namespace vorn {
 
-// host_dir from a DEVICES path (CGIPATH or a command-line argument): the value
-// cut to 61 characters, empty meaning C:\VORN7\DEVICES, less its last seven.
+// The host directory of a DEVICES path: the path cut to 61 characters, less
+// its last seven ("\DEVICES" less its backslash); empty when not longer.
+std::string devices_parent(std::string_view devices_path);
+// host_dir from a DEVICES path (CGIPATH or a command-line argument), empty
+// meaning C:\VORN7\DEVICES.
 void set_host_dir(RunState& state, std::string_view devices_path);
 // Reads CGIPATH into host_dir.
 void read_host_location(RunState& state);

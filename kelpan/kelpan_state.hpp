@@ -59,9 +59,6 @@ struct KelpanState : RunState {
   // Results of the last get_coords.
   SheetCorners quad_corners{};
   QuadEnvelope quad_envelope;
-
-  // Result of the last quarter_quad_overlap.
-  int32_t overlap_size = 0;
 };
 
 // KELPAN's cell size is a whole number of metres from the command line.

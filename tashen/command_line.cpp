@@ -2,6 +2,7 @@
 
 #include "common/arguments.hpp"
 #include "common/frame.hpp"
+#include "common/host_driver.hpp"
 #include "platform/process.hpp"
 #include "tashen/scales.hpp"
 
@@ -18,14 +19,6 @@ bool parse_scale(TashenState& state, const std::string& argument) {
   }
   apply_scale(state, *row);
   return true;
-}
-
-// The eighth argument is a DEVICES path; the host directory is it less its
-// last seven characters.
-void set_host_dir_from_argument(TashenState& state, const std::string& argument) {
-  Text61 value(argument);
-  const std::string& text = value.str();
-  state.host_dir = text.size() > 7 ? text.substr(0, text.size() - 7) : std::string();
 }
 
 }  // namespace
@@ -47,7 +40,8 @@ bool parse_tashen_arguments(TashenState& state, const std::vector<std::string>& 
   if (argument_given(args, 5)) state.drgsrc_dir = args[5];
   apply_scale(state, kScale24);
   if (argument_given(args, 6)) accepted = parse_scale(state, args[6]) && accepted;
-  if (argument_given(args, 7)) set_host_dir_from_argument(state, args[7]);
+  // A DEVICES path; an empty one leaves no host directory.
+  if (argument_given(args, 7)) state.host_dir = devices_parent(args[7]);
   return accepted;
 }
 

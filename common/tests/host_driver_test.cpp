@@ -71,6 +71,12 @@ TEST(HostLocation, ArgumentTakesThePlaceOfCgipath) {
   EXPECT_EQ(host_program(s), "F:\\VORN\\vorn.exe");
 }
 
+// Without the default CGIPATH's empty value stands for: TASHEN's argument.
+TEST(HostLocation, DevicesParentOfAnEmptyPathIsEmpty) {
+  EXPECT_EQ(devices_parent(""), "");
+  EXPECT_EQ(devices_parent("D:\\GIS\\DEVICES"), "D:\\GIS\\");
+}
+
 class HostCheck : public ::testing::Test {
  protected:
   HostCheck() : cwd_(tmp_.path()) {}

@@ -52,28 +52,23 @@ TEST(QuarterQuadOverlap, SizeIsTheOverlapAreaOverTheCellSize) {
   s.cell_size = 2;
   set_area(s, 500000, 5000000, 501000, 5003000);
   set_sheet_box(s, {499000, 4990000, 510000, 5010000});
-  EXPECT_TRUE(quarter_quad_overlap(s));
-  EXPECT_EQ(s.overlap_size, 1500000);  // 1,000 m x 3,000 m at 2 m cells
+  EXPECT_EQ(quarter_quad_overlap(s), 1500000);  // 1,000 m x 3,000 m at 2 m cells
 
   s.cell_size = 3;
   set_area(s, 0, 0, 1, 5);  // 5 / 3 = 1.67 -> 2; the box is the area's
   set_sheet_box(s, {0, 0, 1, 5});
-  EXPECT_TRUE(quarter_quad_overlap(s));
-  EXPECT_EQ(s.overlap_size, 2);
+  EXPECT_EQ(quarter_quad_overlap(s), 2);
 
   s.cell_size = 2;
   set_sheet_box(s, {0, 0, 1, 5});  // 5 / 2 = 2.5 -> 2, halves to even
-  EXPECT_TRUE(quarter_quad_overlap(s));
-  EXPECT_EQ(s.overlap_size, 2);
+  EXPECT_EQ(quarter_quad_overlap(s), 2);
 
   set_area(s, 10, 10, 20, 20);
   set_sheet_box(s, {20, 20, 30, 30});  // touching at a corner
-  EXPECT_TRUE(quarter_quad_overlap(s));
-  EXPECT_EQ(s.overlap_size, 0);
+  EXPECT_EQ(quarter_quad_overlap(s), 0);
 
   set_sheet_box(s, {21, 10, 30, 20});
-  EXPECT_FALSE(quarter_quad_overlap(s));
-  EXPECT_EQ(s.overlap_size, 0);
+  EXPECT_EQ(quarter_quad_overlap(s), std::nullopt);
 }
 
 TEST(ClipToArea, IntersectionOfBoxAndArea) {
@@ -134,8 +129,9 @@ class Slivers : public ::testing::Test {
     const std::optional<DoqHeader> h = read_doq_header(s, name);
     ASSERT_TRUE(h);
     set_sheet_box(s, h->box);
-    ASSERT_TRUE(quarter_quad_overlap(s));
-    s.quarter_quads[static_cast<size_t>(s.sheet_count)] = {name, s.overlap_size};
+    const std::optional<int32_t> size = quarter_quad_overlap(s);
+    ASSERT_TRUE(size);
+    s.quarter_quads[static_cast<size_t>(s.sheet_count)] = {name, *size};
     ++s.sheet_count;
   }
   std::string names() const {
