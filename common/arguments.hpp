@@ -17,9 +17,9 @@ std::optional<int32_t> parse_int32(std::string_view text);
 // Argument 1: upper-cased; with no ".", the first of .DGT, .DXF, .SHP that
 // exists, else "File not found <name>.DGT" and the end the profile's
 // missing_boundary_stop gives (KELPAN's at once, the DRG tools' by the fatal
-// stop); with a ".", a three-letter extension
-// DGT, DXF or SHP whose file exists, else "Not a valid <in file> : " and the
-// fatal stop. Sets boundary_kind and the matching name.
+// stop); with a ".", a three-letter extension DGT, DXF or SHP whose file
+// exists, else "Not a valid <in file> : " and the fatal stop. Sets
+// boundary_kind and the matching name.
 void parse_boundary_argument(RunState& state, std::string_view argument);
 
 // Argument 2: upper-cased, ".VRN" appended unless longer than four characters
