@@ -8,7 +8,7 @@
 #include "host/io/import_doq.hpp"
 #include "host/io/import_points.hpp"
 #include "host/script/command.hpp"
-#include "host/script/import_text.hpp"
+#include "host/script/answers.hpp"
 
 namespace vorn::host {
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "host/ops/zone_change.hpp"
-#include "host/script/import_text.hpp"
+#include "host/script/answers.hpp"
 #include "host/store/workspace.hpp"
 
 namespace vorn::host {

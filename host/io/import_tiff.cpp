@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "host/ops/gdal_support.hpp"
-#include "host/script/import_text.hpp"
+#include "host/script/answers.hpp"
 #include "host/store/coordinates.hpp"
 #include "host/store/mapped_file.hpp"
 #include "host/store/parallel.hpp"
