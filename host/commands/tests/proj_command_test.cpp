@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "host/ops/raster_ops.hpp"
+#include "host/ops/zone_change.hpp"
 #include "host/tests/import_fakes.hpp"
 #include "host/tests/import_polygon_fixtures.hpp"
 
