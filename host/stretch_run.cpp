@@ -78,6 +78,7 @@ bool run_stretch(const Stretch& stretch, const std::vector<std::string>& lines,
   if (halted) return false;
   for (size_t n = 0; n < count; ++n) transcripts[n]->replay(out, err, std::cerr);
   std::vector<const OverlayWorkspace*> outcomes;
+  outcomes.reserve(own.size());
   for (const auto& ws : own) outcomes.push_back(ws.get());
   commit_groups(outcomes, shared);
   return true;

@@ -87,7 +87,7 @@ void OverlayWorkspace::put(std::string_view name, Raster raster) {
   changed_.emplace_back(name);
 }
 
-void OverlayWorkspace::put_deferred(std::string_view name, DeferredRaster raster) {
+void OverlayWorkspace::put_deferred(std::string_view name, DeferredRaster&& raster) {
   Outcome& o = own_[raster_key(name)];
   o.line = command_;
   o.file = raster_file_name(name);
@@ -136,6 +136,7 @@ void commit_groups(const std::vector<const OverlayWorkspace*>& groups, DiskWorks
       if (!fresh && it->second->line < outcome.line) it->second = &outcome;
     }
   std::vector<const OverlayWorkspace::Outcome*> order;
+  order.reserve(last.size());
   for (const auto& [key, outcome] : last) order.push_back(outcome);
   // In script order, so that the least recently used go first from memory.
   std::stable_sort(order.begin(), order.end(),

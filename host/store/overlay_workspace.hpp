@@ -36,7 +36,7 @@ class OverlayWorkspace : public Workspace {
   void flush() override {}
   const Raster& get_header(std::string_view name) override;
   std::shared_ptr<const Raster> share(std::string_view name) override;
-  void put_deferred(std::string_view name, DeferredRaster raster) override;
+  void put_deferred(std::string_view name, DeferredRaster&& raster) override;
   const DeferredRaster* deferred(std::string_view name) override;
 
   // Makes the cells still waiting, before the outcomes are taken.

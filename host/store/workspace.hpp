@@ -66,7 +66,7 @@ class Workspace {
   }
   // Puts a result whose cells may wait until a command reads them; one that
   // cannot wait makes them now.
-  virtual void put_deferred(std::string_view name, DeferredRaster raster) {
+  virtual void put_deferred(std::string_view name, DeferredRaster&& raster) {
     put(name, raster.whole());
   }
   // The waiting cells of `name`, or null when its cells are made.

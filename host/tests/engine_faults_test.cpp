@@ -273,7 +273,7 @@ TEST(EngineFaults, NoRoomAmongIndependentCommandsStopsAsOneAfterAnother) {
     write_vorn(dir + "/BIG.VRN", big_raster());
     vorn::test::write_file(dir + "/s.vrc", vorn::test::crlf(ended(script)));
     ends.push_back(
-        run_limited(dir, "s.vrc", 64 * 1024,
+        run_limited(dir, "s.vrc", rlim_t{64} * 1024,
                     {{"VORN_ENGINE_MAP_BYTES", "1"}, {"VORN_ENGINE_SEQUENTIAL", sequential}}));
     EXPECT_EQ(vorn::test::list_dir(dir), (std::vector<std::string>{"BIG.VRN", "s.vrc"}));
   }
