@@ -199,6 +199,12 @@ std::vector<std::string> chain(const std::string& from, const std::string& name)
   return lines;
 }
 
+std::vector<std::string> stretch(const std::string& from, const std::string& to) {
+  return {"Command: stretch",   "File to contrast stretch: " + from,
+          "New file: " + to,    "Description: s",
+          "New black level: 1", "New white level: 8"};
+}
+
 std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
@@ -236,6 +242,28 @@ TEST(Dataflow, ChainsWithFailuresEndAsOneCommandAfterAnother) {
                                     "New file: s1", "Description: s", "New black level: 1",
                                     "New white level: 8"} +
            to_zone_15("q", "t$3") + window("t$3", "w3") + bilinear("b", "t$2") + q,
+       {}},
+      // The waiting cells of t$2 come from t$1 as it was when t$2 was made,
+      // whatever is done to t$1 afterwards.
+      {"the source of a waiting result edited in its header before a window",
+       rescale("a", "t$1") + rescale("t$1", "t$2") +
+           std::vector<std::string>{"Command: HEAD t$1 1,1,,,,,,,7"} + window("t$2", "w2") +
+           stretch("b", "s1") + q,
+       {}},
+      {"the source of a waiting result renamed and edited, the result kept to the end",
+       rescale("q", "t$1") + to_zone_15("t$1", "t$2") +
+           std::vector<std::string>{"Command: rename", "Old file: t$1", "New file: t$3",
+                                    "Command: HEAD t$3 ,,,,,,,,,6553"} +
+           stretch("b", "s1") + q,
+       {}},
+      {"the source of a waiting result aligned to another raster",
+       rescale("a", "t$1") + rescale("t$1", "t$2") +
+           std::vector<std::string>{"Command: wind", "Window VORN or DGT file: E", "Old file: a",
+                                    "Use Row/column or X/Y coordinates: R", "First row: 2",
+                                    "Last row: 3", "First column: 2", "Last column: 3",
+                                    "New file: t$4", "Description: w", "Command: al",
+                                    "Base file: t$4", "File to align: t$1"} +
+           window("t$2", "w2") + stretch("b", "s1") + q,
        {}},
       {"a stray line in a chain and no q",
        chain("a", "t$1") + std::vector<std::string>{"stray answer"} + chain("b", "t$2"),
