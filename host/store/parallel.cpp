@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "host/script/stop_request.hpp"
 #include "host/store/mapped_file.hpp"
 
 namespace vorn::host {
@@ -27,6 +28,8 @@ void run_in_steps(int32_t first, int32_t end, int32_t rows, size_t cells_per_row
   const auto step = static_cast<int32_t>(std::clamp<size_t>(
       kCellsPerStep / std::max<size_t>(cells_per_row, 1), 1, static_cast<size_t>(rows)));
   for (int32_t at = first; at < end; at += step) {
+    // A stop asked for ends the operation between bands.
+    throw_if_stop_requested();
     const int32_t stop = std::min(end, at + step);
     body(at, stop);
     limit_resident();
@@ -86,7 +89,10 @@ void for_each_index(size_t count, const std::function<void(size_t index)>& body)
   const unsigned hw = thread_limit();
   const auto threads = static_cast<unsigned>(std::min<size_t>(hw, count));
   if (threads <= 1) {
-    for (size_t n = 0; n < count; ++n) body(n);
+    for (size_t n = 0; n < count; ++n) {
+      throw_if_stop_requested();
+      body(n);
+    }
     return;
   }
   std::atomic<size_t> next{0};
@@ -97,6 +103,7 @@ void for_each_index(size_t count, const std::function<void(size_t index)>& body)
     pool.emplace_back([&] {
       for (size_t n = next++; n < count; n = next++) {
         try {
+          throw_if_stop_requested();
           body(n);
         } catch (...) {
           std::lock_guard<std::mutex> hold(failure_lock);
