@@ -41,6 +41,17 @@ int stop_script(std::ostream& err, const std::string& script_name, int line,
   return kEngineCannotGoOn;
 }
 
+// Holds the workspace to its memory limit, unless a stop has come: trimming
+// writes changed rasters out, which a stopped run must not do. A stop seen
+// while it writes is left for the run loop, which looks next.
+void trim_unless_stopped(DiskWorkspace& workspace, size_t limit) {
+  if (stop_signal() != 0) return;
+  try {
+    workspace.trim(limit);
+  } catch (const StopRequested&) {
+  }
+}
+
 }  // namespace
 
 void register_all_commands() {
@@ -88,7 +99,7 @@ int run_script_text(const std::string& text, const std::string& host_dir, std::o
     while (stretch != stretches.end() && stretch->first_line() < i) ++stretch;
     if (stretch != stretches.end() && stretch->first_line() == i && i >= one_at_a_time_until) {
       if (run_stretch(*stretch, lines, workspace, host_dir, out, err)) {
-        if (stop_signal() == 0) workspace.trim(limit);  // trim writes results out
+        trim_unless_stopped(workspace, limit);
         i = stretch->end_line();
         continue;
       }
@@ -103,7 +114,7 @@ int run_script_text(const std::string& text, const std::string& host_dir, std::o
     if (run.reported) failed = true;
     // Nothing more can be made: no command runs and no result is written.
     if (run.halted) return stop_script(err, script_name, run.line, run.failure);
-    if (stop_signal() == 0) workspace.trim(limit);
+    trim_unless_stopped(workspace, limit);
     i = run.next;
   }
   if (!ended) {

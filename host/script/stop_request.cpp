@@ -116,7 +116,9 @@ void throw_if_stop_requested() {
 
 void note_script_line(int line) noexcept { g_line.store(line, std::memory_order_relaxed); }
 
-std::string stop_cause(int signal) { return std::string("interrupted (") + abbreviation(signal) + ")"; }
+std::string stop_cause(int signal) {
+  return std::string("interrupted (") + abbreviation(signal) + ")";
+}
 
 bool claim_last_line() noexcept { return !g_line_claimed.exchange(true); }
 

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -99,8 +100,9 @@ std::vector<std::string> rescale(const std::string& from, const std::string& to,
 }
 
 std::vector<std::string> stretch_to(const std::string& from, const std::string& to) {
-  return {"Command: stretch",   "File to contrast stretch: " + from, "New file: " + to,
-          "Description: s",     "New black level: 10",               "New white level: 240"};
+  return {"Command: stretch",    "File to contrast stretch: " + from,
+          "New file: " + to,     "Description: s",
+          "New black level: 10", "New white level: 240"};
 }
 
 // A grey colour table in `dir` (an absolute path, so the engine's own
@@ -109,7 +111,9 @@ std::string grey_table(const std::string& dir) {
   std::string text;
   for (int v = 0; v < 256; ++v) {
     const std::string i = std::to_string(v * 1000 / 255);
-    text += std::to_string(v) + " " + i + " " + i + " " + i + "\r\n";
+    text += std::to_string(v);
+    for (int k = 0; k < 3; ++k) text.append(" ").append(i);
+    text += "\r\n";
   }
   vorn::test::write_file(dir + "/grey.clr", text);
   return dir + "/grey.clr";
@@ -164,14 +168,14 @@ TEST(EngineSignals, EachStopSignalEndsTheRunWithStatusTwoAndKeepsThePreviousResu
       vorn::test::make_dirs(dir);
       write_vorn(dir + "/SRC.VRN", source_raster());
       const auto previous = vorn::test::put_previous_result(dir, "OUT");
-      vorn::test::write_file(dir + "/s.vrc", vorn::test::crlf(long_script(grey_table(root.path()))));
+      vorn::test::write_file(dir + "/s.vrc",
+                             vorn::test::crlf(long_script(grey_table(root.path()))));
       EngineEnd end = run_and_signal(dir, "s.vrc", signal, std::chrono::milliseconds(delay));
       EXPECT_FALSE(end.signalled);
       EXPECT_EQ(end.status, 2) << end.err;
       const std::string last = last_line(end.err);
       EXPECT_EQ(last.rfind("vorn.exe: s.vrc stopped at line ", 0), 0u) << last;
-      EXPECT_NE(last.find(std::string(": interrupted (") + name + ")"), std::string::npos)
-          << last;
+      EXPECT_NE(last.find(std::string(": interrupted (") + name + ")"), std::string::npos) << last;
       vorn::test::expect_previous_result(dir, previous);
       expect_no_temporaries(dir);
     }
@@ -194,7 +198,7 @@ TEST(EngineSignals, ASecondSignalEndsTheRunAtOnce) {
   EXPECT_NE(last_line(end.err).find(": interrupted (SIGTERM)"), std::string::npos) << end.err;
   // Whichever way it ended, the result under its name is the previous one.
   for (const auto& [file, bytes] : previous)
-    EXPECT_EQ(vorn::test::read_file(dir + "/" + file), bytes) << file;
+    EXPECT_EQ(vorn::test::read_file((std::filesystem::path(dir) / file).string()), bytes) << file;
 }
 
 // The same long script, not interrupted, completes: the cases above stop
@@ -208,7 +212,8 @@ TEST(EngineSignals, TheLongScriptCompletesWhenLeftAlone) {
   vorn::test::ProcessResult r =
       vorn::test::run_process({vorn::test::built_program("vorn7/vorn.exe"), "s.vrc"}, dir);
   EXPECT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_TRUE(vorn::test::file_exists(dir + "/OUT.VRN") || vorn::test::file_exists(dir + "/OUT.vrn"));
+  EXPECT_TRUE(vorn::test::file_exists(dir + "/OUT.VRN") ||
+              vorn::test::file_exists(dir + "/OUT.vrn"));
 }
 
 struct InProcessStop {
@@ -279,9 +284,15 @@ struct FallbackCase {
 // the process started stays ignored.
 TEST(EngineSignals, WithoutAPollTheHandlerEndsTheProcessItself) {
   const std::vector<FallbackCase> cases = {
-      {"one SIGTERM, the grace period over", false, {SIGTERM}, 2,
+      {"one SIGTERM, the grace period over",
+       false,
+       {SIGTERM},
+       2,
        "vorn.exe: s.vrc stopped at line 12: interrupted (SIGTERM)\n"},
-      {"SIGINT, then SIGHUP", false, {SIGINT, SIGHUP}, 2,
+      {"SIGINT, then SIGHUP",
+       false,
+       {SIGINT, SIGHUP},
+       2,
        "vorn.exe: s.vrc stopped at line 12: interrupted (SIGINT)\n"},
       {"SIGHUP ignored at the start", true, {SIGHUP}, 0, ""},
   };
