@@ -38,10 +38,11 @@ void prepare_engine_process() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // SIGTERM, SIGINT, SIGHUP: the run stops with status 2 and its last line;
+  // first, to leave the least time in which they still kill it.
+  vorn::host::install_stop_handlers(argc > 1 ? argv[1] : "");
   prepare_engine_process();
   std::vector<std::string> args(argv + 1, argv + argc);
-  // SIGTERM, SIGINT, SIGHUP: the run stops with status 2 and its last line.
-  vorn::host::install_stop_handlers(args.empty() ? std::string() : args[0]);
   try {
     return vorn::host::run_engine(args, vorn::host::own_directory(), std::cout, std::cerr,
                                   vorn::host::stderr_is_terminal());

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -41,6 +42,18 @@ std::string last_line(const std::string& text) {
   return nl == std::string::npos ? t : t.substr(nl + 1);
 }
 
+// Whether process `pid` has a handler for `sig` (its SigCgt mask).
+bool catches(pid_t pid, int sig) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("SigCgt:", 0) != 0) continue;
+    const unsigned long long mask = std::stoull(line.substr(7), nullptr, 16);
+    return ((mask >> (sig - 1)) & 1u) != 0;
+  }
+  return false;
+}
+
 // Runs the built vorn.exe on `script` in `dir` (its stderr beside it) and
 // sends it `signal` after `delay` (and again after `again`, unless zero).
 EngineEnd run_and_signal(const std::string& dir, const std::string& script, int sig,
@@ -63,6 +76,12 @@ EngineEnd run_and_signal(const std::string& dir, const std::string& script, int 
   }
   EngineEnd end;
   if (pid < 0) return end;
+  // The delay counts from when the engine catches the signal: before its
+  // handlers are in, a new process dies by it as any does.
+  const auto started = std::chrono::steady_clock::now();
+  while (!catches(pid, sig) &&
+         std::chrono::steady_clock::now() - started < std::chrono::seconds(20))
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   std::this_thread::sleep_for(delay);
   kill(pid, sig);
   const auto sent = std::chrono::steady_clock::now();
@@ -300,13 +319,14 @@ TEST(EngineSignals, WithoutAPollTheHandlerEndsTheProcessItself) {
     SCOPED_TRACE(c.what);
     int pipe_ends[2];
     ASSERT_EQ(pipe(pipe_ends), 0);
+    const std::string script = "s.vrc";  // made here: the child allocates nothing
     pid_t pid = fork();
     if (pid == 0) {
       dup2(pipe_ends[1], STDERR_FILENO);
       close(pipe_ends[0]);
       for (int s : {SIGTERM, SIGINT, SIGHUP}) ::signal(s, SIG_DFL);
       if (c.hup_ignored_at_start) ::signal(SIGHUP, SIG_IGN);
-      install_stop_handlers("s.vrc");
+      install_stop_handlers(script);
       note_script_line(12);
       for (int s : c.signals) raise(s);
       // A stop asked for: longer than the grace period, which only the
