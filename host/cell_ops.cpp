@@ -135,7 +135,7 @@ Raster fill_gaps(const Raster& source, int max_gap) {
   return r;
 }
 
-Raster clip(const Raster& source, const Raster& clip_raster, int value) {
+Raster clip(const Raster& source, const Raster& clip_raster, int value, const MaskRows& mask_rows) {
   if (value < 0 || value > 255) throw CommandError("the clip value must lie in 0 to 255");
   require_same_frame(source, clip_raster, "the clip file");
   std::vector<int32_t> row_map = rows_under(clip_raster, source);
@@ -157,7 +157,25 @@ Raster clip(const Raster& source, const Raster& clip_raster, int value) {
   // An offsite clip cell never matches, even when the offsite value is the clip value.
   bool matchable = clip_raster.offsite != v;
   const auto columns = static_cast<size_t>(r.columns);
+  const auto mask_columns = static_cast<size_t>(clip_raster.columns);
   for_row_blocks(r.rows, columns, [&](int32_t first, int32_t end) {
+    // Painted mask rows: those under this block's rows.
+    std::vector<uint8_t> painted;
+    int32_t painted_first = 0;
+    if (mask_rows && matchable && j0 <= j1) {
+      int32_t low = clip_raster.rows, high = -1;
+      for (int32_t i = first; i < end; ++i) {
+        const int32_t ci = row_map[static_cast<size_t>(i)];
+        if (ci < 0) continue;
+        low = std::min(low, ci);
+        high = std::max(high, ci);
+      }
+      if (low <= high) {
+        painted.resize(static_cast<size_t>(high - low + 1) * mask_columns);
+        mask_rows(low, high + 1, painted.data());
+        painted_first = low;
+      }
+    }
     for (int32_t i = first; i < end; ++i) {
       uint8_t* out = r.cells.data() + static_cast<size_t>(i) * columns;
       const uint8_t* in = source.cells.data() + static_cast<size_t>(i) * columns;
@@ -166,8 +184,9 @@ Raster clip(const Raster& source, const Raster& clip_raster, int value) {
         std::fill(out, out + columns, off);
         continue;
       }
-      const uint8_t* mask = clip_raster.cells.data() +
-                            static_cast<size_t>(ci) * static_cast<size_t>(clip_raster.columns);
+      const uint8_t* mask =
+          mask_rows ? painted.data() + static_cast<size_t>(ci - painted_first) * mask_columns
+                    : clip_raster.cells.data() + static_cast<size_t>(ci) * mask_columns;
       std::fill(out, out + j0, off);
       if (one_to_one) {
         const uint8_t* m = mask + shift;

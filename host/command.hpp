@@ -70,6 +70,21 @@ class Workspace {
     (void)name;
     return std::nullopt;
   }
+  // A raster whose cells are those its outline paints on the outline's
+  // lattice, with the raster's offsite value outside: it costs no cell
+  // until a command reads them through get (header edits keep it so).
+  // This one paints them at once.
+  virtual void put_unpainted(std::string_view name, Raster raster);
+  struct Unpainted {
+    const Raster* raster;  // header and outline, no cells
+    uint8_t offsite;       // the value painted outside the outline
+  };
+  // The raster `name` while its cells are still unpainted, for a command that
+  // reads them a few rows at a time; nullopt otherwise.
+  virtual std::optional<Unpainted> unpainted(std::string_view name) {
+    (void)name;
+    return std::nullopt;
+  }
   // Writes every raster that changed to its file.
   virtual void flush() = 0;
 };

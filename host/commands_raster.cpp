@@ -66,6 +66,18 @@ void resc_command(CommandContext& ctx) {
   std::string new_name = ask_name(d, "New file:");
   std::string description;
   d.ask_optional("Description:", description);
+  if (method == 'N') {
+    // An unpainted polygon raster stays so: its cells on the new lattice
+    // would come from the polygon.
+    const auto lazy = ctx.workspace.unpainted(old_name);
+    if (lazy && outline_of(*lazy->raster) != nullptr) {
+      Raster result = rescale_header(*lazy->raster, row_factor, column_factor);
+      attach_outline(result, outline_of(*lazy->raster)->rings, outline_of(*lazy->raster)->value);
+      result.description = description;
+      ctx.workspace.put_unpainted(new_name, std::move(result));
+      return;
+    }
+  }
   const Raster& source = ctx.workspace.get(old_name);
   Raster result = rescale(source, row_factor, column_factor,
                           method == 'N' ? Resampling::nearest : Resampling::bilinear);
@@ -89,6 +101,15 @@ void align_command(CommandContext& ctx) {
   std::string base_name = ask_name(d, "Base file:");
   std::string name = ask_name(d, "File to align:");
   const Raster& base = ctx.workspace.get(base_name);
+  if (const auto lazy = ctx.workspace.unpainted(name)) {
+    if (const Outline* o = outline_of(*lazy->raster)) {
+      // Unpainted, it stays so on the base's lattice.
+      Raster aligned = align_header(base, *lazy->raster);
+      attach_outline(aligned, o->rings, o->value);
+      ctx.workspace.put_unpainted(name, std::move(aligned));
+      return;
+    }
+  }
   const Raster& source = ctx.workspace.get(name);
   if (outline_of(source) != nullptr) {
     // A rasterised polygon is rasterised again on the base's lattice: its
@@ -190,19 +211,32 @@ void clip_command(CommandContext& ctx) {
   std::string new_name = ask_name(d, "New file:");
   std::string description = d.ask("Description:");
   auto value = static_cast<int>(answer_integer(d.ask("Clip value:"), "clip value", 0, 255));
-  const Raster& clip_raster = ctx.workspace.get(clip_name);
   const Raster& source = ctx.workspace.get(old_name);
+  // An unpainted mask is read through its outline a few rows at a time.
+  const auto lazy = ctx.workspace.unpainted(clip_name);
+  const Raster& clip_raster = lazy ? *lazy->raster : ctx.workspace.get(clip_name);
   if (outline_of(clip_raster) != nullptr && !same_lattice(clip_raster, source)) {
     // A rasterised polygon on another lattice: rasterised again on the
-    // source's own.
+    // source's own, row by row as the clip reads it.
     require_same_frame(source, clip_raster, "the clip file");
     Raster on_source = align_header(source, source);
     on_source.offsite = clip_raster.offsite;
-    refill_on_lattice(clip_raster, on_source);
-    put_result(ctx, new_name, clip(source, on_source, value), description);
+    attach_outline(on_source, outline_of(clip_raster)->rings, outline_of(clip_raster)->value);
+    const Outline& o = *on_source.outline.get();
+    put_result(ctx, new_name,
+               clip(source, on_source, value,
+                    [&](int32_t first, int32_t end, uint8_t* out) {
+                      paint_outline_rows(o, on_source.offsite, first, end, out);
+                    }),
+               description);
     return;
   }
-  put_result(ctx, new_name, clip(source, clip_raster, value), description);
+  MaskRows mask_rows;
+  if (lazy)
+    mask_rows = [&](int32_t first, int32_t end, uint8_t* out) {
+      paint_outline_rows(*clip_raster.outline.get(), lazy->offsite, first, end, out);
+    };
+  put_result(ctx, new_name, clip(source, clip_raster, value, mask_rows), description);
 }
 
 }  // namespace

@@ -41,7 +41,7 @@ std::string describe_changes(DiskWorkspace& workspace) {
   std::string text;
   for (const std::string& name : workspace.take_changed()) {
     if (!workspace.exists(name)) continue;
-    const Raster& r = workspace.get(name);
+    const Raster& r = workspace.header(name);
     text += " " + name + " " + std::to_string(r.rows) + " x " + std::to_string(r.columns);
   }
   return text;

@@ -16,7 +16,7 @@ constexpr int32_t kHighestLabel = 254;  // 255 is the offsite value
 
 }  // namespace
 
-Raster rasterize_dgt(const DgtFile& file, double cell, std::string_view name) {
+Raster rasterize_dgt_unpainted(const DgtFile& file, double cell, std::string_view name) {
   const DgtPolygon polygon = polygon_of(file);
   const std::string what = "DGT file " + std::string(name);
   if (polygon.rings.empty()) throw CommandError(what + " holds no lines");
@@ -26,9 +26,15 @@ Raster rasterize_dgt(const DgtFile& file, double cell, std::string_view name) {
                        " is not a cell value (1 to 254)");
   }
   Raster raster = aligned_header(bounds(polygon.rings), cell);
-  fill_from_outline(raster, std::make_shared<const std::vector<Ring>>(polygon.rings),
-                    static_cast<uint8_t>(polygon.label));
+  attach_outline(raster, std::make_shared<const std::vector<Ring>>(polygon.rings),
+                 static_cast<uint8_t>(polygon.label));
   raster.frame_known = false;  // a DGT file names no zone or datum
+  return raster;
+}
+
+Raster rasterize_dgt(const DgtFile& file, double cell, std::string_view name) {
+  Raster raster = rasterize_dgt_unpainted(file, cell, name);
+  paint_from_outline(raster, raster.offsite);
   return raster;
 }
 
@@ -42,9 +48,11 @@ void raster_command(CommandContext& ctx) {
     throw CommandError("\"" + kind + "\": only polygon files (P) are rasterised");
   }
   if (vorn_name.empty()) throw CommandError("no VORN file named");
-  Raster raster = rasterize_dgt(read_dgt(dgt_name), cell, dgt_name);
+  // The cells are painted where a command needs them; a clip reads them a
+  // few rows at a time.
+  Raster raster = rasterize_dgt_unpainted(read_dgt(dgt_name), cell, dgt_name);
   raster.description = description;
-  ctx.workspace.put(vorn_name, std::move(raster));
+  ctx.workspace.put_unpainted(vorn_name, std::move(raster));
 }
 
 }  // namespace vorn::host

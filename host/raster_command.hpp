@@ -12,6 +12,9 @@ namespace vorn::host {
 // without line records, without a label, or with a label that is no cell
 // value (1 to 254).
 Raster rasterize_dgt(const DgtFile& file, double cell, std::string_view name);
+// The same raster with its outline attached and its cells not painted, for
+// Workspace::put_unpainted.
+Raster rasterize_dgt_unpainted(const DgtFile& file, double cell, std::string_view name);
 
 void raster_command(CommandContext& ctx);
 

@@ -4,6 +4,7 @@
 // form; cells nothing covers are offsite. Each throws CommandError when its
 // input is unusable or the result would exceed 32,767 rows or columns.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,6 +34,8 @@ Raster window_rows_columns(const Raster& source, long long first_row, long long 
 // weighs the four nearest centres that are not offsite.
 enum class Resampling { nearest, bilinear };
 Raster rescale(const Raster& source, double row_factor, double column_factor, Resampling method);
+// The header (no cells) of rescale's result.
+Raster rescale_header(const Raster& source, double row_factor, double column_factor);
 
 // For each row (column) of `target`, the row (column) of `source` under its
 // centre, or -1 where that lies outside `source`.
@@ -83,7 +86,11 @@ Raster buffer(const Raster& source, int radius, int direction,
 
 // The cells of `source` where `clip` holds `value` (the clip cell under the
 // cell's centre); all others offsite.
-Raster clip(const Raster& source, const Raster& clip_raster, int value);
+// With `mask_rows` the clip raster's cells are not read: mask_rows(first,
+// end, out) writes its rows first .. end - 1 into `out`, a few at a time.
+using MaskRows = std::function<void(int32_t first, int32_t end, uint8_t* out)>;
+Raster clip(const Raster& source, const Raster& clip_raster, int value,
+            const MaskRows& mask_rows = {});
 
 // Refuses inputs that cannot share one grid: rasters of different UTM zones.
 // Datum and northing form are not compared: a raster made from a vector

@@ -72,7 +72,7 @@ double to_micrometre(double size) { return std::round(size * 1e6) / 1e6; }
 
 }  // namespace
 
-Raster rescale(const Raster& source, double row_factor, double column_factor, Resampling method) {
+Raster rescale_header(const Raster& source, double row_factor, double column_factor) {
   if (!(row_factor > 0) || !(column_factor > 0) || !std::isfinite(row_factor) ||
       !std::isfinite(column_factor))
     throw CommandError("scale factors must be positive");
@@ -88,6 +88,13 @@ Raster rescale(const Raster& source, double row_factor, double column_factor, Re
   r.short_northings = source.short_northings;
   r.map_code = source.map_code;
   r.description = source.description;
+  return r;
+}
+
+Raster rescale(const Raster& source, double row_factor, double column_factor, Resampling method) {
+  Raster r = rescale_header(source, row_factor, column_factor);
+  const int32_t rows = r.rows;
+  const int32_t columns = r.columns;
   r.cells.assign(r.cell_count(), r.offsite);
   if (method == Resampling::nearest) {
     sample_nearest(source, r, false);

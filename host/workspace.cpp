@@ -1,5 +1,6 @@
 #include "host/workspace.hpp"
 
+#include "host/outline.hpp"
 #include "host/parallel.hpp"
 #include "host/vorn_file.hpp"
 #include "platform/errors.hpp"
@@ -34,13 +35,42 @@ bool DiskWorkspace::exists(std::string_view name) {
   return file_readable(file);
 }
 
-DiskWorkspace::Entry& DiskWorkspace::load(std::string_view name) {
+void Workspace::put_unpainted(std::string_view name, Raster raster) {
+  paint_from_outline(raster, raster.offsite);
+  put(name, std::move(raster));
+}
+
+void DiskWorkspace::put_unpainted(std::string_view name, Raster raster) {
+  const uint8_t offsite = raster.offsite;
+  put(name, std::move(raster));
+  Entry& e = *find(key(raster_file_name(name)));
+  e.unpainted = true;
+  e.paint_offsite = offsite;
+}
+
+std::optional<Workspace::Unpainted> DiskWorkspace::unpainted(std::string_view name) {
+  Entry* e = find(key(raster_file_name(name)));
+  if (e == nullptr || !e->raster || e->cells_taken || !e->unpainted) return std::nullopt;
+  e->used = ++clock_;
+  return Unpainted{e->raster.get(), e->paint_offsite};
+}
+
+void DiskWorkspace::paint(Entry& e) {
+  if (!e.unpainted) return;
+  paint_from_outline(*e.raster, e.paint_offsite);
+  e.unpainted = false;
+}
+
+const Raster& DiskWorkspace::header(std::string_view name) { return *load(name, false).raster; }
+
+DiskWorkspace::Entry& DiskWorkspace::load(std::string_view name, bool cells) {
   std::string file = raster_file_name(name);
   std::string k = key(file);
   if (Entry* e = find(k)) {
     if (!e->raster) throw CommandError("raster " + file + " not found (it was erased)");
     if (e->cells_taken) throw CommandError("raster " + file + " gave its cells to a mosaic");
     e->used = ++clock_;
+    if (cells) paint(*e);
     return *e;
   }
   Entry e;
@@ -63,7 +93,7 @@ Raster& DiskWorkspace::get_mutable(std::string_view name) {
 }
 
 Raster& DiskWorkspace::get_header_mutable(std::string_view name) {
-  Entry& e = load(name);
+  Entry& e = load(name, false);
   e.dirty = true;
   changed_.emplace_back(name);
   return *e.raster;
@@ -76,6 +106,7 @@ void DiskWorkspace::put(std::string_view name, Raster raster) {
   e.raster = std::make_shared<Raster>(std::move(raster));
   e.dirty = true;
   e.cells_on_disk = false;
+  e.unpainted = false;
   e.used = ++clock_;
   changed_.emplace_back(name);
 }
@@ -95,6 +126,7 @@ void DiskWorkspace::erase(std::string_view name) {
   e->dirty = true;
   e->cells_on_disk = false;
   e->cells_taken = false;
+  e->unpainted = false;
 }
 
 std::optional<CellStore> DiskWorkspace::take_cells(std::string_view name) {
@@ -110,22 +142,26 @@ void DiskWorkspace::rename(std::string_view from, std::string_view to) {
   std::string from_key = key(raster_file_name(from));
   std::string to_key = key(to_file);
   if (from_key == to_key) {
-    load(from);
+    load(from, false);
     return;
   }
   if (exists(to)) throw CommandError("raster " + to_file + " already exists");
-  Entry& source = load(from);
+  Entry& source = load(from, false);
   // Cells as on disk: the file moves now, so nothing refers to the old
   // name afterwards; otherwise the cells are written under the new name.
   bool moved = source.cells_on_disk && move_file(source, to_file);
   auto raster = source.raster;
   bool header_changed = source.dirty;
+  const bool unpainted = source.unpainted;
   source.raster.reset();
   source.dirty = !moved;
   source.cells_on_disk = false;
+  source.unpainted = false;
   Entry& target = entries_[to_key];
   target.file = to_file;
   target.raster = std::move(raster);
+  target.unpainted = unpainted;
+  target.paint_offsite = source.paint_offsite;
   target.dirty = moved ? header_changed : true;
   target.cells_on_disk = moved;
   target.used = ++clock_;
@@ -145,6 +181,7 @@ bool DiskWorkspace::move_file(const Entry& source, const std::string& to_file) {
 
 void DiskWorkspace::write(Entry& e) {
   if (e.cells_taken) throw CommandError("raster " + e.file + " gave its cells to a mosaic");
+  paint(e);
   if (e.cells_on_disk) {
     try {
       write_vorn_header(e.file, *e.raster);

@@ -33,7 +33,12 @@ class DiskWorkspace : public Workspace {
   void erase(std::string_view name) override;
   void rename(std::string_view from, std::string_view to) override;
   std::optional<CellStore> take_cells(std::string_view name) override;
+  void put_unpainted(std::string_view name, Raster raster) override;
+  std::optional<Unpainted> unpainted(std::string_view name) override;
   void flush() override;
+
+  // The raster's header (its cells may be unpainted yet).
+  const Raster& header(std::string_view name);
 
   // Names put or changed since the last call, as written in the script.
   std::vector<std::string> take_changed();
@@ -55,11 +60,18 @@ class DiskWorkspace : public Workspace {
     // The cells went to a result that replaces this raster (take_cells);
     // only an erase may follow.
     bool cells_taken = false;
+    // The cells are still to be painted from the outline, `paint_offsite`
+    // outside (put_unpainted).
+    bool unpainted = false;
+    uint8_t paint_offsite = 0;
     uint64_t used = 0;  // order of last use
   };
   static std::string key(const std::string& file);
   Entry* find(const std::string& key);
-  Entry& load(std::string_view name);
+  // The entry of `name`, read from its file if need be; with `cells` its
+  // cells painted if they were not.
+  Entry& load(std::string_view name, bool cells = true);
+  static void paint(Entry& e);
   // Brings the file in line with the entry; throws CommandError.
   static void write(Entry& e);
   // Moves the file of `source`, whose cells are on disk, to `to_file`.
