@@ -161,6 +161,110 @@ bool mosaic_onto_base(CommandContext& ctx, const std::vector<std::string>& names
   return true;
 }
 
+// A later batch of a mosaic in batches: the previous result replaces the
+// previous base (erase, rename) and is this batch's base.
+struct LaterBatch {
+  std::string base;
+  std::vector<std::string> overlays;
+  std::string result;
+  bool base_erased_next = false;  // the script's next command erases `base`
+};
+
+// The batches that follow a mosaic of `base` into `result` in the script, as
+// far as each is the erase of the previous base, the rename of the previous
+// result and a mosaic of it with other rasters into a new name.
+std::vector<LaterBatch> later_batches(const Dialogue& d, std::string base, std::string result) {
+  // A batch and the link before it: at most 19 lines.
+  const std::vector<std::string> ahead = d.lines_ahead(size_t{20} * 400);
+  std::vector<LaterBatch> batches;
+  size_t at = 0;
+  auto command = [&](const char* expected) {
+    std::string word, rest;
+    if (at >= ahead.size() || !parse_command_line(ahead[at], word, rest) ||
+        upper(word) != expected || !rest.empty())
+      return false;
+    ++at;
+    return true;
+  };
+  auto answer = [&](const char* prompt, std::string& value) {
+    std::string word, rest;
+    if (at >= ahead.size() || parse_command_line(ahead[at], word, rest) ||
+        !match_prompt(ahead[at], prompt, value))
+      return false;
+    ++at;
+    return true;
+  };
+  for (;;) {
+    LaterBatch b;
+    std::string erased, renamed, kind, count_text, description;
+    if (!command("ERASE") || !answer("File:", erased) || !same_raster(erased, base)) break;
+    if (!batches.empty()) batches.back().base_erased_next = true;
+    // The result takes the name of the base just erased, so the rename
+    // cannot fail.
+    if (!command("RENAME") || !answer("Old file:", renamed) || !same_raster(renamed, result) ||
+        !answer("New file:", b.base) || !same_raster(b.base, base) || same_raster(result, base))
+      break;
+    if (!command("MOS") || !answer("DGT or VORN file:", kind) || upper(kind) != "E" ||
+        !answer("Number of old files:", count_text))
+      break;
+    long long count = 0;
+    try {
+      count = answer_integer(count_text, "number of old files", 1, 10);
+    } catch (const CommandError&) {
+      break;
+    }
+    std::string named_base;
+    if (count < 2 || !answer("Base file:", named_base) || !same_raster(named_base, b.base)) break;
+    bool complete = true;
+    for (long long k = 1; k < count && complete; ++k) {
+      b.overlays.emplace_back();
+      complete = answer("Overlay file:", b.overlays.back()) && !b.overlays.back().empty();
+    }
+    if (!complete || !answer("New file:", b.result) || b.result.empty() ||
+        !answer("Description:", description) || same_raster(b.result, b.base))
+      break;
+    base = b.base;
+    result = b.result;
+    batches.push_back(std::move(b));
+  }
+  return batches;
+}
+
+// The first batch of a mosaic in batches makes at once the result of the
+// last batch whose base is erased after it: the batches in between find
+// their overlays' cells there and write nothing, instead of each writing the
+// whole growing result again. Their results are erased unread, all but the
+// last one's, which is the same cells as batch by batch. False, with nothing
+// changed, where fewer than two batches qualify or the lattices do not nest.
+bool mosaic_ahead(CommandContext& ctx, const std::vector<std::string>& names,
+                  const std::vector<const Raster*>& inputs, const std::string& new_name,
+                  const std::string& description) {
+  if (same_raster(names.front(), new_name)) return false;
+  std::vector<LaterBatch> later = later_batches(ctx.dialogue, names.front(), new_name);
+  // Up to the last batch whose base is erased next: that one's result is
+  // read only by the batch after it, or by none.
+  while (!later.empty() && !later.back().base_erased_next) later.pop_back();
+  if (later.empty() || !erased_next(ctx.dialogue, names.front())) return false;
+  // The rasters the later batches read must be those there now: none of
+  // the names the batches erase, rename or make.
+  std::vector<std::string> chain{names.front(), new_name};
+  for (const LaterBatch& b : later) chain.insert(chain.end(), {b.base, b.result});
+  std::vector<std::vector<const Raster*>> batches{inputs};
+  for (const LaterBatch& b : later) {
+    batches.emplace_back();
+    for (const std::string& overlay : b.overlays) {
+      for (const std::string& name : chain)
+        if (same_raster(overlay, name)) return false;
+      if (!ctx.workspace.exists(overlay)) return false;
+      batches.back().push_back(&ctx.workspace.get(overlay));
+    }
+  }
+  std::optional<Raster> result = mosaic_of_batches(batches, ctx.progress);
+  if (!result) return false;
+  put_result(ctx, new_name, std::move(*result), description);
+  return true;
+}
+
 void mosaic_command(CommandContext& ctx) {
   Dialogue& d = ctx.dialogue;
   answer_choice(d.ask("DGT or VORN file:"), "file type (only E, VORN files)", "E");
@@ -172,6 +276,7 @@ void mosaic_command(CommandContext& ctx) {
   std::string description = d.ask("Description:");
   std::vector<const Raster*> inputs;
   for (const std::string& name : names) inputs.push_back(&ctx.workspace.get(name));
+  if (mosaic_ahead(ctx, names, inputs, new_name, description)) return;
   if (mosaic_onto_base(ctx, names, inputs, new_name, description)) return;
   put_result(ctx, new_name, mosaic(inputs, ctx.progress), description);
 }

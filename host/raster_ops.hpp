@@ -69,6 +69,14 @@ std::optional<Raster> mosaic_header_on_base(const std::vector<const Raster*>& in
 void mosaic_overlays_into(Raster& result, const std::vector<const Raster*>& overlays,
                           const Progress& progress = Progress());
 
+// Mosaics in batches, each batch's result the base of the next: batches[0]
+// the first batch's inputs (base first), batches[k] the overlays of batch k.
+// The last batch's result, made in one pass, when the batches' lattices nest
+// so that it is cell for cell what the batches give one after another;
+// otherwise nullopt.
+std::optional<Raster> mosaic_of_batches(const std::vector<std::vector<const Raster*>>& batches,
+                                        const Progress& progress = Progress());
+
 // Linear map of the lowest..highest value that is not offsite onto
 // black..white; offsite cells stay.
 Raster stretch(const Raster& source, int black, int white);
