@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "host/dgt_file.hpp"
+#include "host/commands/raster_command.hpp"
 #include "host/engine.hpp"
-#include "host/outline.hpp"
-#include "host/raster_command.hpp"
-#include "host/vorn_file.hpp"
-#include "host/workspace.hpp"
+#include "host/io/dgt_file.hpp"
+#include "host/ops/outline_fill.hpp"
+#include "host/store/vorn_file.hpp"
+#include "host/store/workspace.hpp"
 #include "platform/path.hpp"
 #include "testsupport/support.hpp"
 
@@ -172,7 +172,7 @@ TEST(UnpaintedWorkspace, PaintsOnlyWhenTheCellsAreRead) {
   vorn::test::ScopedCwd cwd(dir.path());
   const Raster painted = rasterize_dgt(area(), 2, "area");
   DiskWorkspace w;
-  w.put_unpainted("mask", rasterize_dgt_unpainted(area(), 2, "area"));
+  put_unpainted_polygon(w, "mask", rasterize_dgt_unpainted(area(), 2, "area"));
   ASSERT_TRUE(w.unpainted("mask"));
   EXPECT_TRUE(w.unpainted("mask")->raster->cells.empty());
   // Header edits and renames keep it unpainted.
@@ -186,7 +186,7 @@ TEST(UnpaintedWorkspace, PaintsOnlyWhenTheCellsAreRead) {
   EXPECT_EQ(w.get("other").cells, painted.cells);
   EXPECT_FALSE(w.unpainted("other"));
   // A raster put over an unpainted one is not unpainted.
-  w.put_unpainted("third", rasterize_dgt_unpainted(area(), 2, "area"));
+  put_unpainted_polygon(w, "third", rasterize_dgt_unpainted(area(), 2, "area"));
   w.put("third", painted);
   EXPECT_FALSE(w.unpainted("third"));
 }
