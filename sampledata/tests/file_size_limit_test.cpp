@@ -83,7 +83,11 @@ TEST_F(SampleFileSizeLimit, EveryToolKeepsThePreviousResult) {
     while (!err.empty() && err.back() == '\n') err.pop_back();
     const std::string last =
         err.substr(err.rfind('\n') == std::string::npos ? 0 : err.rfind('\n') + 1);
-    EXPECT_EQ(last.rfind("vorn.exe: " + std::string(c.script) + " stopped at line ", 0), 0u)
+    // A command that cannot make its raster stops the run; where none
+    // needs a file that large, the writing of the results fails.
+    const std::string prefix = "vorn.exe: " + std::string(c.script);
+    EXPECT_TRUE(last.rfind(prefix + " stopped at line ", 0) == 0 ||
+                last.rfind(prefix + ": the results could not be written: ", 0) == 0)
         << r.err;
     vorn::test::expect_previous_result(work_.path(), previous);
     for (const std::string& name : vorn::test::list_dir(work_.path()))
