@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "common/format.hpp"
+#include "host/command_profile.hpp"
 #include "host/commands/engine_commands.hpp"
 #include "host/commands/import_commands.hpp"
 #include "host/script/progress_meter.hpp"
@@ -59,6 +60,7 @@ int run_script_text(const std::string& text, const std::string& host_dir, std::o
                     std::ostream& err, bool terminal, const std::string& script_name) {
   std::vector<std::string> lines = split_script_lines(text);
   DiskWorkspace workspace;
+  CommandProfile profile;
   const size_t limit = engine_memory_limit();
   limit_engine_memory(limit);
   bool failed = false;
@@ -101,6 +103,7 @@ int run_script_text(const std::string& text, const std::string& host_dir, std::o
       ctx.progress = meter->progress();
     }
     auto start = std::chrono::steady_clock::now();
+    profile.start();
     bool ok = false;
     std::string failure;
     try {
@@ -124,6 +127,7 @@ int run_script_text(const std::string& text, const std::string& host_dir, std::o
       halted = true;
     }
     if (meter) meter->finish();
+    profile.report(err, word);
     if (!ok) report(word, dialogue.line_number(), failure);
     if (halted) {
       // Nothing more can be made: no command runs and no result is written.

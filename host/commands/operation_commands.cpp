@@ -145,6 +145,14 @@ bool erased_next(const Dialogue& d, const std::string& name) {
 // erases the base, and the result is then renamed to it) takes the base's
 // cells and writes only what the overlays cover, where the result keeps the
 // base's lattice. False, with nothing changed, otherwise.
+// One batch of a mosaic as the mark of a base made ahead names it: its base,
+// overlays and result, as the workspace keys them.
+std::string batch_mark(const std::vector<std::string>& names, const std::string& result) {
+  std::string mark;
+  for (const std::string& name : names) mark += upper(host_path(raster_file_name(name))) + '\n';
+  return mark + "= " + upper(host_path(raster_file_name(result))) + '\x1e';
+}
+
 bool mosaic_onto_base(CommandContext& ctx, const std::vector<std::string>& names,
                       const std::vector<const Raster*>& inputs, const std::string& new_name,
                       const std::string& description) {
@@ -154,12 +162,20 @@ bool mosaic_onto_base(CommandContext& ctx, const std::vector<std::string>& names
     if (same_raster(base, names[k])) return false;
   std::optional<Raster> result = mosaic_header_on_base(inputs);
   if (!result) return false;
+  // A base made ahead (mosaic_ahead) holds this batch's overlays already.
+  std::string ahead = ctx.workspace.ahead_mark(base);
+  const std::string mark = batch_mark(names, new_name);
+  const bool made_ahead = ahead.compare(0, mark.size(), mark) == 0;
   std::optional<CellStore> cells = ctx.workspace.take_cells(base);
   if (!cells) return false;
   result->cells = std::move(*cells);
-  const std::vector<const Raster*> overlays(inputs.begin() + 1, inputs.end());
-  mosaic_overlays_into(*result, overlays, ctx.progress);
+  if (!made_ahead) {
+    const std::vector<const Raster*> overlays(inputs.begin() + 1, inputs.end());
+    mosaic_overlays_into(*result, overlays, ctx.progress);
+  }
   put_result(ctx, new_name, std::move(*result), description);
+  if (made_ahead && ahead.size() > mark.size())
+    ctx.workspace.mark_ahead(new_name, ahead.substr(mark.size()));
   return true;
 }
 
@@ -242,6 +258,9 @@ bool mosaic_ahead(CommandContext& ctx, const std::vector<std::string>& names,
                   const std::vector<const Raster*>& inputs, const std::string& new_name,
                   const std::string& description) {
   if (same_raster(names.front(), new_name)) return false;
+  // A batch of a mosaic made ahead: nothing to make again.
+  const std::string mark = batch_mark(names, new_name);
+  if (ctx.workspace.ahead_mark(names.front()).compare(0, mark.size(), mark) == 0) return false;
   std::vector<LaterBatch> later = later_batches(ctx.dialogue, names.front(), new_name);
   // Up to the last batch whose base is erased next: that one's result is
   // read only by the batch after it, or by none.
@@ -264,6 +283,14 @@ bool mosaic_ahead(CommandContext& ctx, const std::vector<std::string>& names,
   std::optional<Raster> result = mosaic_of_batches(batches, ctx.progress);
   if (!result) return false;
   put_result(ctx, new_name, std::move(*result), description);
+  // The batches in between then need not read their overlays again.
+  std::string ahead;
+  for (const LaterBatch& b : later) {
+    std::vector<std::string> batch_names{b.base};
+    batch_names.insert(batch_names.end(), b.overlays.begin(), b.overlays.end());
+    ahead += batch_mark(batch_names, b.result);
+  }
+  ctx.workspace.mark_ahead(new_name, ahead);
   return true;
 }
 

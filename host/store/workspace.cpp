@@ -50,6 +50,16 @@ std::optional<Workspace::Unpainted> DiskWorkspace::unpainted(std::string_view na
   return Unpainted{e->raster.get(), e->paint_offsite};
 }
 
+void DiskWorkspace::mark_ahead(std::string_view name, std::string mark) {
+  Entry* e = find(key(raster_file_name(name)));
+  if (e != nullptr && e->raster) e->ahead = std::move(mark);
+}
+
+std::string DiskWorkspace::ahead_mark(std::string_view name) {
+  Entry* e = find(key(raster_file_name(name)));
+  return e != nullptr && e->raster && !e->cells_taken ? e->ahead : std::string();
+}
+
 void DiskWorkspace::paint(Entry& e) {
   if (!e.unpainted) return;
   e.painter(*e.raster);
@@ -82,6 +92,7 @@ const Raster& DiskWorkspace::get(std::string_view name) { return *load(name).ras
 
 Raster& DiskWorkspace::get_mutable(std::string_view name) {
   Entry& e = load(name);
+  e.ahead.clear();
   e.dirty = true;
   e.cells_on_disk = false;
   changed_.emplace_back(name);
@@ -90,6 +101,7 @@ Raster& DiskWorkspace::get_mutable(std::string_view name) {
 
 Raster& DiskWorkspace::get_header_mutable(std::string_view name) {
   Entry& e = load(name, false);
+  e.ahead.clear();
   e.dirty = true;
   changed_.emplace_back(name);
   return *e.raster;
@@ -104,6 +116,7 @@ void DiskWorkspace::put(std::string_view name, Raster raster) {
   e.cells_on_disk = false;
   e.unpainted = false;
   e.painter = nullptr;
+  e.ahead.clear();
   e.used = ++clock_;
   changed_.emplace_back(name);
 }
@@ -125,6 +138,7 @@ void DiskWorkspace::erase(std::string_view name) {
   e->cells_taken = false;
   e->unpainted = false;
   e->painter = nullptr;
+  e->ahead.clear();
 }
 
 std::optional<CellStore> DiskWorkspace::take_cells(std::string_view name) {
@@ -132,6 +146,7 @@ std::optional<CellStore> DiskWorkspace::take_cells(std::string_view name) {
   std::optional<CellStore> cells(std::move(e.raster->cells));
   e.raster->cells = CellStore();
   e.cells_taken = true;
+  e.ahead.clear();
   return cells;
 }
 
@@ -161,6 +176,8 @@ void DiskWorkspace::rename(std::string_view from, std::string_view to) {
   target.unpainted = unpainted;
   target.paint_offsite = source.paint_offsite;
   target.painter = std::move(source.painter);
+  target.ahead = std::move(source.ahead);
+  source.ahead.clear();
   target.dirty = moved ? header_changed : true;
   target.cells_on_disk = moved;
   target.used = ++clock_;

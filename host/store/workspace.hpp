@@ -64,6 +64,19 @@ class Workspace {
     (void)name;
     return std::nullopt;
   }
+  // Marks the cells of `name` as holding already what later commands would
+  // add to them, those commands named by `mark` (the command that set it
+  // knows the form). Any change of the raster, its header included, or its
+  // erase drops the mark; a rename keeps it.
+  virtual void mark_ahead(std::string_view name, std::string mark) {
+    (void)name;
+    (void)mark;
+  }
+  // The mark of `name`; empty without one.
+  virtual std::string ahead_mark(std::string_view name) {
+    (void)name;
+    return {};
+  }
   // Writes every raster that changed to its file.
   virtual void flush() = 0;
 };
@@ -86,6 +99,8 @@ class DiskWorkspace : public Workspace {
   std::optional<CellStore> take_cells(std::string_view name) override;
   void put_unpainted(std::string_view name, Raster raster, uint8_t offsite, Painter paint) override;
   std::optional<Unpainted> unpainted(std::string_view name) override;
+  void mark_ahead(std::string_view name, std::string mark) override;
+  std::string ahead_mark(std::string_view name) override;
   void flush() override;
 
   // The raster's header (its cells may be unpainted yet).
@@ -116,6 +131,7 @@ class DiskWorkspace : public Workspace {
     bool unpainted = false;
     uint8_t paint_offsite = 0;
     Painter painter;
+    std::string ahead;  // mark_ahead
     uint64_t used = 0;  // order of last use
   };
   static std::string key(const std::string& file);
