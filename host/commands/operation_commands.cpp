@@ -6,6 +6,7 @@
 
 #include "host/commands/engine_commands.hpp"
 #include "host/commands/raster_command.hpp"
+#include "host/ops/header_edit.hpp"
 #include "host/ops/outline_fill.hpp"
 #include "host/ops/raster_ops.hpp"
 #include "host/script/answers.hpp"
@@ -310,6 +311,46 @@ void mosaic_command(CommandContext& ctx) {
   put_result(ctx, new_name, mosaic(inputs, ctx.progress), description);
 }
 
+// True when the script erases `name` before any command reads it: the
+// commands up to that erase only erase or edit the headers of other rasters.
+bool erased_before_read(const Dialogue& d, const std::string& name) {
+  const std::vector<std::string> ahead = d.lines_ahead(32);
+  for (size_t at = 0; at < ahead.size(); ++at) {
+    std::string word, rest, file;
+    if (!parse_command_line(ahead[at], word, rest)) return false;
+    word = upper(word);
+    if (word == "ERASE" && rest.empty()) {
+      if (at + 1 >= ahead.size() || parse_command_line(ahead[at + 1], word, rest) ||
+          !match_prompt(ahead[at + 1], "File:", file))
+        return false;
+      if (same_raster(file, name)) return true;
+      ++at;
+    } else if (word == "HEAD" && !rest.empty()) {
+      std::string edited, fields;
+      split_head_arguments(rest, edited, fields);
+      if (edited.empty() || same_raster(edited, name)) return false;
+    } else {
+      return false;
+    }
+  }
+  return false;
+}
+
+// The raster `name` with its cells, taken from the workspace for a result
+// that replaces it, when the script erases it before reading it again and
+// the result has another name; nullopt otherwise.
+std::optional<Raster> take_for_result(CommandContext& ctx, const std::string& name,
+                                      const std::string& result_name) {
+  if (same_raster(name, result_name) || !erased_before_read(ctx.dialogue, name))
+    return std::nullopt;
+  const Raster& source = ctx.workspace.get(name);
+  std::optional<CellStore> cells = ctx.workspace.take_cells(name);
+  if (!cells) return std::nullopt;
+  Raster r = source;  // the header alone: its cells are taken
+  r.cells = std::move(*cells);
+  return r;
+}
+
 void fill_command(CommandContext& ctx) {
   Dialogue& d = ctx.dialogue;
   std::string old_name = ask_name(d, "Old file:");
@@ -318,6 +359,11 @@ void fill_command(CommandContext& ctx) {
   answer_integer(d.ask("Fill option:"), "fill option (only 1, gaps along rows and columns)", 1, 1);
   auto gap =
       static_cast<int>(answer_integer(d.ask("Maximum gap to fill:"), "maximum gap", 0, 32767));
+  // A source erased before it is read again is filled in its own cells.
+  if (std::optional<Raster> taken = take_for_result(ctx, old_name, new_name)) {
+    put_result(ctx, new_name, fill_gaps_in_place(std::move(*taken), gap), description);
+    return;
+  }
   put_result(ctx, new_name, fill_gaps(ctx.workspace.get(old_name), gap), description);
 }
 
@@ -336,6 +382,21 @@ bool same_lattice(const Raster& a, const Raster& b) {
   return a.cell_width == b.cell_width && a.cell_height == b.cell_height &&
          std::fabs(std::remainder(a.left_x - b.left_x, a.cell_width)) < 1e-6 * a.cell_width &&
          std::fabs(std::remainder(a.top_y - b.top_y, a.cell_height)) < 1e-6 * a.cell_height;
+}
+
+// The clip of `source` (the raster `old_name`) by `mask` put as `new_name`;
+// in the source's own cells when nothing reads them again.
+void clip_into_result(CommandContext& ctx, const std::string& old_name, const Raster& source,
+                      const Raster& mask, int value, const MaskRows& mask_rows,
+                      const std::string& new_name, const std::string& description) {
+  if (value >= 0 && value <= 255 && source.zone == mask.zone && &source != &mask) {
+    if (std::optional<Raster> taken = take_for_result(ctx, old_name, new_name)) {
+      put_result(ctx, new_name, clip_in_place(std::move(*taken), mask, value, mask_rows),
+                 description);
+      return;
+    }
+  }
+  put_result(ctx, new_name, clip(source, mask, value, mask_rows), description);
 }
 
 void clip_command(CommandContext& ctx) {
@@ -357,12 +418,12 @@ void clip_command(CommandContext& ctx) {
     on_source.offsite = clip_raster.offsite;
     attach_outline(on_source, outline_of(clip_raster)->rings, outline_of(clip_raster)->value);
     const Outline& o = *on_source.outline.get();
-    put_result(ctx, new_name,
-               clip(source, on_source, value,
-                    [&](int32_t first, int32_t end, uint8_t* out) {
-                      paint_outline_rows(o, on_source.offsite, first, end, out);
-                    }),
-               description);
+    clip_into_result(
+        ctx, old_name, source, on_source, value,
+        [&](int32_t first, int32_t end, uint8_t* out) {
+          paint_outline_rows(o, on_source.offsite, first, end, out);
+        },
+        new_name, description);
     return;
   }
   MaskRows mask_rows;
@@ -370,7 +431,7 @@ void clip_command(CommandContext& ctx) {
     mask_rows = [&](int32_t first, int32_t end, uint8_t* out) {
       paint_outline_rows(*clip_raster.outline.get(), lazy->offsite, first, end, out);
     };
-  put_result(ctx, new_name, clip(source, clip_raster, value, mask_rows), description);
+  clip_into_result(ctx, old_name, source, clip_raster, value, mask_rows, new_name, description);
 }
 
 }  // namespace

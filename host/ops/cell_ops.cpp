@@ -117,6 +117,23 @@ void fill_columns(Raster& r, int max_gap) {
 
 }  // namespace
 
+Raster fill_gaps_in_place(Raster raster, int max_gap) {
+  if (max_gap < 0) throw CommandError("the maximum gap must not be negative");
+  // As fill_gaps's result: without the outline the cells were made from.
+  raster.outline = OutlineRef();
+  if (max_gap == 0) return raster;
+  const auto columns = static_cast<size_t>(raster.columns);
+  for_row_blocks(raster.rows, columns, [&](int32_t first, int32_t end) {
+    for (int32_t i = first; i < end; ++i) {
+      uint8_t* row = raster.cells.data() + static_cast<size_t>(i) * columns;
+      fill_line([row](int32_t k) -> uint8_t& { return row[k]; }, raster.columns, raster.offsite,
+                max_gap);
+    }
+  });
+  fill_columns(raster, max_gap);
+  return raster;
+}
+
 Raster fill_gaps(const Raster& source, int max_gap) {
   if (max_gap < 0) throw CommandError("the maximum gap must not be negative");
   if (max_gap == 0) return source;
@@ -135,9 +152,40 @@ Raster fill_gaps(const Raster& source, int max_gap) {
   return r;
 }
 
+namespace {
+
+// The clip of `source`'s cells `in` into `r` (source's header); `in` may be
+// r's own cells.
+void clip_cells(const Raster& source, const uint8_t* in_cells, Raster& r, const Raster& clip_raster,
+                int value, const MaskRows& mask_rows);
+
+}  // namespace
+
 Raster clip(const Raster& source, const Raster& clip_raster, int value, const MaskRows& mask_rows) {
   if (value < 0 || value > 255) throw CommandError("the clip value must lie in 0 to 255");
   require_same_frame(source, clip_raster, "the clip file");
+  // Every cell is written once, from the source or offsite: no copy first.
+  Raster r = same_header(source);
+  r.outline = source.outline;
+  clip_cells(source, source.cells.data(), r, clip_raster, value, mask_rows);
+  return r;
+}
+
+Raster clip_in_place(Raster raster, const Raster& clip_raster, int value,
+                     const MaskRows& mask_rows) {
+  if (value < 0 || value > 255) throw CommandError("the clip value must lie in 0 to 255");
+  require_same_frame(raster, clip_raster, "the clip file");
+  // As clip's result: without the outline the cells were made from.
+  raster.outline = OutlineRef();
+  const uint8_t* cells = raster.cells.data();
+  clip_cells(raster, cells, raster, clip_raster, value, mask_rows);
+  return raster;
+}
+
+namespace {
+
+void clip_cells(const Raster& source, const uint8_t* in_cells, Raster& r, const Raster& clip_raster,
+                int value, const MaskRows& mask_rows) {
   std::vector<int32_t> row_map = rows_under(clip_raster, source);
   std::vector<int32_t> column_map = columns_under(clip_raster, source);
   // The source columns with a clip column under them, j0..j1; on a shared
@@ -149,9 +197,6 @@ Raster clip(const Raster& source, const Raster& clip_raster, int value, const Ma
   for (int32_t j = j0; j <= j1 && one_to_one; ++j)
     one_to_one = column_map[static_cast<size_t>(j)] == column_map[static_cast<size_t>(j0)] + j - j0;
   const ptrdiff_t shift = j0 <= j1 ? column_map[static_cast<size_t>(j0)] - j0 : 0;
-  // Every cell is written once, from the source or offsite: no copy first.
-  Raster r = same_header(source);
-  r.outline = source.outline;
   auto v = static_cast<uint8_t>(value);
   const uint8_t off = r.offsite;
   // An offsite clip cell never matches, even when the offsite value is the clip value.
@@ -178,7 +223,7 @@ Raster clip(const Raster& source, const Raster& clip_raster, int value, const Ma
     }
     for (int32_t i = first; i < end; ++i) {
       uint8_t* out = r.cells.data() + static_cast<size_t>(i) * columns;
-      const uint8_t* in = source.cells.data() + static_cast<size_t>(i) * columns;
+      const uint8_t* in = in_cells + static_cast<size_t>(i) * columns;
       int32_t ci = row_map[static_cast<size_t>(i)];
       if (!matchable || ci < 0 || j1 < j0) {
         std::fill(out, out + columns, off);
@@ -198,7 +243,8 @@ Raster clip(const Raster& source, const Raster& clip_raster, int value, const Ma
       std::fill(out + j1 + 1, out + columns, off);
     }
   });
-  return r;
 }
+
+}  // namespace
 
 }  // namespace vorn::host

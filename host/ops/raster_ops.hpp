@@ -85,6 +85,8 @@ Raster stretch(const Raster& source, int black, int white);
 // `max_gap` cells with data at both ends take the value of the nearer end
 // (the western or northern one on a tie).
 Raster fill_gaps(const Raster& source, int max_gap);
+// The same on `raster`'s own cells, for a source nothing reads again.
+Raster fill_gaps_in_place(Raster raster, int max_gap);
 
 // Cells within `radius` cells (centre distance) of a cell that is not
 // offsite take the nearest such cell's value. `direction` is a mask of the
@@ -99,6 +101,9 @@ Raster buffer(const Raster& source, int radius, int direction,
 using MaskRows = std::function<void(int32_t first, int32_t end, uint8_t* out)>;
 Raster clip(const Raster& source, const Raster& clip_raster, int value,
             const MaskRows& mask_rows = {});
+// The same on `raster`'s own cells, for a source nothing reads again.
+Raster clip_in_place(Raster raster, const Raster& clip_raster, int value,
+                     const MaskRows& mask_rows = {});
 
 // Refuses inputs that cannot share one grid: rasters of different UTM zones.
 // Datum and northing form are not compared: a raster made from a vector

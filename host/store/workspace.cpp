@@ -74,7 +74,7 @@ DiskWorkspace::Entry& DiskWorkspace::load(std::string_view name, bool cells) {
   std::string k = key(file);
   if (Entry* e = find(k)) {
     if (!e->raster) throw CommandError("raster " + file + " not found (it was erased)");
-    if (e->cells_taken) throw CommandError("raster " + file + " gave its cells to a mosaic");
+    if (e->cells_taken) throw CommandError("raster " + file + " gave its cells to a result that replaces it");
     e->used = ++clock_;
     if (cells) paint(*e);
     return *e;
@@ -196,7 +196,7 @@ bool DiskWorkspace::move_file(const Entry& source, const std::string& to_file) {
 }
 
 void DiskWorkspace::write(Entry& e) {
-  if (e.cells_taken) throw CommandError("raster " + e.file + " gave its cells to a mosaic");
+  if (e.cells_taken) throw CommandError("raster " + e.file + " gave its cells to a result that replaces it");
   paint(e);
   if (e.cells_on_disk) {
     try {
