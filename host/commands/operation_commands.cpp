@@ -14,6 +14,7 @@
 #include "host/script/script_dialogue.hpp"
 #include "host/store/outline.hpp"
 #include "host/store/workspace.hpp"
+#include "platform/errors.hpp"
 #include "platform/path.hpp"
 
 namespace vorn::host {
@@ -277,8 +278,15 @@ bool mosaic_ahead(CommandContext& ctx, const std::vector<std::string>& names,
     for (const std::string& overlay : b.overlays) {
       for (const std::string& name : chain)
         if (same_raster(overlay, name)) return false;
-      if (!ctx.workspace.exists(overlay)) return false;
-      batches.back().push_back(&ctx.workspace.get(overlay));
+      // One that cannot be read fails its own batch, later.
+      try {
+        if (!ctx.workspace.exists(overlay)) return false;
+        batches.back().push_back(&ctx.workspace.get(overlay));
+      } catch (const CommandError&) {
+        return false;
+      } catch (const RuntimeError&) {
+        return false;
+      }
     }
   }
   std::optional<Raster> result = mosaic_of_batches(batches, ctx.progress);

@@ -237,6 +237,11 @@ TEST_F(MosaicBatches, ManyBatchesGiveTheFilesOfOneRunPerBatch) {
         sheet(300, 450, 700.7, 700.7, 30, 2), sheet(300, 300, 400.5, 300.5, 40)},
        {{2}, {3}, {4}},
        {"Command: q"}},
+      {"a later overlay that cannot be read fails its batch",
+       {sheet(500, 800, 1000.5, 999.5, 10), sheet(400, 900, 1700.5, 1099.5, 20),
+        sheet(600, 500, 700.5, 700.5, 30), sheet(300, 300, 400.5, 300.5, 40)},
+       {{2}, {3}, {4}},
+       {"Command: q"}},
       {"a later overlay in another zone fails its batch",
        {sheet(500, 800, 1000.5, 999.5, 10), sheet(400, 900, 1700.5, 1099.5, 20),
         sheet(600, 500, 700.5, 700.5, 30), sheet(300, 300, 400.5, 300.5, 40)},
@@ -255,6 +260,9 @@ TEST_F(MosaicBatches, ManyBatchesGiveTheFilesOfOneRunPerBatch) {
           s.zone = 14;
         write("t$" + std::to_string(k + 1) + ".vrn", s);
       }
+      if (std::string(c.what).find("cannot be read") != std::string::npos)
+        vorn::test::write_file(dir_ / ("t$" + std::to_string(c.sheets.size()) + ".vrn"),
+                               "not a raster");
       std::vector<std::vector<std::string>> runs{
           {"Command: rename", "Old file: t$1.vrn", "New file: basefile.vrn"}};
       for (size_t b = 0; b < c.batches.size(); ++b) {
@@ -283,6 +291,7 @@ TEST_F(MosaicBatches, ManyBatchesGiveTheFilesOfOneRunPerBatch) {
     EXPECT_NE(made[1], (std::vector<std::string>{"(none)", "(none)"}));
     EXPECT_EQ(log[1].find("Runtime") == std::string::npos, true);
     EXPECT_EQ(log[1].find("zone") != std::string::npos, log[0].find("zone") != std::string::npos);
+    EXPECT_EQ(log[1].find("t$4") != std::string::npos, log[0].find("t$4") != std::string::npos);
   }
 }
 
