@@ -152,22 +152,18 @@ Raster fill_gaps(const Raster& source, int max_gap) {
   return r;
 }
 
-namespace {
-
-// The clip of `source`'s cells `in` into `r` (source's header); `in` may be
-// r's own cells.
-void clip_cells(const Raster& source, const uint8_t* in_cells, Raster& r, const Raster& clip_raster,
-                int value, const MaskRows& mask_rows);
-
-}  // namespace
-
 Raster clip(const Raster& source, const Raster& clip_raster, int value, const MaskRows& mask_rows) {
   if (value < 0 || value > 255) throw CommandError("the clip value must lie in 0 to 255");
   require_same_frame(source, clip_raster, "the clip file");
   // Every cell is written once, from the source or offsite: no copy first.
+  const ClipRows rows(source, clip_raster, value, mask_rows);
   Raster r = same_header(source);
-  r.outline = source.outline;
-  clip_cells(source, source.cells.data(), r, clip_raster, value, mask_rows);
+  const uint8_t* in = source.cells.data();
+  uint8_t* out = r.cells.data();
+  const auto columns = static_cast<size_t>(r.columns);
+  for_row_blocks(r.rows, columns, [&](int32_t first, int32_t end) {
+    rows(in, first, end, out + static_cast<size_t>(first) * columns);
+  });
   return r;
 }
 
@@ -175,76 +171,89 @@ Raster clip_in_place(Raster raster, const Raster& clip_raster, int value,
                      const MaskRows& mask_rows) {
   if (value < 0 || value > 255) throw CommandError("the clip value must lie in 0 to 255");
   require_same_frame(raster, clip_raster, "the clip file");
+  const ClipRows rows(raster, clip_raster, value, mask_rows);
   // As clip's result: without the outline the cells were made from.
   raster.outline = OutlineRef();
-  const uint8_t* cells = raster.cells.data();
-  clip_cells(raster, cells, raster, clip_raster, value, mask_rows);
+  uint8_t* cells = raster.cells.data();
+  const auto columns = static_cast<size_t>(raster.columns);
+  for_row_blocks(raster.rows, columns, [&](int32_t first, int32_t end) {
+    rows(cells, first, end, cells + static_cast<size_t>(first) * columns);
+  });
   return raster;
 }
 
-namespace {
-
-void clip_cells(const Raster& source, const uint8_t* in_cells, Raster& r, const Raster& clip_raster,
-                int value, const MaskRows& mask_rows) {
-  std::vector<int32_t> row_map = rows_under(clip_raster, source);
-  std::vector<int32_t> column_map = columns_under(clip_raster, source);
+ClipRows::ClipRows(const Raster& source, const Raster& clip_raster, int value, MaskRows mask_rows)
+    : row_map_(rows_under(clip_raster, source)),
+      column_map_(columns_under(clip_raster, source)),
+      columns_(source.columns),
+      mask_rows_count_(clip_raster.rows),
+      mask_columns_(static_cast<size_t>(clip_raster.columns)),
+      mask_cells_(mask_rows ? nullptr : clip_raster.cells.data()),
+      mask_rows_(std::move(mask_rows)),
+      value_(static_cast<uint8_t>(value)),
+      offsite_(source.offsite),
+      // An offsite clip cell never matches, even when the offsite value is
+      // the clip value.
+      matchable_(clip_raster.offsite != static_cast<uint8_t>(value)) {
+  if (value < 0 || value > 255) throw CommandError("the clip value must lie in 0 to 255");
+  require_same_frame(source, clip_raster, "the clip file");
   // The source columns with a clip column under them, j0..j1; on a shared
   // lattice those clip columns are one run, j + shift.
-  int32_t j0 = 0, j1 = source.columns - 1;
-  while (j0 < source.columns && column_map[static_cast<size_t>(j0)] < 0) ++j0;
-  while (j1 >= j0 && column_map[static_cast<size_t>(j1)] < 0) --j1;
-  bool one_to_one = j0 <= j1;
-  for (int32_t j = j0; j <= j1 && one_to_one; ++j)
-    one_to_one = column_map[static_cast<size_t>(j)] == column_map[static_cast<size_t>(j0)] + j - j0;
-  const ptrdiff_t shift = j0 <= j1 ? column_map[static_cast<size_t>(j0)] - j0 : 0;
-  auto v = static_cast<uint8_t>(value);
-  const uint8_t off = r.offsite;
-  // An offsite clip cell never matches, even when the offsite value is the clip value.
-  bool matchable = clip_raster.offsite != v;
-  const auto columns = static_cast<size_t>(r.columns);
-  const auto mask_columns = static_cast<size_t>(clip_raster.columns);
-  for_row_blocks(r.rows, columns, [&](int32_t first, int32_t end) {
-    // Painted mask rows: those under this block's rows.
-    std::vector<uint8_t> painted;
-    int32_t painted_first = 0;
-    if (mask_rows && matchable && j0 <= j1) {
-      int32_t low = clip_raster.rows, high = -1;
-      for (int32_t i = first; i < end; ++i) {
-        const int32_t ci = row_map[static_cast<size_t>(i)];
-        if (ci < 0) continue;
-        low = std::min(low, ci);
-        high = std::max(high, ci);
-      }
-      if (low <= high) {
-        painted.resize(static_cast<size_t>(high - low + 1) * mask_columns);
-        mask_rows(low, high + 1, painted.data());
-        painted_first = low;
-      }
-    }
-    for (int32_t i = first; i < end; ++i) {
-      uint8_t* out = r.cells.data() + static_cast<size_t>(i) * columns;
-      const uint8_t* in = in_cells + static_cast<size_t>(i) * columns;
-      int32_t ci = row_map[static_cast<size_t>(i)];
-      if (!matchable || ci < 0 || j1 < j0) {
-        std::fill(out, out + columns, off);
-        continue;
-      }
-      const uint8_t* mask =
-          mask_rows ? painted.data() + static_cast<size_t>(ci - painted_first) * mask_columns
-                    : clip_raster.cells.data() + static_cast<size_t>(ci) * mask_columns;
-      std::fill(out, out + j0, off);
-      if (one_to_one) {
-        const uint8_t* m = mask + shift;
-        for (int32_t j = j0; j <= j1; ++j) out[j] = m[j] == v ? in[j] : off;
-      } else {
-        for (int32_t j = j0; j <= j1; ++j)
-          out[j] = mask[column_map[static_cast<size_t>(j)]] == v ? in[j] : off;
-      }
-      std::fill(out + j1 + 1, out + columns, off);
-    }
-  });
+  j0_ = 0;
+  j1_ = source.columns - 1;
+  while (j0_ < source.columns && column_map_[static_cast<size_t>(j0_)] < 0) ++j0_;
+  while (j1_ >= j0_ && column_map_[static_cast<size_t>(j1_)] < 0) --j1_;
+  one_to_one_ = j0_ <= j1_;
+  for (int32_t j = j0_; j <= j1_ && one_to_one_; ++j)
+    one_to_one_ =
+        column_map_[static_cast<size_t>(j)] == column_map_[static_cast<size_t>(j0_)] + j - j0_;
+  shift_ = j0_ <= j1_ ? column_map_[static_cast<size_t>(j0_)] - j0_ : 0;
 }
 
-}  // namespace
+void ClipRows::operator()(const uint8_t* in_cells, int32_t first, int32_t end,
+                          uint8_t* out_rows) const {
+  const auto columns = static_cast<size_t>(columns_);
+  const uint8_t v = value_;
+  const uint8_t off = offsite_;
+  const int32_t j0 = j0_, j1 = j1_;
+  // Painted mask rows: those under these rows.
+  std::vector<uint8_t> painted;
+  int32_t painted_first = 0;
+  if (mask_rows_ && matchable_ && j0 <= j1) {
+    int32_t low = mask_rows_count_, high = -1;
+    for (int32_t i = first; i < end; ++i) {
+      const int32_t ci = row_map_[static_cast<size_t>(i)];
+      if (ci < 0) continue;
+      low = std::min(low, ci);
+      high = std::max(high, ci);
+    }
+    if (low <= high) {
+      painted.resize(static_cast<size_t>(high - low + 1) * mask_columns_);
+      mask_rows_(low, high + 1, painted.data());
+      painted_first = low;
+    }
+  }
+  for (int32_t i = first; i < end; ++i) {
+    uint8_t* out = out_rows + static_cast<size_t>(i - first) * columns;
+    const uint8_t* in = in_cells + static_cast<size_t>(i) * columns;
+    int32_t ci = row_map_[static_cast<size_t>(i)];
+    if (!matchable_ || ci < 0 || j1 < j0) {
+      std::fill(out, out + columns, off);
+      continue;
+    }
+    const uint8_t* mask =
+        mask_rows_ ? painted.data() + static_cast<size_t>(ci - painted_first) * mask_columns_
+                   : mask_cells_ + static_cast<size_t>(ci) * mask_columns_;
+    std::fill(out, out + j0, off);
+    if (one_to_one_) {
+      const uint8_t* m = mask + shift_;
+      for (int32_t j = j0; j <= j1; ++j) out[j] = m[j] == v ? in[j] : off;
+    } else {
+      for (int32_t j = j0; j <= j1; ++j)
+        out[j] = mask[column_map_[static_cast<size_t>(j)]] == v ? in[j] : off;
+    }
+    std::fill(out + j1 + 1, out + columns, off);
+  }
+}
 
 }  // namespace vorn::host

@@ -3,6 +3,7 @@
 // Every result keeps its source's offsite value, zone, datum and northing
 // form; cells nothing covers are offsite. Each throws CommandError when its
 // input is unusable or the result would exceed 32,767 rows or columns.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -101,6 +102,35 @@ Raster buffer(const Raster& source, int radius, int direction,
 using MaskRows = std::function<void(int32_t first, int32_t end, uint8_t* out)>;
 Raster clip(const Raster& source, const Raster& clip_raster, int value,
             const MaskRows& mask_rows = {});
+// The rows of clip's result a band at a time, for a result made a few rows
+// at a time (clip, clip_in_place, or a reader that never needs it whole).
+// Throws as clip does; keeps no reference to either raster (with
+// `mask_rows` the clip raster's cells are never read, without it they are
+// read through their address).
+class ClipRows {
+ public:
+  ClipRows(const Raster& source, const Raster& clip_raster, int value, MaskRows mask_rows);
+  // Rows first .. end - 1 of the result into `out` (row `first` at `out`),
+  // from all the source's cells `in`; `out` may be `in`'s own rows.
+  void operator()(const uint8_t* in, int32_t first, int32_t end, uint8_t* out) const;
+
+ private:
+  std::vector<int32_t> row_map_;
+  std::vector<int32_t> column_map_;
+  int32_t columns_;
+  int32_t mask_rows_count_;
+  size_t mask_columns_;
+  const uint8_t* mask_cells_;
+  MaskRows mask_rows_;
+  uint8_t value_;
+  uint8_t offsite_;
+  bool matchable_;
+  int32_t j0_ = 0;
+  int32_t j1_ = -1;
+  bool one_to_one_ = false;
+  ptrdiff_t shift_ = 0;
+};
+
 // The same on `raster`'s own cells, for a source nothing reads again.
 Raster clip_in_place(Raster raster, const Raster& clip_raster, int value,
                      const MaskRows& mask_rows = {});
