@@ -1,5 +1,6 @@
 // The raster commands: wind, window, resc, stretch, al, mos, FILL, buffer, clip.
 #include <cmath>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "host/script/command.hpp"
 #include "host/script/script_dialogue.hpp"
 #include "host/store/outline.hpp"
+#include "host/store/parallel.hpp"
 #include "host/store/workspace.hpp"
 #include "platform/errors.hpp"
 #include "platform/path.hpp"
@@ -52,11 +54,14 @@ void window_command(CommandContext& ctx) {
   }
   std::string new_name = ask_name(d, "New file:");
   std::string description = d.ask("Description:");
-  const Raster& source = ctx.workspace.get(old_name);
-  Raster result = form == 'X' ? window_xy(source, a, b, c, e)
+  // A raster not made yet (a clip) is made only in the window's rows.
+  const auto lazy = ctx.workspace.unpainted(old_name);
+  const Raster& source = lazy ? *lazy->raster : ctx.workspace.get(old_name);
+  const MaskRows rows = lazy ? lazy->rows : MaskRows();
+  Raster result = form == 'X' ? window_xy(source, a, b, c, e, rows)
                               : window_rows_columns(
                                     source, static_cast<long long>(a), static_cast<long long>(b),
-                                    static_cast<long long>(c), static_cast<long long>(e));
+                                    static_cast<long long>(c), static_cast<long long>(e), rows);
   put_result(ctx, new_name, std::move(result), description);
 }
 
@@ -392,12 +397,37 @@ bool same_lattice(const Raster& a, const Raster& b) {
          std::fabs(std::remainder(a.top_y - b.top_y, a.cell_height)) < 1e-6 * a.cell_height;
 }
 
-// The clip of `source` (the raster `old_name`) by `mask` put as `new_name`;
-// in the source's own cells when nothing reads them again.
+// The clip of `source` (the raster `old_name`) by `mask` put as `new_name`.
+// When the script erases the source before reading it again, the clip is
+// made in the source's own cells; and where the mask's rows are made as
+// needed too (`mask_rows`, holding all it needs), the result is not made at
+// all until a command needs it: a window of it clips only its own rows.
 void clip_into_result(CommandContext& ctx, const std::string& old_name, const Raster& source,
                       const Raster& mask, int value, const MaskRows& mask_rows,
                       const std::string& new_name, const std::string& description) {
-  if (value >= 0 && value <= 255 && source.zone == mask.zone && &source != &mask) {
+  if (value >= 0 && value <= 255 && source.zone == mask.zone && &source != &mask &&
+      !same_raster(old_name, new_name) && erased_before_read(ctx.dialogue, old_name)) {
+    if (mask_rows) {
+      if (std::shared_ptr<const Raster> src = ctx.workspace.share(old_name)) {
+        auto plan = std::make_shared<const ClipRows>(*src, mask, value, mask_rows);
+        Raster result = header_copy(*src);
+        result.description = description;
+        ctx.workspace.put_unpainted(
+            new_name, std::move(result),
+            [src, plan](Raster& r) {
+              r.cells.resize_for_overwrite(r.cell_count());
+              const auto columns = static_cast<size_t>(r.columns);
+              uint8_t* out = r.cells.data();
+              for_row_blocks(r.rows, columns, [&](int32_t first, int32_t end) {
+                (*plan)(src->cells.data(), first, end, out + static_cast<size_t>(first) * columns);
+              });
+            },
+            [src, plan](int32_t first, int32_t end, uint8_t* out) {
+              (*plan)(src->cells.data(), first, end, out);
+            });
+        return;
+      }
+    }
     if (std::optional<Raster> taken = take_for_result(ctx, old_name, new_name)) {
       put_result(ctx, new_name, clip_in_place(std::move(*taken), mask, value, mask_rows),
                  description);
@@ -425,21 +455,18 @@ void clip_command(CommandContext& ctx) {
     Raster on_source = align_header(source, source);
     on_source.offsite = clip_raster.offsite;
     attach_outline(on_source, outline_of(clip_raster)->rings, outline_of(clip_raster)->value);
-    const Outline& o = *on_source.outline.get();
+    std::shared_ptr<const Outline> outline = on_source.outline.shared();
+    const uint8_t offsite = on_source.offsite;
     clip_into_result(
         ctx, old_name, source, on_source, value,
-        [&](int32_t first, int32_t end, uint8_t* out) {
-          paint_outline_rows(o, on_source.offsite, first, end, out);
+        [outline, offsite](int32_t first, int32_t end, uint8_t* out) {
+          paint_outline_rows(*outline, offsite, first, end, out);
         },
         new_name, description);
     return;
   }
-  MaskRows mask_rows;
-  if (lazy)
-    mask_rows = [&](int32_t first, int32_t end, uint8_t* out) {
-      paint_outline_rows(*clip_raster.outline.get(), lazy->offsite, first, end, out);
-    };
-  clip_into_result(ctx, old_name, source, clip_raster, value, mask_rows, new_name, description);
+  clip_into_result(ctx, old_name, source, clip_raster, value, lazy ? lazy->rows : MaskRows(),
+                   new_name, description);
 }
 
 }  // namespace

@@ -25,10 +25,14 @@ Raster derived_header(const Raster& like, CellRange rows, CellRange columns);
 
 // The whole cells whose centres lie in the box: west <= x < east and
 // south < y <= north. Parts of the box beyond the raster are offsite.
-Raster window_xy(const Raster& source, double top, double bottom, double left, double right);
+// With `rows` the source's cells are not read: rows(first, end, out) makes
+// its rows first .. end - 1 into `out`.
+Raster window_xy(const Raster& source, double top, double bottom, double left, double right,
+                 const std::function<void(int32_t, int32_t, uint8_t*)>& rows = {});
 // Rows and columns by their numbers (inclusive), padded beyond the raster.
 Raster window_rows_columns(const Raster& source, long long first_row, long long last_row,
-                           long long first_column, long long last_column);
+                           long long first_column, long long last_column,
+                           const std::function<void(int32_t, int32_t, uint8_t*)>& rows = {});
 
 // New cells of cell size / factor; the outer north-west corner stays where it
 // is. Nearest takes the source cell under the new cell's centre; bilinear

@@ -34,20 +34,24 @@ bool DiskWorkspace::exists(std::string_view name) {
   return file_readable(file);
 }
 
-void DiskWorkspace::put_unpainted(std::string_view name, Raster raster, uint8_t offsite,
-                                  Painter paint) {
+void DiskWorkspace::put_unpainted(std::string_view name, Raster raster, Painter paint,
+                                  RowCells rows) {
   put(name, std::move(raster));
   Entry& e = *find(key(raster_file_name(name)));
   e.unpainted = true;
-  e.paint_offsite = offsite;
   e.painter = std::move(paint);
+  e.rows = std::move(rows);
 }
 
 std::optional<Workspace::Unpainted> DiskWorkspace::unpainted(std::string_view name) {
   Entry* e = find(key(raster_file_name(name)));
   if (e == nullptr || !e->raster || e->cells_taken || !e->unpainted) return std::nullopt;
   e->used = ++clock_;
-  return Unpainted{e->raster.get(), e->paint_offsite};
+  return Unpainted{e->raster.get(), e->rows};
+}
+
+std::shared_ptr<const Raster> DiskWorkspace::share(std::string_view name) {
+  return load(name).raster;
 }
 
 void DiskWorkspace::mark_ahead(std::string_view name, std::string mark) {
@@ -65,6 +69,7 @@ void DiskWorkspace::paint(Entry& e) {
   e.painter(*e.raster);
   e.unpainted = false;
   e.painter = nullptr;
+  e.rows = nullptr;
 }
 
 const Raster& DiskWorkspace::header(std::string_view name) { return *load(name, false).raster; }
@@ -74,7 +79,8 @@ DiskWorkspace::Entry& DiskWorkspace::load(std::string_view name, bool cells) {
   std::string k = key(file);
   if (Entry* e = find(k)) {
     if (!e->raster) throw CommandError("raster " + file + " not found (it was erased)");
-    if (e->cells_taken) throw CommandError("raster " + file + " gave its cells to a result that replaces it");
+    if (e->cells_taken)
+      throw CommandError("raster " + file + " gave its cells to a result that replaces it");
     e->used = ++clock_;
     if (cells) paint(*e);
     return *e;
@@ -116,6 +122,7 @@ void DiskWorkspace::put(std::string_view name, Raster raster) {
   e.cells_on_disk = false;
   e.unpainted = false;
   e.painter = nullptr;
+  e.rows = nullptr;
   e.ahead.clear();
   e.used = ++clock_;
   changed_.emplace_back(name);
@@ -138,6 +145,7 @@ void DiskWorkspace::erase(std::string_view name) {
   e->cells_taken = false;
   e->unpainted = false;
   e->painter = nullptr;
+  e->rows = nullptr;
   e->ahead.clear();
 }
 
@@ -174,8 +182,8 @@ void DiskWorkspace::rename(std::string_view from, std::string_view to) {
   target.file = to_file;
   target.raster = std::move(raster);
   target.unpainted = unpainted;
-  target.paint_offsite = source.paint_offsite;
   target.painter = std::move(source.painter);
+  target.rows = std::move(source.rows);
   target.ahead = std::move(source.ahead);
   source.ahead.clear();
   target.dirty = moved ? header_changed : true;
@@ -196,7 +204,8 @@ bool DiskWorkspace::move_file(const Entry& source, const std::string& to_file) {
 }
 
 void DiskWorkspace::write(Entry& e) {
-  if (e.cells_taken) throw CommandError("raster " + e.file + " gave its cells to a result that replaces it");
+  if (e.cells_taken)
+    throw CommandError("raster " + e.file + " gave its cells to a result that replaces it");
   paint(e);
   if (e.cells_on_disk) {
     try {

@@ -43,21 +43,29 @@ class Workspace {
     (void)name;
     return std::nullopt;
   }
-  // Paints all the cells of a raster whose outline stands for them.
+  // Makes all the cells of a raster put unpainted.
   using Painter = std::function<void(Raster& raster)>;
-  // A raster whose cells `paint` makes, from its outline, when a command
-  // first reads them through get (header edits and renames keep them
-  // unpainted); `offsite` is the value painted outside the outline. This
-  // one paints them at once.
-  virtual void put_unpainted(std::string_view name, Raster raster, uint8_t offsite, Painter paint) {
-    (void)offsite;
+  // Makes rows first .. end - 1 of such a raster's cells into `out`.
+  using RowCells = std::function<void(int32_t first, int32_t end, uint8_t* out)>;
+  // A raster whose cells are not made yet (a rasterised polygon, a clip):
+  // `paint` makes them when a command first reads them through get, and
+  // `rows` makes a few rows at a time for a command that reads them so
+  // (unpainted). Header edits and renames keep them unmade. This one
+  // paints them at once.
+  virtual void put_unpainted(std::string_view name, Raster raster, Painter paint, RowCells rows) {
+    (void)rows;
     paint(raster);
     put(name, std::move(raster));
   }
   struct Unpainted {
-    const Raster* raster;  // header and outline, no cells
-    uint8_t offsite;       // the value painted outside the outline
+    const Raster* raster;  // the header, no cells
+    RowCells rows;
   };
+  // The raster `name`, its owner keeping it alive; its cells made.
+  virtual std::shared_ptr<const Raster> share(std::string_view name) {
+    (void)name;
+    return nullptr;
+  }
   // The raster `name` while its cells are still unpainted, for a command that
   // reads them a few rows at a time; nullopt otherwise.
   virtual std::optional<Unpainted> unpainted(std::string_view name) {
@@ -97,7 +105,8 @@ class DiskWorkspace : public Workspace {
   void erase(std::string_view name) override;
   void rename(std::string_view from, std::string_view to) override;
   std::optional<CellStore> take_cells(std::string_view name) override;
-  void put_unpainted(std::string_view name, Raster raster, uint8_t offsite, Painter paint) override;
+  void put_unpainted(std::string_view name, Raster raster, Painter paint, RowCells rows) override;
+  std::shared_ptr<const Raster> share(std::string_view name) override;
   std::optional<Unpainted> unpainted(std::string_view name) override;
   void mark_ahead(std::string_view name, std::string mark) override;
   std::string ahead_mark(std::string_view name) override;
@@ -126,11 +135,11 @@ class DiskWorkspace : public Workspace {
     // The cells went to a result that replaces this raster (take_cells);
     // only an erase may follow.
     bool cells_taken = false;
-    // The cells are still to be painted from the outline, `paint_offsite`
-    // outside (put_unpainted).
+    // The cells are still to be made by `painter`, or a few rows at a time
+    // by `rows` (put_unpainted).
     bool unpainted = false;
-    uint8_t paint_offsite = 0;
     Painter painter;
+    RowCells rows;
     std::string ahead;  // mark_ahead
     uint64_t used = 0;  // order of last use
   };

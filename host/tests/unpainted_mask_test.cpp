@@ -1,8 +1,9 @@
 // A rasterised polygon is kept as its outline until a command needs its
 // cells: al and resc move it to another lattice without painting, clip reads
-// its rows through the outline. Every file must be the one the same commands
-// give when the mask was painted at once (made in one run, read back in the
-// next).
+// its rows through the outline, and a clip whose source is erased is made
+// only where read (a window makes its own rows). Every file must be the one
+// the same commands give when the mask was painted at once (made in one run,
+// read back in the next) and each clip made whole.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -127,6 +128,43 @@ TEST_F(UnpaintedMask, GivesTheFilesOfAMaskPaintedAtOnce) {
               "Column(x) scale factor: 2", "New file: tmp$resc", "Command: erase", "File: tmp$rast",
               "Command: rename", "Old file: tmp$resc.vrn", "New file: tmp$rast"},
              clip_base()})},
+      {"a clip whose source is erased, then windowed: MORVIK's order", "2.4384", 2.4384, 499989.123,
+       4870231.777,
+       join({{"Command: al", "Base file: BASE", "File to align: tmp$rast"},
+             clip_base(),
+             {"Command: erase",
+              "File: tmp$rast",
+              "Command: erase",
+              "File: BASE",
+              "Command: rename",
+              "Old file: tmp$clip.vrn",
+              "New file: t$1",
+              "Command: wind",
+              "Window VORN or DGT file: E",
+              "Old file: t$1",
+              "Use Row/column or X/Y coordinates: X",
+              "Top Y coordinate: 4870190.2",
+              "Bottom Y coordinate: 4870040.9",
+              "Left X coordinate: 500020.3",
+              "Right X coordinate: 500150.8",
+              "New file: tmp$wind.VRN",
+              "Description:",
+              "Command: erase",
+              "File: t$1",
+              "Command: rename",
+              "Old file: tmp$wind.vrn",
+              "New file: t$1.vrn"}})},
+      {"a clip whose source is erased, windowed by rows beyond it, then read whole", "2", 2,
+       499990.5, 4870230.5,
+       join({clip_base(),
+             {"Command: erase", "File: BASE", "Command: wind", "Window VORN or DGT file: E",
+              "Old file: tmp$clip", "Use Row/column or X/Y coordinates: R", "First row: -5",
+              "Last row: 40", "First column: 20", "Last column: 300", "New file: PART",
+              "Description:", "Command: stretch", "File to contrast stretch: tmp$clip",
+              "New file: WHOLE", "Description:", "New black level: 10", "New white level: 200"}})},
+      {"a clip whose source is erased, left to the end of the run", "2", 2, 499990, 4870230,
+       join({clip_base(),
+             {"Command: HEAD tmp$rast ,,,,,,,,,6553", "Command: erase", "File: BASE"}})},
       {"renamed and left to the end of the run",
        "2",
        2,
@@ -150,8 +188,15 @@ TEST_F(UnpaintedMask, GivesTheFilesOfAMaskPaintedAtOnce) {
       write_base(c.base_cell, c.west, c.north);
       if (two_runs) {
         // Made and written in one run: read back painted in the next.
+        // A head edit of the source after each clip keeps its cells: the
+        // clip is then made whole at once.
+        Lines after;
+        for (const std::string& l : c.after) {
+          after.push_back(l);
+          if (l == "Clip value: 1") after.push_back("Command: HEAD BASE ,,,,,,,,,1");
+        }
         ASSERT_EQ(run(join({raster_mask(c.cell), {"Command: q"}})), 0) << err_.str();
-        ASSERT_EQ(run(join({c.after, {"Command: q"}})), 0) << err_.str();
+        ASSERT_EQ(run(join({after, {"Command: q"}})), 0) << err_.str();
         painted = files();
       } else {
         ASSERT_EQ(run(join({raster_mask(c.cell), c.after, {"Command: q"}})), 0) << err_.str();
