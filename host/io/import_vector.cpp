@@ -9,6 +9,7 @@
 #include <ostream>
 #include <string>
 
+#include "geodesy/constants.hpp"
 #include "host/script/command.hpp"
 #include "host/store/coordinates.hpp"
 #include "platform/errors.hpp"
@@ -27,7 +28,7 @@ constexpr double kLowestEasting = 100000;
 constexpr double kHighestEasting = 900000;
 constexpr double kLowestNorthing = 4000000;
 constexpr double kHighestNorthing = 6000000;
-constexpr double kShortening = 4700000;
+constexpr double kShortening = geodesy::shortened_northing_offset;
 
 constexpr int kUtm15Nad27 = 26715;
 constexpr int kUtm15Nad83 = 26915;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "geodesy/constants.hpp"
 #include "host/script/answers.hpp"
 #include "host/script/command.hpp"
 #include "host/store/vorn_file.hpp"
@@ -29,9 +30,11 @@ void apply_shift_rules(const Raster& before, Raster& after) {
   bool translation = std::fabs((after.bottom_y - before.bottom_y) - dy) <= 2 * kShiftTolerance &&
                      std::fabs((after.right_x - before.right_x) - dx) <= 2 * kShiftTolerance;
   if (!translation) return;
-  for (double s : {0.0, -kNorthingShift, kNorthingShift}) {
-    bool forward = near(dy, s + kDatumShiftNorth) && near(dx, kDatumShiftEast);
-    bool reverse = near(dy, s - kDatumShiftNorth) && near(dx, -kDatumShiftEast);
+  using geodesy::datum_shift_east, geodesy::datum_shift_north;
+  const double shortening = geodesy::shortened_northing_offset;
+  for (double s : {0.0, -shortening, shortening}) {
+    bool forward = near(dy, s + datum_shift_north) && near(dx, datum_shift_east);
+    bool reverse = near(dy, s - datum_shift_north) && near(dx, -datum_shift_east);
     bool plain = near(dy, s) && near(dx, 0);
     if (!forward && !reverse && !plain) continue;
     if (forward && before.datum == Datum::nad27) after.datum = Datum::nad83;
