@@ -42,26 +42,34 @@ void window_command(CommandContext& ctx) {
   char form = answer_choice(d.ask("Use Row/column or X/Y coordinates:"), "coordinate choice", "RX");
   double a, b, c, e;
   if (form == 'X') {
-    a = answer_real(d.ask("Top Y coordinate:"), "top Y coordinate");
-    b = answer_real(d.ask("Bottom Y coordinate:"), "bottom Y coordinate");
-    c = answer_real(d.ask("Left X coordinate:"), "left X coordinate");
-    e = answer_real(d.ask("Right X coordinate:"), "right X coordinate");
+    a = parse_real(d.ask("Top Y coordinate:"), "top Y coordinate");
+    b = parse_real(d.ask("Bottom Y coordinate:"), "bottom Y coordinate");
+    c = parse_real(d.ask("Left X coordinate:"), "left X coordinate");
+    e = parse_real(d.ask("Right X coordinate:"), "right X coordinate");
   } else {
-    a = static_cast<double>(answer_integer(d.ask("First row:"), "first row", -32768, 32767));
-    b = static_cast<double>(answer_integer(d.ask("Last row:"), "last row", -32768, 32767));
-    c = static_cast<double>(answer_integer(d.ask("First column:"), "first column", -32768, 32767));
-    e = static_cast<double>(answer_integer(d.ask("Last column:"), "last column", -32768, 32767));
+    a = static_cast<double>(parse_integer(d.ask("First row:"), "first row", -32768, 32767));
+    b = static_cast<double>(parse_integer(d.ask("Last row:"), "last row", -32768, 32767));
+    c = static_cast<double>(parse_integer(d.ask("First column:"), "first column", -32768, 32767));
+    e = static_cast<double>(parse_integer(d.ask("Last column:"), "last column", -32768, 32767));
   }
   std::string new_name = ask_name(d, "New file:");
   std::string description = d.ask("Description:");
-  // A raster not made yet (a clip) is made only in the window's rows.
+  // The header tells which cells the window takes; a result whose cells
+  // wait makes only those.
   const auto lazy = ctx.workspace.unpainted(old_name);
-  const Raster& source = lazy ? *lazy->raster : ctx.workspace.get(old_name);
-  const MaskRows rows = lazy ? lazy->rows : MaskRows();
-  Raster result = form == 'X' ? window_xy(source, a, b, c, e, rows)
-                              : window_rows_columns(
-                                    source, static_cast<long long>(a), static_cast<long long>(b),
-                                    static_cast<long long>(c), static_cast<long long>(e), rows);
+  const Raster& source = lazy ? *lazy->raster : ctx.workspace.get_header(old_name);
+  CellRange rows, columns;
+  if (form == 'X') {
+    window_ranges_xy(source, a, b, c, e, rows, columns);
+  } else {
+    window_ranges_rows_columns(source, static_cast<long long>(a), static_cast<long long>(b),
+                               static_cast<long long>(c), static_cast<long long>(e), rows, columns);
+  }
+  // A raster not made yet (a clip, a polygon) makes only the window's rows.
+  const DeferredRaster* waiting = lazy ? nullptr : ctx.workspace.deferred(old_name);
+  Raster result = lazy      ? window_cells(source, rows, columns, lazy->rows)
+                  : waiting ? waiting->window(rows, columns)
+                            : window_cells(ctx.workspace.get(old_name), rows, columns);
   put_result(ctx, new_name, std::move(result), description);
 }
 
@@ -70,8 +78,8 @@ void resc_command(CommandContext& ctx) {
   std::string old_name = ask_name(d, "Old file:");
   char method = answer_choice(d.ask("Enter resampling option, Nearest neighbor or Bilinear:"),
                               "resampling option", "NB");
-  double row_factor = answer_real(d.ask("Row(y) scale factor:"), "row scale factor");
-  double column_factor = answer_real(d.ask("Column(x) scale factor:"), "column scale factor");
+  double row_factor = parse_real(d.ask("Row(y) scale factor:"), "row scale factor");
+  double column_factor = parse_real(d.ask("Column(x) scale factor:"), "column scale factor");
   std::string new_name = ask_name(d, "New file:");
   std::string description;
   d.ask_optional("Description:", description);
@@ -88,8 +96,28 @@ void resc_command(CommandContext& ctx) {
     }
   }
   const Raster& source = ctx.workspace.get(old_name);
-  Raster result = rescale(source, row_factor, column_factor,
-                          method == 'N' ? Resampling::nearest : Resampling::bilinear);
+  const Resampling how = method == 'N' ? Resampling::nearest : Resampling::bilinear;
+  // Where the workspace can wait, a window of the result (the next command,
+  // as a rule) makes only its own cells.
+  std::shared_ptr<const Raster> kept =
+      outline_of(source) == nullptr ? ctx.workspace.share(old_name) : nullptr;
+  if (kept) {
+    DeferredRaster result;
+    result.header = rescale_header(*kept, row_factor, column_factor);
+    result.header.description = description;
+    result.whole = [kept, row_factor, column_factor, how, description] {
+      Raster r = rescale(*kept, row_factor, column_factor, how);
+      r.description = description;
+      return r;
+    };
+    result.window = [kept, whole = result.header, row_factor, column_factor, how](
+                        CellRange rows, CellRange columns) {
+      return rescale_window(*kept, whole, how, row_factor, column_factor, rows, columns);
+    };
+    ctx.workspace.put_deferred(new_name, std::move(result));
+    return;
+  }
+  Raster result = rescale(source, row_factor, column_factor, how);
   // A rasterised polygon: its cells on the new lattice come from the polygon.
   if (method == 'N') refill_on_lattice(source, result);
   put_result(ctx, new_name, std::move(result), description);
@@ -100,8 +128,8 @@ void stretch_command(CommandContext& ctx) {
   std::string old_name = ask_name(d, "File to contrast stretch:");
   std::string new_name = ask_name(d, "New file:");
   std::string description = d.ask("Description:");
-  auto black = static_cast<int>(answer_integer(d.ask("New black level:"), "black level", 0, 255));
-  auto white = static_cast<int>(answer_integer(d.ask("New white level:"), "white level", 0, 255));
+  auto black = static_cast<int>(parse_integer(d.ask("New black level:"), "black level", 0, 255));
+  auto white = static_cast<int>(parse_integer(d.ask("New white level:"), "white level", 0, 255));
   put_result(ctx, new_name, stretch(ctx.workspace.get(old_name), black, white), description);
 }
 
@@ -234,7 +262,7 @@ std::vector<LaterBatch> later_batches(const Dialogue& d, std::string base, std::
       break;
     long long count = 0;
     try {
-      count = answer_integer(count_text, "number of old files", 1, 10);
+      count = parse_integer(count_text, "number of old files", 1, 10);
     } catch (const CommandError&) {
       break;
     }
@@ -311,7 +339,7 @@ bool mosaic_ahead(CommandContext& ctx, const std::vector<std::string>& names,
 void mosaic_command(CommandContext& ctx) {
   Dialogue& d = ctx.dialogue;
   answer_choice(d.ask("DGT or VORN file:"), "file type (only E, VORN files)", "E");
-  auto count = answer_integer(d.ask("Number of old files:"), "number of old files", 1, 10);
+  auto count = parse_integer(d.ask("Number of old files:"), "number of old files", 1, 10);
   std::vector<std::string> names;
   names.push_back(ask_name(d, "Base file:"));
   for (long long k = 1; k < count; ++k) names.push_back(ask_name(d, "Overlay file:"));
@@ -369,9 +397,9 @@ void fill_command(CommandContext& ctx) {
   std::string old_name = ask_name(d, "Old file:");
   std::string new_name = ask_name(d, "New file:");
   std::string description = d.ask("Description:");
-  answer_integer(d.ask("Fill option:"), "fill option (only 1, gaps along rows and columns)", 1, 1);
+  parse_integer(d.ask("Fill option:"), "fill option (only 1, gaps along rows and columns)", 1, 1);
   auto gap =
-      static_cast<int>(answer_integer(d.ask("Maximum gap to fill:"), "maximum gap", 0, 32767));
+      static_cast<int>(parse_integer(d.ask("Maximum gap to fill:"), "maximum gap", 0, 32767));
   // A source erased before it is read again is filled in its own cells.
   if (std::optional<Raster> taken = take_for_result(ctx, old_name, new_name)) {
     put_result(ctx, new_name, fill_gaps_in_place(std::move(*taken), gap), description);
@@ -385,8 +413,8 @@ void buffer_command(CommandContext& ctx) {
   std::string old_name = ask_name(d, "Old file:");
   std::string new_name = ask_name(d, "New file:");
   std::string description = d.ask("Description:");
-  auto radius = static_cast<int>(answer_integer(d.ask("Radius:"), "radius", 0, 1000));
-  auto direction = static_cast<int>(answer_integer(d.ask("Direction:"), "direction", 1, 15));
+  auto radius = static_cast<int>(parse_integer(d.ask("Radius:"), "radius", 0, 1000));
+  auto direction = static_cast<int>(parse_integer(d.ask("Direction:"), "direction", 1, 15));
   put_result(ctx, new_name, buffer(ctx.workspace.get(old_name), radius, direction, ctx.progress),
              description);
 }
@@ -443,7 +471,7 @@ void clip_command(CommandContext& ctx) {
   std::string old_name = ask_name(d, "Old file:");
   std::string new_name = ask_name(d, "New file:");
   std::string description = d.ask("Description:");
-  auto value = static_cast<int>(answer_integer(d.ask("Clip value:"), "clip value", 0, 255));
+  auto value = static_cast<int>(parse_integer(d.ask("Clip value:"), "clip value", 0, 255));
   const Raster& source = ctx.workspace.get(old_name);
   // An unpainted mask is read through its outline a few rows at a time.
   const auto lazy = ctx.workspace.unpainted(clip_name);

@@ -36,7 +36,18 @@ void run_in_steps(int32_t first, int32_t end, int32_t rows, size_t cells_per_row
   }
 }
 
+thread_local unsigned t_share = 0;  // 0: no share set
+
 }  // namespace
+
+unsigned thread_limit() {
+  const unsigned hw = std::max(1u, std::min(std::thread::hardware_concurrency(), kMaxThreads));
+  return t_share == 0 ? hw : std::min(hw, t_share);
+}
+
+ThreadShare::ThreadShare(unsigned threads) : previous_(t_share) { t_share = std::max(1u, threads); }
+
+ThreadShare::~ThreadShare() { t_share = previous_; }
 
 void for_row_blocks(int32_t rows, size_t cells_per_row,
                     const std::function<void(int32_t first, int32_t end)>& body,
@@ -44,7 +55,7 @@ void for_row_blocks(int32_t rows, size_t cells_per_row,
   if (rows <= 0) return;
   std::atomic<int64_t> done{0};
   size_t cells = static_cast<size_t>(rows) * std::max<size_t>(cells_per_row, 1);
-  unsigned hw = std::max(1u, std::min(std::thread::hardware_concurrency(), kMaxThreads));
+  const unsigned hw = thread_limit();
   auto threads = static_cast<unsigned>(
       std::min<size_t>({hw, static_cast<size_t>(rows), cells / kCellsPerThread + 1}));
   if (threads <= 1) {
@@ -72,7 +83,7 @@ void for_row_blocks(int32_t rows, size_t cells_per_row,
 
 void for_each_index(size_t count, const std::function<void(size_t index)>& body) {
   if (count == 0) return;
-  unsigned hw = std::max(1u, std::min(std::thread::hardware_concurrency(), kMaxThreads));
+  const unsigned hw = thread_limit();
   const auto threads = static_cast<unsigned>(std::min<size_t>(hw, count));
   if (threads <= 1) {
     for (size_t n = 0; n < count; ++n) body(n);

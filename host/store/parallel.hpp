@@ -13,6 +13,23 @@
 
 namespace vorn::host {
 
+// Threads a raster operation of the calling thread may use: as many as
+// there are cores (at most 16), or the thread's share of them.
+unsigned thread_limit();
+
+// While it lives, the calling thread's raster operations use at most
+// `threads` threads: commands running at once share the cores.
+class ThreadShare {
+ public:
+  explicit ThreadShare(unsigned threads);
+  ~ThreadShare();
+  ThreadShare(const ThreadShare&) = delete;
+  ThreadShare& operator=(const ThreadShare&) = delete;
+
+ private:
+  unsigned previous_;
+};
+
 void for_row_blocks(int32_t rows, size_t cells_per_row,
                     const std::function<void(int32_t first, int32_t end)>& body,
                     const Progress& progress = Progress());

@@ -225,7 +225,7 @@ TEST(UnpaintedWorkspace, PaintsOnlyWhenTheCellsAreRead) {
   w.rename("mask", "other");
   EXPECT_FALSE(w.unpainted("mask"));
   ASSERT_TRUE(w.unpainted("other"));
-  EXPECT_EQ(w.header("other").rows, painted.rows);
+  EXPECT_EQ(w.get_header("other").rows, painted.rows);
   EXPECT_TRUE(w.unpainted("other"));
   // Reading the cells paints them, as rasterize_dgt does.
   EXPECT_EQ(w.get("other").cells, painted.cells);

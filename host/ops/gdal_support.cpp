@@ -1,4 +1,4 @@
-#include "host/io/import_gdal.hpp"
+#include "host/ops/gdal_support.hpp"
 
 #include <cpl_error.h>
 #include <gdal_frmts.h>
