@@ -62,6 +62,7 @@ class Workspace {
   // `rows` makes a few rows at a time for a command that reads them so
   // (unpainted). Header edits and renames keep them unmade. This one
   // paints them at once.
+  // NOLINTNEXTLINE(performance-unnecessary-value-param): the overrides keep them
   virtual void put_unpainted(std::string_view name, Raster raster, Painter paint, RowCells rows) {
     (void)rows;
     paint(raster);
@@ -81,6 +82,7 @@ class Workspace {
   // add to them, those commands named by `mark` (the command that set it
   // knows the form). Any change of the raster, its header included, or its
   // erase drops the mark; a rename keeps it.
+  // NOLINTNEXTLINE(performance-unnecessary-value-param): the overrides keep it
   virtual void mark_ahead(std::string_view name, std::string mark) {
     (void)name;
     (void)mark;
