@@ -38,14 +38,14 @@ constexpr size_t kStep = size_t{4} << 20;
 void fill_in_steps(uint8_t* to, uint8_t value, size_t n) {
   for (size_t at = 0; at < n; at += kStep) {
     std::memset(to + at, value, std::min(kStep, n - at));
-    limit_resident();
+    limit_resident(std::min(kStep, n - at));
   }
 }
 
 void copy_in_steps(uint8_t* to, const uint8_t* from, size_t n) {
   for (size_t at = 0; at < n; at += kStep) {
     std::memcpy(to + at, from + at, std::min(kStep, n - at));
-    limit_resident();
+    limit_resident(2 * std::min(kStep, n - at));
   }
 }
 

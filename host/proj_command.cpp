@@ -114,7 +114,7 @@ void sample_through(const Raster& source, Raster& result, OGRSpatialReferenceH r
   // Stripes of columns, one per thread, each walking all rows from north to
   // south: the threads then read the same band of source rows at a time,
   // where bands of result rows would each need a band of their own.
-  const size_t hw = std::max(1u, std::thread::hardware_concurrency());
+  const size_t hw = worker_threads();
   const size_t cells_total = columns * static_cast<size_t>(result.rows);
   const size_t stripes =
       std::clamp<size_t>(std::min(hw, cells_total / (size_t{1} << 20) + 1), 1, columns);
@@ -143,7 +143,8 @@ void sample_through(const Raster& source, Raster& result, OGRSpatialReferenceH r
         if (v != offsite) row[k] = v;
       }
       if ((i + 1) % kRowsPerCheck == 0 || i + 1 == result.rows) {
-        limit_resident();
+        // The result's cells and about as many of the source's.
+        limit_resident(2 * (c1 - c0) * static_cast<size_t>(kRowsPerCheck));
         const size_t now = done += (c1 - c0) * static_cast<size_t>(kRowsPerCheck);
         if (!progress.silent()) progress(std::min(1.0, static_cast<double>(now) / cells_total));
       }

@@ -7,7 +7,6 @@
 
 #include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -54,7 +53,6 @@ class Registry {
   void add(MappedFile::Region* region) {
     std::lock_guard<std::mutex> hold(mutex_);
     regions_.insert(region);
-    if (limit_ > 0 && !watcher_.joinable()) start();
   }
   void remove(MappedFile::Region* region) {
     std::lock_guard<std::mutex> hold(mutex_);
@@ -64,13 +62,19 @@ class Registry {
     std::lock_guard<std::mutex> hold(mutex_);
     release_locked();
   }
-  void limit() {
-    size_t bytes = limit_.load(std::memory_order_relaxed);
-    if (bytes == 0 || resident_bytes() <= bytes) return;
+  // Counts `touched` bytes of mapped pages and, past the limit, releases them
+  // all, the other threads that come meanwhile waiting.
+  void limit(size_t touched) {
+    const size_t bytes = limit_.load(std::memory_order_relaxed);
+    if (bytes == 0) return;
+    const size_t now = touched_.fetch_add(touched, std::memory_order_relaxed) + touched;
+    if (now + others_.load(std::memory_order_relaxed) <= bytes) return;
     std::lock_guard<std::mutex> hold(mutex_);
     // Another thread may have released them while this one waited.
-    if (resident_bytes() > bytes) release_locked();
+    if (touched_.load(std::memory_order_relaxed) + others_.load(std::memory_order_relaxed) > bytes)
+      release_locked();
   }
+  size_t counted() const { return touched_.load(std::memory_order_relaxed); }
   // Keeps a dropped scratch file for use again; false when it is too small.
   bool pool_put(std::unique_ptr<MappedFile::Region>& region) {
     if (region->size < kPoolMinBytes || region->base == nullptr) return false;
@@ -129,16 +133,10 @@ class Registry {
   void set_limit(size_t bytes) {
     std::lock_guard<std::mutex> hold(mutex_);
     limit_ = bytes;
-    if (limit_ > 0 && !regions_.empty() && !watcher_.joinable()) start();
+    release_locked();
   }
 
   ~Registry() {
-    {
-      std::lock_guard<std::mutex> hold(mutex_);
-      stopping_ = true;
-    }
-    wake_.notify_all();
-    if (watcher_.joinable()) watcher_.join();
     {
       std::lock_guard<std::mutex> hold(close_mutex_);
       closing_done_ = true;
@@ -154,22 +152,13 @@ class Registry {
     // Shared file pages: the contents stay in the file's cache, dirty or not.
     if (r->base != nullptr) madvise(r->base, r->size, MADV_DONTNEED);
   }
+  // With no mapped page left in the process, what it holds besides them
+  // (code, heap, GDAL's cache) is its resident set: read once per release.
   void release_locked() {
     for (auto* r : regions_) release_region(r);
-  }
-
-  void start() {
-    watcher_ = std::thread([this] { watch(); });
-  }
-
-  void watch() {
-    std::unique_lock<std::mutex> hold(mutex_);
-    while (!stopping_) {
-      wake_.wait_for(hold, std::chrono::milliseconds(1));
-      if (stopping_) break;
-      if (limit_ == 0 || regions_.empty()) continue;
-      if (resident_bytes() > limit_) release_locked();
-    }
+    touched_.store(0, std::memory_order_relaxed);
+    if (limit_.load(std::memory_order_relaxed) > 0)
+      others_.store(resident_bytes(), std::memory_order_relaxed);
   }
 
   void close_files() {
@@ -188,7 +177,6 @@ class Registry {
   }
 
   std::mutex mutex_;
-  std::condition_variable wake_;
   std::mutex close_mutex_;
   std::condition_variable close_wake_;
   std::deque<int> to_close_;
@@ -199,8 +187,8 @@ class Registry {
   std::thread closer_;
   std::set<MappedFile::Region*> regions_;
   std::atomic<size_t> limit_{0};
-  bool stopping_ = false;
-  std::thread watcher_;
+  std::atomic<size_t> touched_{0};  // mapped bytes touched since the last release
+  std::atomic<size_t> others_{0};   // the process's memory besides mapped pages
 };
 
 uint8_t* map_fd(int fd, size_t size, bool writable) {
@@ -363,7 +351,9 @@ void release_mapped_pages() { Registry::get().release_all(); }
 
 void set_resident_limit(size_t bytes) { Registry::get().set_limit(bytes); }
 
-void limit_resident() { Registry::get().limit(); }
+void limit_resident(size_t touched) { Registry::get().limit(touched); }
+
+size_t counted_mapped_bytes() { return Registry::get().counted(); }
 
 size_t resident_bytes() {
   // statm: sizes in pages; the second field is the resident set.

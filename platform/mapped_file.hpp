@@ -3,7 +3,8 @@
 // process at any moment and come back from the file (or the system's cache)
 // when next touched, so large data kept in them costs the process only the
 // pages in use. release_mapped_pages() does that for every mapping at once;
-// a watcher does it whenever the resident set grows past a limit.
+// the memory limit does it whenever the mapped pages the work has touched
+// would take the process past the limit.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -61,16 +62,20 @@ class MappedFile {
 // Drops every mapped page from the process; none of their contents is lost.
 void release_mapped_pages();
 
-// Keeps the process's resident memory near `bytes` by releasing the mapped
-// pages whenever it grows past it (checked every millisecond while mappings
-// exist); 0 turns the watch off.
+// Keeps the process's resident memory near `bytes`: the work counts the
+// mapped bytes it touches (limit_resident), and when those and the rest of
+// the process (its resident set when no mapped page is in it, read at each
+// release) pass `bytes`, every mapped page is released. 0 turns it off.
 void set_resident_limit(size_t bytes);
 
-// For threads working through large data in steps, between steps: when the
-// process is past its limit, releases the mapped pages, the other threads
-// that call it meanwhile waiting, so no thread runs more than a step ahead
-// of the limit.
-void limit_resident();
+// For threads working through large data in steps, after each step: counts
+// the `touched` bytes of mapped pages the step wrote or read and, past the
+// limit, releases the mapped pages, the other threads that call it meanwhile
+// waiting, so no thread runs more than a step ahead of the limit.
+void limit_resident(size_t touched);
+
+// The mapped bytes counted since the last release.
+size_t counted_mapped_bytes();
 
 // The process's resident memory now, in bytes (0 when unknown).
 size_t resident_bytes();

@@ -149,7 +149,7 @@ TEST(MappedFile, WorkInStepsStaysNearTheLimit) {
   for (size_t at = 0; at < size; at += step) {
     std::memset(file->data() + at, 1, step);
     highest = std::max(highest, resident_bytes());
-    limit_resident();
+    limit_resident(step);
   }
   set_resident_limit(0);
   // One step beyond the limit at most, with room for the odd large page.
@@ -157,6 +157,52 @@ TEST(MappedFile, WorkInStepsStaysNearTheLimit) {
   size_t ones = 0;
   for (size_t k = 0; k < size; k += 4096) ones += file->data()[k] == 1;
   EXPECT_EQ(ones, size / 4096);
+}
+
+// The limit works from the engine's own count of the mapped bytes touched,
+// with the rest of the process as it was at the last release.
+TEST(MappedFile, TheCountOfTouchedBytesDecidesTheRelease) {
+  TempDir dir;
+  ScopedCwd cwd(dir.path());
+  const size_t size = 64 * kMiB;
+  auto file = MappedFile::scratch("", size);
+  ASSERT_TRUE(file);
+  set_resident_limit(0);
+  limit_resident(size);  // no limit: nothing is counted
+  EXPECT_EQ(counted_mapped_bytes(), 0u);
+
+  release_mapped_pages();
+  set_resident_limit(resident_bytes() + 32 * kMiB);
+  EXPECT_EQ(counted_mapped_bytes(), 0u);
+  struct Step {
+    size_t touched;
+    size_t counted_after;  // 0: released
+  };
+  const Step steps[] = {{8 * kMiB, 8 * kMiB},
+                        {16 * kMiB, 24 * kMiB},
+                        {4 * kMiB, 28 * kMiB},
+                        {16 * kMiB, 0},
+                        {2 * kMiB, 2 * kMiB}};
+  size_t at = 0;
+  for (const Step& s : steps) {
+    std::memset(file->data() + at, 3, s.touched);
+    at += s.touched;
+    const size_t before = resident_bytes();
+    limit_resident(s.touched);
+    EXPECT_EQ(counted_mapped_bytes(), s.counted_after) << "after " << at / kMiB << " MiB";
+    // A release gives the touched pages back.
+    if (s.counted_after == 0) {
+      EXPECT_LT(resident_bytes() + 24 * kMiB, before);
+    }
+  }
+  // An explicit release starts the count again.
+  limit_resident(kMiB);
+  release_mapped_pages();
+  EXPECT_EQ(counted_mapped_bytes(), 0u);
+  set_resident_limit(0);
+  size_t threes = 0;
+  for (size_t k = 0; k < at; k += 4096) threes += file->data()[k] == 3;
+  EXPECT_EQ(threes, at / 4096);
 }
 
 }  // namespace
