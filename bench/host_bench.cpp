@@ -10,12 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "host/color_table.hpp"
+#include "host/commands/proj_command.hpp"
 #include "host/engine.hpp"
-#include "host/exports.hpp"
-#include "host/proj_command.hpp"
-#include "host/raster_ops.hpp"
-#include "platform/mapped_file.hpp"
+#include "host/io/color_table.hpp"
+#include "host/io/exports.hpp"
+#include "host/ops/raster_ops.hpp"
+#include "host/store/mapped_file.hpp"
+#include "host/store/memory_limit.hpp"
 
 namespace {
 

@@ -11,15 +11,16 @@
 #include <stdexcept>
 
 #include "common/format.hpp"
-#include "host/engine_commands.hpp"
-#include "host/import_commands.hpp"
-#include "host/progress_meter.hpp"
-#include "host/script_dialogue.hpp"
-#include "host/temporaries.hpp"
-#include "host/workspace.hpp"
+#include "host/commands/engine_commands.hpp"
+#include "host/commands/import_commands.hpp"
+#include "host/script/progress_meter.hpp"
+#include "host/script/script_dialogue.hpp"
+#include "host/store/mapped_file.hpp"
+#include "host/store/memory_limit.hpp"
+#include "host/store/temporaries.hpp"
+#include "host/store/workspace.hpp"
 #include "platform/errors.hpp"
 #include "platform/file.hpp"
-#include "platform/mapped_file.hpp"
 #include "platform/process.hpp"
 
 namespace vorn::host {
@@ -48,19 +49,6 @@ std::string describe_changes(DiskWorkspace& workspace) {
 }
 
 }  // namespace
-
-size_t engine_memory_limit() {
-  std::string text = environment_value("VORN_ENGINE_MEMORY_MB");
-  char* end = nullptr;
-  unsigned long long mb = std::strtoull(text.c_str(), &end, 10);
-  if (text.empty() || end == nullptr || *end != '\0' || mb == 0) mb = kDefaultMemoryMb;
-  return static_cast<size_t>(mb) << 20;
-}
-
-void limit_engine_memory(size_t bytes) {
-  // GDAL's cache is limited when its module is loaded.
-  set_resident_limit(bytes);
-}
 
 void register_all_commands() {
   register_engine_commands();

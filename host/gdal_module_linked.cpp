@@ -1,6 +1,6 @@
 // The GDAL commands linked into the program itself (the tests and the
 // benchmark), where there is no module to load.
-#include "host/gdal_module.hpp"
+#include "host/commands/gdal_module.hpp"
 
 namespace vorn::host {
 

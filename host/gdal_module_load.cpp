@@ -5,8 +5,8 @@
 #include <mutex>
 #include <string>
 
+#include "host/commands/gdal_module.hpp"
 #include "host/engine.hpp"
-#include "host/gdal_module.hpp"
 
 namespace vorn::host {
 

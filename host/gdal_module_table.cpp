@@ -3,12 +3,12 @@
 
 #include <mutex>
 
-#include "host/engine.hpp"
-#include "host/exports.hpp"
-#include "host/gdal_module.hpp"
-#include "host/import_shape.hpp"
-#include "host/import_tiff.hpp"
-#include "host/proj_command.hpp"
+#include "host/commands/gdal_module.hpp"
+#include "host/commands/proj_command.hpp"
+#include "host/io/exports.hpp"
+#include "host/io/import_shape.hpp"
+#include "host/io/import_tiff.hpp"
+#include "host/store/memory_limit.hpp"
 
 namespace vorn::host {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "host/engine.hpp"
-#include "host/progress_meter.hpp"
+#include "host/script/progress_meter.hpp"
 #include "platform/process.hpp"
 
 namespace {

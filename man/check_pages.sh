@@ -20,7 +20,7 @@ for page in "$@"; do
   fi
   case $page in
     *vorn7-script.5)
-      words=$(grep -ho 'register_command("[^"]*"' "$host"/*.cpp | sed 's/.*("//;s/"$//' | sort -u)
+      words=$(grep -rho --include='*.cpp' --exclude-dir=tests 'register_command("[^"]*"' "$host" | sed 's/.*("//;s/"$//' | sort -u)
       [ -n "$words" ] || { echo "no registered commands found in $host"; status=1; }
       for w in $words; do
         grep -q "^\.SS \"Command: $w\"" "$page" || { echo "$page: no section for the command $w"; status=1; }

@@ -13,7 +13,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "host/dgt_file.hpp"
+#include "host/io/dgt_file.hpp"
 #include "sampledata/landscape.hpp"
 
 namespace vorn::sample {

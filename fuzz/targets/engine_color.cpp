@@ -5,7 +5,7 @@
 #include <string>
 
 #include "fuzz/support.hpp"
-#include "host/dgt_file.hpp"
+#include "host/io/dgt_file.hpp"
 
 using namespace vorn;
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "fuzz/support.hpp"
+#include "host/store/workspace.hpp"
 
 using namespace vorn;
 

@@ -11,11 +11,11 @@
 #include <sstream>
 #include <string>
 
-#include "host/command.hpp"
-#include "host/dgt_file.hpp"
-#include "host/import_dispatch.hpp"
-#include "host/import_shape.hpp"
-#include "host/raster_command.hpp"
+#include "host/commands/import_dispatch.hpp"
+#include "host/commands/raster_command.hpp"
+#include "host/io/dgt_file.hpp"
+#include "host/io/import_shape.hpp"
+#include "host/script/command.hpp"
 #include "host/tests/boundary_fixtures.hpp"
 #include "host/tests/import_fakes.hpp"
 #include "host/tests/import_polygon_fixtures.hpp"

@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "host/raster.hpp"
+#include "host/store/raster.hpp"
 
 namespace vorn::host::test {
 

@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "host/dgt_file.hpp"
-#include "host/import_dispatch.hpp"
-#include "host/import_shape.hpp"
-#include "host/polygon_dgt.hpp"
-#include "host/raster_command.hpp"
+#include "host/commands/import_dispatch.hpp"
+#include "host/commands/raster_command.hpp"
+#include "host/io/dgt_file.hpp"
+#include "host/io/import_shape.hpp"
+#include "host/io/polygon_dgt.hpp"
 #include "host/tests/boundary_fixtures.hpp"
 #include "host/tests/import_fakes.hpp"
 #include "host/tests/import_polygon_fixtures.hpp"

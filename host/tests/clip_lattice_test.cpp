@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "host/dgt_file.hpp"
 #include "host/engine.hpp"
-#include "host/import_shape.hpp"
-#include "host/outline.hpp"
+#include "host/io/dgt_file.hpp"
+#include "host/io/import_shape.hpp"
+#include "host/store/outline.hpp"
+#include "host/store/vorn_file.hpp"
 #include "host/tests/boundary_fixtures.hpp"
 #include "host/tests/import_polygon_fixtures.hpp"
-#include "host/vorn_file.hpp"
 #include "testsupport/support.hpp"
 
 namespace vorn::host {

@@ -20,11 +20,11 @@
 #include <string>
 #include <vector>
 
-#include "host/command.hpp"
 #include "host/engine.hpp"
-#include "host/temporaries.hpp"
-#include "host/vorn_file.hpp"
-#include "platform/mapped_file.hpp"
+#include "host/script/command.hpp"
+#include "host/store/mapped_file.hpp"
+#include "host/store/temporaries.hpp"
+#include "host/store/vorn_file.hpp"
 #include "platform/process.hpp"
 #include "testsupport/previous_result.hpp"
 #include "testsupport/support.hpp"

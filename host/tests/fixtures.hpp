@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "host/raster.hpp"
+#include "host/store/raster.hpp"
 
 namespace vorn::host::test {
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <random>
 
-#include "host/raster_ops.hpp"
+#include "host/ops/raster_ops.hpp"
 #include "host/tests/fixtures.hpp"
 #include "testsupport/support.hpp"
 

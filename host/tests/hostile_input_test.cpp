@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "host/command.hpp"
-#include "host/dgt_file.hpp"
 #include "host/engine.hpp"
+#include "host/io/dgt_file.hpp"
+#include "host/script/command.hpp"
+#include "host/store/vorn_file.hpp"
 #include "host/tests/fixtures.hpp"
 #include "host/tests/import_polygon_fixtures.hpp"
-#include "host/vorn_file.hpp"
 #include "testsupport/support.hpp"
 
 namespace vorn::host {

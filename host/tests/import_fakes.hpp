@@ -8,8 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "host/command.hpp"
-#include "host/raster.hpp"
+#include "host/script/command.hpp"
+#include "host/store/raster.hpp"
+#include "host/store/workspace.hpp"
 #include "platform/path.hpp"
 
 namespace vorn::host::test {

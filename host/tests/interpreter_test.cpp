@@ -5,10 +5,10 @@
 #include <sstream>
 
 #include "host/engine.hpp"
-#include "host/script_dialogue.hpp"
+#include "host/script/script_dialogue.hpp"
+#include "host/store/vorn_file.hpp"
+#include "host/store/workspace.hpp"
 #include "host/tests/fixtures.hpp"
-#include "host/vorn_file.hpp"
-#include "host/workspace.hpp"
 #include "testsupport/support.hpp"
 
 namespace vorn::host {

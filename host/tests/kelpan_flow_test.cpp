@@ -10,8 +10,8 @@
 #include <filesystem>
 #include <memory>
 
+#include "host/store/vorn_file.hpp"
 #include "host/tests/fixtures.hpp"
-#include "host/vorn_file.hpp"
 #include "testsupport/support.hpp"
 
 namespace vorn::host {

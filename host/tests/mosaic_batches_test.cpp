@@ -9,10 +9,10 @@
 #include <utility>
 
 #include "host/engine.hpp"
-#include "host/raster_ops.hpp"
+#include "host/ops/raster_ops.hpp"
+#include "host/store/vorn_file.hpp"
+#include "host/store/workspace.hpp"
 #include "host/tests/fixtures.hpp"
-#include "host/vorn_file.hpp"
-#include "host/workspace.hpp"
 #include "testsupport/support.hpp"
 
 namespace vorn::host {

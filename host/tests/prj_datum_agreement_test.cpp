@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "aoi/prj_datum.hpp"
-#include "host/command.hpp"
-#include "host/import_vector.hpp"
+#include "host/io/import_vector.hpp"
+#include "host/script/command.hpp"
 #include "host/tests/import_polygon_fixtures.hpp"
 #include "testsupport/support.hpp"
 

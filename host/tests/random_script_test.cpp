@@ -6,8 +6,8 @@
 #include <sstream>
 
 #include "host/engine.hpp"
+#include "host/store/vorn_file.hpp"
 #include "host/tests/fixtures.hpp"
-#include "host/vorn_file.hpp"
 #include "testsupport/support.hpp"
 
 namespace vorn::host {

@@ -1,0 +1,181 @@
+// The change of UTM zone against GDAL's own warper on the same grid.
+#include "host/commands/proj_command.hpp"
+
+#include <gdal.h>
+#include <gdal_utils.h>
+#include <gtest/gtest.h>
+#include <ogr_srs_api.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "host/tests/import_fakes.hpp"
+#include "host/tests/import_polygon_fixtures.hpp"
+
+namespace vorn::host {
+namespace {
+
+using test::CommandRun;
+using test::MemoryWorkspace;
+
+// Cells of 2 m near the zone 14/15 boundary at 45 degrees north (160 x 200
+// unless told), with a block of offsite cells.
+Raster zone14_raster(Datum datum, int32_t rows = 160, int32_t columns = 200) {
+  Raster r = make_raster(rows, columns, 720001.0, 4990001.0, 2.0, 2.0);
+  r.zone = 14;
+  r.datum = datum;
+  r.description = "quarter quad";
+  for (int32_t row = 0; row < r.rows; ++row) {
+    for (int32_t column = 0; column < r.columns; ++column) {
+      const bool hole = row >= 70 && row < 90 && column >= 90 && column < 110;
+      r.at(row, column) = hole ? 255 : static_cast<uint8_t>((row * 5 + column * 3) % 250);
+    }
+  }
+  return r;
+}
+
+GDALDatasetH mem_dataset(const Raster& r, int epsg) {
+  GDALDatasetH ds =
+      GDALCreate(GDALGetDriverByName("MEM"), "", r.columns, r.rows, 1, GDT_Byte, nullptr);
+  double gt[6] = {r.west_edge(), r.cell_width, 0, r.north_edge(), 0, -r.cell_height};
+  GDALSetGeoTransform(ds, gt);
+  OGRSpatialReferenceH srs = OSRNewSpatialReference(nullptr);
+  OSRImportFromEPSG(srs, epsg);
+  GDALSetSpatialRef(ds, srs);
+  OSRDestroySpatialReference(srs);
+  EXPECT_EQ(GDALRasterIO(GDALGetRasterBand(ds, 1), GF_Write, 0, 0, r.columns, r.rows,
+                         const_cast<uint8_t*>(r.cells.data()), r.columns, r.rows, GDT_Byte, 0, 0),
+            CE_None);
+  return ds;
+}
+
+// GDAL's nearest-neighbour warp of `source` onto the grid of `grid`, every
+// centre transformed exactly (-et 0): its default approximation moves a few
+// centres across cell edges.
+std::vector<uint8_t> gdal_warp(const Raster& source, int source_epsg, const Raster& grid,
+                               int grid_epsg) {
+  GDALAllRegister();
+  GDALDatasetH src = mem_dataset(source, source_epsg);
+  Raster blank = grid;
+  std::fill(blank.cells.begin(), blank.cells.end(), 255);
+  GDALDatasetH dst = mem_dataset(blank, grid_epsg);
+  const char* args[] = {"-r",  "near",       "-et", "0",    "-srcnodata",
+                        "255", "-dstnodata", "255", nullptr};
+  GDALWarpAppOptions* options = GDALWarpAppOptionsNew(const_cast<char**>(args), nullptr);
+  int usage_error = 0;
+  EXPECT_NE(GDALWarp(nullptr, dst, 1, &src, options, &usage_error), nullptr);
+  GDALWarpAppOptionsFree(options);
+  std::vector<uint8_t> cells(grid.cell_count());
+  EXPECT_EQ(GDALRasterIO(GDALGetRasterBand(dst, 1), GF_Read, 0, 0, grid.columns, grid.rows,
+                         cells.data(), grid.columns, grid.rows, GDT_Byte, 0, 0),
+            CE_None);
+  GDALClose(src);
+  GDALClose(dst);
+  return cells;
+}
+
+TEST(ProjCommand, Zone14To15MatchesGdalWarpCellForCell) {
+  // The wide strip and the large raster are filled by several threads.
+  const struct {
+    Datum datum;
+    int from_epsg;
+    int to_epsg;
+    int32_t rows;
+    int32_t columns;
+    size_t min_data_cells;
+    // Centres within the interpolation's 1e-5 cells of a source cell edge
+    // may land in the cell beside GDAL's: a handful in a million.
+    size_t max_wrong;
+  } cases[] = {{Datum::nad83, 26914, 26915, 160, 200, 25000, 0},
+               {Datum::nad27, 26714, 26715, 160, 200, 25000, 0},
+               {Datum::nad83, 26914, 26915, 24, 2600, 40000, 0},
+               {Datum::nad83, 26914, 26915, 600, 2000, 1000000, 12}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.datum));
+    SCOPED_TRACE(c.columns);
+    MemoryWorkspace ws;
+    ws.put("t$1.vrn", zone14_raster(c.datum, c.rows, c.columns));
+    CommandRun run(ws, {{"Old file: ", "t$1.vrn"},
+                        {"UTM zone of old file: ", "14"},
+                        {"New file: ", "tmp$zone"},
+                        {"Description:", ""},
+                        {"UTM zone of new file: ", "15"}});
+    proj_command(run.context);
+    EXPECT_TRUE(run.dialogue.all_answered());
+    const Raster& r = ws.get("TMP$ZONE.VRN");
+    EXPECT_EQ(r.zone, 15);
+    EXPECT_EQ(r.datum, c.datum);
+    EXPECT_EQ(r.cell_width, 2.0);
+    EXPECT_EQ(r.cell_height, 2.0);
+    EXPECT_EQ(r.offsite, 255);
+    EXPECT_EQ(r.description, "quarter quad");
+    test::expect_on_lattice(r);
+    // Turned by the convergence of the meridians.
+    EXPECT_GT(r.columns, c.columns * 9 / 10);
+    EXPECT_LT(r.columns, c.columns * 13 / 10);
+
+    const std::vector<uint8_t> expected =
+        gdal_warp(zone14_raster(c.datum, c.rows, c.columns), c.from_epsg, r, c.to_epsg);
+    size_t data_cells = 0;
+    size_t wrong = 0;
+    size_t edge = 0;
+    for (size_t i = 0; i < expected.size(); ++i) {
+      if (expected[i] != 255 && r.cells[i] != 255) {
+        ++data_cells;
+        wrong += expected[i] != r.cells[i];
+      } else if (expected[i] != r.cells[i]) {
+        ++edge;  // a cell on the source's edge (or the offsite block's)
+      }
+    }
+    EXPECT_GT(data_cells, c.min_data_cells);
+    EXPECT_LE(wrong, c.max_wrong);
+    EXPECT_LT(edge, static_cast<size_t>(c.columns + c.rows) * 2 / 3);
+  }
+}
+
+TEST(ProjCommand, ShortenedNorthingsMoveLikeFullOnes) {
+  const Raster full = change_zone(zone14_raster(Datum::nad83), 14, 15);
+  Raster short_source = zone14_raster(Datum::nad83);
+  short_source.short_northings = true;
+  short_source.top_y -= 4700000.0;
+  short_source.bottom_y -= 4700000.0;
+  const Raster moved = change_zone(short_source, 14, 15);
+  EXPECT_TRUE(moved.short_northings);
+  EXPECT_DOUBLE_EQ(moved.top_y, full.top_y - 4700000.0);
+  EXPECT_DOUBLE_EQ(moved.left_x, full.left_x);
+  EXPECT_EQ(moved.cells, full.cells);
+}
+
+TEST(ProjCommand, SameZoneKeepsTheRasterAndBadZonesAreRefused) {
+  MemoryWorkspace ws;
+  ws.put("t$1", zone14_raster(Datum::nad83));
+  CommandRun same(ws, {{"Old file: ", "t$1"},
+                       {"UTM zone of old file: ", "14"},
+                       {"New file: ", "tmp$zone"},
+                       {"Description:", ""},
+                       {"UTM zone of new file: ", "14"}});
+  proj_command(same.context);
+  EXPECT_EQ(ws.get("tmp$zone").cells, ws.get("t$1").cells);
+  EXPECT_EQ(ws.get("tmp$zone").left_x, ws.get("t$1").left_x);
+
+  const struct {
+    const char* old_file;
+    const char* from;
+    const char* to;
+  } cases[] = {{"t$1", "14", "61"}, {"t$1", "0", "15"}, {"t$1", "x", "15"}, {"t$9", "14", "15"}};
+  for (const auto& c : cases) {
+    MemoryWorkspace bad_ws;
+    bad_ws.put("t$1", zone14_raster(Datum::nad83));
+    CommandRun run(bad_ws, {{"Old file: ", c.old_file},
+                            {"UTM zone of old file: ", c.from},
+                            {"New file: ", "tmp$zone"},
+                            {"Description:", ""},
+                            {"UTM zone of new file: ", c.to}});
+    EXPECT_THROW(proj_command(run.context), CommandError) << c.old_file << c.from << c.to;
+    EXPECT_FALSE(bad_ws.exists("tmp$zone"));
+  }
+}
+
+}  // namespace
+}  // namespace vorn::host

@@ -1,0 +1,69 @@
+#pragma once
+// Small owners for the GDAL handles the importers and the zone change use, and
+// the reading of a UTM zone and datum from a coordinate system.
+#include <gdal.h>
+#include <ogr_srs_api.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "host/store/raster.hpp"
+
+namespace vorn::host {
+
+struct DatasetCloser {
+  void operator()(void* handle) const { GDALClose(static_cast<GDALDatasetH>(handle)); }
+};
+using Dataset = std::unique_ptr<void, DatasetCloser>;
+
+struct SpatialRefReleaser {
+  void operator()(void* handle) const { OSRRelease(static_cast<OGRSpatialReferenceH>(handle)); }
+};
+using SpatialRef = std::unique_ptr<void, SpatialRefReleaser>;
+
+// While alive, GDAL's own messages are kept off the console; the last one is
+// still available through last_gdal_error().
+class QuietGdal {
+ public:
+  QuietGdal();
+  ~QuietGdal();
+  QuietGdal(const QuietGdal&) = delete;
+  QuietGdal& operator=(const QuietGdal&) = delete;
+};
+
+// GDAL's last error text, or "" when none.
+std::string last_gdal_error();
+// ": " and GDAL's last error text, or "" when GDAL gave none: a message never
+// ends in an empty reason.
+std::string last_gdal_reason();
+
+// Registers the GDAL drivers the commands use (cheap when already done).
+void ensure_gdal();
+
+// Opens a raster or vector file by its DOS name; nullptr when GDAL cannot.
+Dataset open_raster(std::string_view dos_name);
+Dataset open_vector(std::string_view dos_name);
+
+struct ZoneDatum {
+  int16_t zone = 15;
+  Datum datum = Datum::nad27;
+};
+
+// NAD27 or NAD83 (WGS 84 counting as NAD83) for a coordinate system; one that
+// names no datum goes by its ellipsoid. Throws CommandError for other datums.
+Datum datum_family(OGRSpatialReferenceH srs, std::string_view what);
+
+// The UTM zone and datum of a projected coordinate system. A system that names
+// no datum counts as NAD27 unless its ellipsoid is GRS 80; WGS 84 counts as
+// NAD83 (they differ by less than the cell sizes here). Throws CommandError
+// when the system is not UTM (north, metres) or names another datum.
+ZoneDatum utm_zone_datum(OGRSpatialReferenceH srs, std::string_view what);
+
+// The transverse Mercator definition of a UTM zone on the datum's own
+// ellipsoid (GRS 80 for NAD83, Clarke 1866 for NAD27), with the false
+// northing of -4,700,000 m when northings are shortened.
+std::string utm_definition(int zone, Datum datum, bool short_northings);
+
+}  // namespace vorn::host

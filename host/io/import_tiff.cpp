@@ -1,0 +1,256 @@
+#include "host/io/import_tiff.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "host/io/import_gdal.hpp"
+#include "host/script/import_text.hpp"
+#include "host/store/coordinates.hpp"
+#include "host/store/mapped_file.hpp"
+#include "host/store/parallel.hpp"
+#include "host/store/workspace.hpp"
+#include "platform/path.hpp"
+
+namespace vorn::host {
+
+namespace {
+
+// The zones of the sheets' block longitudes (degrees west).
+constexpr int kZone14Above = 95;
+constexpr int kZone15Above = 89;
+// Below this many cells a part of the image is not worth a thread of its own.
+constexpr size_t kCellsPerTiffPart = size_t{4} << 20;
+// Each part checks the memory limit after about this many cells, as the
+// engine's other passes do.
+constexpr size_t kCellsPerLimitCheck = size_t{1} << 20;
+constexpr size_t kMaxTiffParts = 16;
+
+ZoneDatum georeferencing(GDALDatasetH dataset, const std::string& name) {
+  const OGRSpatialReferenceH srs = GDALGetSpatialRef(dataset);
+  if (srs != nullptr) return utm_zone_datum(srs, "TIFF " + name);
+  const int zone = zone_of_sheet_name(name);
+  if (zone == 0) {
+    throw CommandError("TIFF " + name +
+                       " has no coordinate system and its name gives no block longitude");
+  }
+  return ZoneDatum{static_cast<int16_t>(zone), Datum::nad27};
+}
+
+// Reads rows [first, end) of band 1 into `cells` (their first row at
+// cells[0]) and maps them; returns the data cells of value 255 made offsite.
+// Whole-width strips are decoded straight into the cells, past GDAL's block
+// cache; anything else goes through RasterIO in bands of about 4 MB.
+size_t read_rows(GDALDatasetH dataset, const std::string& name, const CellMap& map, int first,
+                 int end, uint8_t* cells) {
+  GDALRasterBandH band = GDALGetRasterBand(dataset, 1);
+  const int columns = GDALGetRasterXSize(dataset);
+  const int rows = GDALGetRasterYSize(dataset);
+  int block_columns = 0, block_rows = 0;
+  GDALGetBlockSize(band, &block_columns, &block_rows);
+  const bool strips = block_columns == columns && block_rows > 0;
+  const int per_band =
+      strips ? block_rows : std::max(1, static_cast<int>((size_t{4} << 20) / columns));
+  std::vector<uint8_t> last_strip;
+  size_t white_left = 0;
+  size_t unchecked = 0;  // cells read since the memory limit was last checked
+  for (int at = first; at < end; at += per_band) {
+    const int count = std::min(per_band, end - at);
+    uint8_t* out = cells + static_cast<size_t>(at - first) * columns;
+    bool ok = true;
+    if (!strips) {
+      ok = GDALRasterIO(band, GF_Read, 0, at, columns, count, out, columns, count, GDT_Byte, 0,
+                        0) == CE_None;
+    } else if (at + block_rows <= rows) {
+      ok = GDALReadBlock(band, 0, at / block_rows, out) == CE_None;
+    } else {
+      // The last strip is short; GDAL fills a whole block.
+      last_strip.resize(static_cast<size_t>(block_columns) * block_rows);
+      ok = GDALReadBlock(band, 0, at / block_rows, last_strip.data()) == CE_None;
+      if (ok) std::copy_n(last_strip.data(), static_cast<size_t>(count) * columns, out);
+    }
+    if (!ok) throw CommandError("TIFF " + name + " cannot be read" + last_gdal_reason());
+    const size_t n = static_cast<size_t>(count) * static_cast<size_t>(columns);
+    if (map.white_lost) white_left += static_cast<size_t>(std::count(out, out + n, 255));
+    if (!map.identity) {
+      for (size_t k = 0; k < n; ++k) out[k] = map.to[out[k]];
+    }
+    // Strips are often one row: the limit is checked after a megabyte or so,
+    // not after each.
+    unchecked += n;
+    if (unchecked >= kCellsPerLimitCheck) {
+      limit_resident(unchecked);
+      unchecked = 0;
+    }
+  }
+  return white_left;
+}
+
+// Reads every cell, in parts of whole strips on several threads, each with
+// a handle of its own on the file (a GDAL handle serves one thread at a
+// time). A failing part reports the first failure in row order.
+size_t read_cells(GDALDatasetH dataset, const std::string& name, const CellMap& map,
+                  Raster& raster) {
+  const int rows = raster.rows;
+  const size_t columns = static_cast<size_t>(raster.columns);
+  int block_columns = 0, block_rows = 0;
+  GDALGetBlockSize(GDALGetRasterBand(dataset, 1), &block_columns, &block_rows);
+  const int unit = block_columns == raster.columns && block_rows > 0 ? block_rows : 1;
+  const size_t units = (static_cast<size_t>(rows) + unit - 1) / unit;
+  const size_t by_size = raster.cell_count() / kCellsPerTiffPart + 1;
+  const size_t parts = std::min({units, by_size, size_t{kMaxTiffParts}});
+  if (parts <= 1) return read_rows(dataset, name, map, 0, rows, raster.cells.data());
+  const std::string path(GDALGetDescription(dataset));
+  std::vector<size_t> white(parts, 0);
+  std::vector<std::string> failures(parts);
+  for_each_index(parts, [&](size_t part) {
+    const int first = static_cast<int>(units * part / parts) * unit;
+    const int end = std::min(rows, static_cast<int>(units * (part + 1) / parts) * unit);
+    QuietGdal quiet;
+    try {
+      Dataset own;
+      GDALDatasetH handle = dataset;
+      if (part > 0) {
+        own = Dataset(
+            GDALOpenEx(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, nullptr, nullptr, nullptr));
+        if (!own) throw CommandError("TIFF " + name + " cannot be read" + last_gdal_reason());
+        handle = static_cast<GDALDatasetH>(own.get());
+      }
+      white[part] = read_rows(handle, name, map, first, end,
+                              raster.cells.data() + static_cast<size_t>(first) * columns);
+    } catch (const CommandError& e) {
+      failures[part] = e.what();
+    }
+  });
+  for (const std::string& failure : failures)
+    if (!failure.empty()) throw CommandError(failure);
+  size_t white_left = 0;
+  for (size_t w : white) white_left += w;
+  return white_left;
+}
+
+}  // namespace
+
+CellMap offsite_map(std::optional<uint8_t> nodata, const std::vector<PaletteEntry>& palette,
+                    uint8_t offsite) {
+  CellMap map;
+  for (int v = 0; v < 256; ++v) map.to[static_cast<size_t>(v)] = static_cast<uint8_t>(v);
+  if (nodata && *nodata != offsite) {
+    map.to[*nodata] = offsite;
+    map.identity = false;
+  }
+  if (nodata && *nodata == offsite) return map;  // the image's own nodata is the offsite value
+  // The offsite value is data here: it moves to a value of the same look.
+  std::optional<uint8_t> twin;
+  if (palette.empty()) {
+    twin = static_cast<uint8_t>(offsite - 1);  // one grey level
+  } else if (palette.size() > offsite) {
+    const PaletteEntry& c = palette[offsite];
+    for (size_t v = palette.size(); v-- > 0;) {
+      const PaletteEntry& p = palette[v];
+      if (v != offsite && (!nodata || v != *nodata) && p.red == c.red && p.green == c.green &&
+          p.blue == c.blue) {
+        twin = static_cast<uint8_t>(v);
+        break;
+      }
+    }
+  }
+  if (twin) {
+    map.to[offsite] = *twin;
+    map.identity = false;
+  } else {
+    map.white_lost = true;
+  }
+  return map;
+}
+
+int zone_of_sheet_name(std::string_view dos_name) {
+  const std::string base = split_dos_path(dos_name).second;
+  if (base.size() < 6) return 0;
+  int longitude = 0;
+  for (size_t i = 3; i < 6; ++i) {
+    if (!std::isdigit(static_cast<unsigned char>(base[i]))) return 0;
+    longitude = longitude * 10 + (base[i] - '0');
+  }
+  if (longitude > kZone14Above) return 14;
+  if (longitude > kZone15Above) return 15;
+  return 16;
+}
+
+Raster read_tiff(std::string_view dos_name, std::ostream& notes) {
+  const std::string name(dos_name);
+  QuietGdal quiet;
+  Dataset dataset = open_raster(dos_name);
+  if (!dataset) throw CommandError("TIFF " + name + " cannot be read" + last_gdal_reason());
+  const auto handle = static_cast<GDALDatasetH>(dataset.get());
+  if (GDALGetRasterCount(handle) != 1) {
+    throw CommandError("TIFF " + name + " has " + std::to_string(GDALGetRasterCount(handle)) +
+                       " bands; the import takes one 8-bit band");
+  }
+  GDALRasterBandH band = GDALGetRasterBand(handle, 1);
+  if (GDALGetRasterDataType(band) != GDT_Byte) {
+    throw CommandError("TIFF " + name + " holds " +
+                       GDALGetDataTypeName(GDALGetRasterDataType(band)) +
+                       " samples; the import takes 8-bit ones");
+  }
+  double gt[6];
+  if (GDALGetGeoTransform(handle, gt) != CE_None) {
+    throw CommandError("TIFF " + name + " has no georeferencing (no GeoTIFF tags, no world file)");
+  }
+  if (gt[2] != 0 || gt[4] != 0 || !(gt[1] > 0) || !(gt[5] < 0)) {
+    throw CommandError("TIFF " + name + " is not georeferenced north up");
+  }
+  // The pixel size first: a world file's huge one also throws its edges out.
+  check_coordinate(gt[1], "TIFF " + name, "pixel width");
+  check_coordinate(gt[5], "TIFF " + name, "pixel height");
+  check_coordinate(gt[0], "TIFF " + name, "west edge");
+  check_coordinate(gt[3], "TIFF " + name, "north edge");
+  const ZoneDatum where = georeferencing(handle, name);
+  const int columns = GDALGetRasterXSize(handle);
+  const int rows = GDALGetRasterYSize(handle);
+  Raster raster =
+      make_raster_header(rows, columns, gt[0] + gt[1] / 2, gt[3] + gt[5] / 2, gt[1], -gt[5]);
+  raster.cells.resize_for_overwrite(raster.cell_count());  // GDAL writes every cell
+  raster.zone = where.zone;
+  raster.datum = where.datum;
+  if (GDALColorTableH table = GDALGetRasterColorTable(band)) {
+    const int count = std::min(GDALGetColorEntryCount(table), 256);
+    raster.palette.resize(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+      GDALColorEntry entry;
+      GDALGetColorEntryAsRGB(table, i, &entry);
+      raster.palette[static_cast<size_t>(i)] =
+          PaletteEntry{static_cast<uint8_t>(entry.c1), static_cast<uint8_t>(entry.c2),
+                       static_cast<uint8_t>(entry.c3)};
+    }
+  }
+  int has_nodata = 0;
+  const double nodata = GDALGetRasterNoDataValue(band, &has_nodata);
+  const std::optional<uint8_t> declared =
+      has_nodata && nodata >= 0 && nodata <= 255 && nodata == std::floor(nodata)
+          ? std::optional<uint8_t>(static_cast<uint8_t>(nodata))
+          : std::nullopt;
+  const CellMap map = offsite_map(declared, raster.palette, raster.offsite);
+  const size_t white_left = read_cells(handle, name, map, raster);
+  if (white_left > 0) {
+    notes << "imp: TIFF " << name << ": " << white_left
+          << " cells of value 255 count as offsite (no other palette entry has its colour)\n";
+  }
+  return raster;
+}
+
+void import_tiff(CommandContext& ctx) {
+  const std::string tiff_name = with_default_extension(ctx.dialogue.ask("TIFF File: "), ".tif");
+  const std::string vorn_name = trimmed(ctx.dialogue.ask("New VORN file: "));
+  const std::string description = trimmed(ctx.dialogue.ask("Description: "));
+  if (vorn_name.empty()) throw CommandError("no VORN file named");
+  Raster raster = read_tiff(tiff_name, notes_of(ctx));
+  raster.description = description;
+  ctx.workspace.put(vorn_name, std::move(raster));
+}
+
+}  // namespace vorn::host

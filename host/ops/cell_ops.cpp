@@ -1,0 +1,185 @@
+#include <algorithm>
+#include <array>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/format.hpp"
+#include "host/ops/raster_ops.hpp"
+#include "host/script/command.hpp"
+#include "host/store/mapped_file.hpp"
+#include "host/store/parallel.hpp"
+
+namespace vorn::host {
+
+Raster stretch(const Raster& source, int black, int white) {
+  if (black < 0 || black > 255 || white < 0 || white > 255)
+    throw CommandError("black and white levels must lie in 0 to 255");
+  std::array<bool, 256> present{};
+  std::mutex merge;
+  for_row_blocks(source.rows, static_cast<size_t>(source.columns), [&](int32_t first, int32_t end) {
+    std::array<bool, 256> seen{};
+    const uint8_t* p = source.cells.data();
+    for (size_t k = static_cast<size_t>(first) * source.columns;
+         k < static_cast<size_t>(end) * source.columns; ++k)
+      seen[p[k]] = true;
+    std::lock_guard<std::mutex> hold(merge);
+    for (size_t v = 0; v < seen.size(); ++v) present[v] = present[v] || seen[v];
+  });
+  present[source.offsite] = false;
+  int low = 0;
+  while (low < 256 && !present[static_cast<size_t>(low)]) ++low;
+  if (low == 256) return source;  // nothing but offsite cells
+  int high = 255;
+  while (!present[static_cast<size_t>(high)]) --high;
+  std::array<uint8_t, 256> table{};
+  for (int v = 0; v < 256; ++v) {
+    if (high == low) {
+      table[static_cast<size_t>(v)] = static_cast<uint8_t>(black);
+      continue;
+    }
+    double t = black + static_cast<double>(v - low) * (white - black) / (high - low);
+    table[static_cast<size_t>(v)] =
+        static_cast<uint8_t>(std::clamp<long long>(round_half_even(t), 0, 255));
+  }
+  table[source.offsite] = source.offsite;
+  Raster r = same_header(source);
+  const uint8_t* from = source.cells.data();
+  uint8_t* to = r.cells.data();
+  for_row_blocks(r.rows, static_cast<size_t>(r.columns), [&](int32_t first, int32_t end) {
+    for (size_t k = static_cast<size_t>(first) * r.columns;
+         k < static_cast<size_t>(end) * r.columns; ++k)
+      to[k] = table[from[k]];
+  });
+  return r;
+}
+
+namespace {
+
+// Fills the gaps of one line of cells read through `at(k)`, of length n.
+template <typename At>
+void fill_line(At at, int32_t n, uint8_t offsite, int max_gap) {
+  int32_t k = 0;
+  while (k < n && at(k) == offsite) ++k;  // leading gap: no data on its west/north
+  while (k < n) {
+    if (at(k) != offsite) {
+      ++k;
+      continue;
+    }
+    int32_t start = k;
+    while (k < n && at(k) == offsite) ++k;
+    if (k == n) break;  // trailing gap
+    int32_t length = k - start;
+    if (length > max_gap) continue;
+    uint8_t before = at(start - 1);
+    uint8_t after = at(k);
+    for (int32_t m = 0; m < length; ++m) {
+      // Distance to the end before is m + 1, to the end after is length - m.
+      at(start + m) = m + 1 <= length - m ? before : after;
+    }
+  }
+}
+
+// The column pass in row order, so that the raster streams through memory:
+// bands of columns on their own threads, each keeping per column the last
+// data cell seen; a gap closed within `max_gap` rows is filled back.
+void fill_columns(Raster& r, int max_gap) {
+  const auto columns = static_cast<size_t>(r.columns);
+  const size_t hw = worker_threads();
+  const size_t width = std::max<size_t>(256, (columns + hw - 1) / hw);
+  const size_t bands = (columns + width - 1) / width;
+  const size_t rows_per_step = std::max<size_t>(1, (size_t{1} << 20) / width);
+  const uint8_t off = r.offsite;
+  uint8_t* cells = r.cells.data();
+  for_each_index(bands, [&](size_t band) {
+    const size_t c0 = band * width;
+    const size_t c1 = std::min(columns, c0 + width);
+    std::vector<int32_t> last(c1 - c0, -1);  // row of the last data cell
+    for (int32_t i = 0; i < r.rows; ++i) {
+      uint8_t* row = cells + static_cast<size_t>(i) * columns;
+      for (size_t j = c0; j < c1; ++j) {
+        if (row[j] == off) continue;
+        int32_t& before = last[j - c0];
+        const int32_t length = before < 0 ? 0 : i - before - 1;
+        if (length > 0 && length <= max_gap) {
+          const uint8_t north = cells[static_cast<size_t>(before) * columns + j];
+          for (int32_t m = 0; m < length; ++m)
+            cells[static_cast<size_t>(before + 1 + m) * columns + j] =
+                m + 1 <= length - m ? north : row[j];
+        }
+        before = i;
+      }
+      if (static_cast<size_t>(i + 1) % rows_per_step == 0) limit_resident(rows_per_step * width);
+    }
+  });
+}
+
+}  // namespace
+
+Raster fill_gaps(const Raster& source, int max_gap) {
+  if (max_gap < 0) throw CommandError("the maximum gap must not be negative");
+  if (max_gap == 0) return source;
+  // The copy and the row pass in one: each row is filled while in the cache.
+  Raster r = same_header(source);
+  r.outline = source.outline;
+  const auto columns = static_cast<size_t>(r.columns);
+  for_row_blocks(r.rows, columns, [&](int32_t first, int32_t end) {
+    for (int32_t i = first; i < end; ++i) {
+      uint8_t* row = r.cells.data() + static_cast<size_t>(i) * columns;
+      std::copy_n(source.cells.data() + static_cast<size_t>(i) * columns, columns, row);
+      fill_line([row](int32_t k) -> uint8_t& { return row[k]; }, r.columns, r.offsite, max_gap);
+    }
+  });
+  fill_columns(r, max_gap);
+  return r;
+}
+
+Raster clip(const Raster& source, const Raster& clip_raster, int value) {
+  if (value < 0 || value > 255) throw CommandError("the clip value must lie in 0 to 255");
+  require_same_frame(source, clip_raster, "the clip file");
+  std::vector<int32_t> row_map = rows_under(clip_raster, source);
+  std::vector<int32_t> column_map = columns_under(clip_raster, source);
+  // The source columns with a clip column under them, j0..j1; on a shared
+  // lattice those clip columns are one run, j + shift.
+  int32_t j0 = 0, j1 = source.columns - 1;
+  while (j0 < source.columns && column_map[static_cast<size_t>(j0)] < 0) ++j0;
+  while (j1 >= j0 && column_map[static_cast<size_t>(j1)] < 0) --j1;
+  bool one_to_one = j0 <= j1;
+  for (int32_t j = j0; j <= j1 && one_to_one; ++j)
+    one_to_one = column_map[static_cast<size_t>(j)] == column_map[static_cast<size_t>(j0)] + j - j0;
+  const ptrdiff_t shift = j0 <= j1 ? column_map[static_cast<size_t>(j0)] - j0 : 0;
+  // Every cell is written once, from the source or offsite: no copy first.
+  Raster r = same_header(source);
+  r.outline = source.outline;
+  auto v = static_cast<uint8_t>(value);
+  const uint8_t off = r.offsite;
+  // An offsite clip cell never matches, even when the offsite value is the clip value.
+  bool matchable = clip_raster.offsite != v;
+  const auto columns = static_cast<size_t>(r.columns);
+  for_row_blocks(r.rows, columns, [&](int32_t first, int32_t end) {
+    for (int32_t i = first; i < end; ++i) {
+      uint8_t* out = r.cells.data() + static_cast<size_t>(i) * columns;
+      const uint8_t* in = source.cells.data() + static_cast<size_t>(i) * columns;
+      int32_t ci = row_map[static_cast<size_t>(i)];
+      if (!matchable || ci < 0 || j1 < j0) {
+        std::fill(out, out + columns, off);
+        continue;
+      }
+      const uint8_t* mask = clip_raster.cells.data() +
+                            static_cast<size_t>(ci) * static_cast<size_t>(clip_raster.columns);
+      std::fill(out, out + j0, off);
+      if (one_to_one) {
+        const uint8_t* m = mask + shift;
+        for (int32_t j = j0; j <= j1; ++j) out[j] = m[j] == v ? in[j] : off;
+      } else {
+        for (int32_t j = j0; j <= j1; ++j)
+          out[j] = mask[column_map[static_cast<size_t>(j)]] == v ? in[j] : off;
+      }
+      std::fill(out + j1 + 1, out + columns, off);
+    }
+  });
+  return r;
+}
+
+}  // namespace vorn::host

@@ -1,0 +1,167 @@
+#include "host/ops/header_edit.hpp"
+
+#include <cmath>
+#include <vector>
+
+#include "host/script/answers.hpp"
+#include "host/script/command.hpp"
+#include "host/store/vorn_file.hpp"
+
+namespace vorn::host {
+
+namespace {
+
+constexpr size_t kFieldCount = 10;
+// Each alternate is written to one decimal: a shift is recognised to 0.05 m.
+constexpr double kShiftTolerance = 0.05 + 1e-6;
+
+bool near(double a, double b) { return std::fabs(a - b) <= kShiftTolerance; }
+
+std::string trimmed(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return std::string(s);
+}
+
+void apply_shift_rules(const Raster& before, Raster& after) {
+  double dy = after.top_y - before.top_y;
+  double dx = after.left_x - before.left_x;
+  bool translation = std::fabs((after.bottom_y - before.bottom_y) - dy) <= 2 * kShiftTolerance &&
+                     std::fabs((after.right_x - before.right_x) - dx) <= 2 * kShiftTolerance;
+  if (!translation) return;
+  for (double s : {0.0, -kNorthingShift, kNorthingShift}) {
+    bool forward = near(dy, s + kDatumShiftNorth) && near(dx, kDatumShiftEast);
+    bool reverse = near(dy, s - kDatumShiftNorth) && near(dx, -kDatumShiftEast);
+    bool plain = near(dy, s) && near(dx, 0);
+    if (!forward && !reverse && !plain) continue;
+    if (forward && before.datum == Datum::nad27) after.datum = Datum::nad83;
+    if (reverse && before.datum == Datum::nad83) after.datum = Datum::nad27;
+    if (s < 0 && !before.short_northings) after.short_northings = true;
+    if (s > 0 && before.short_northings) after.short_northings = false;
+    return;
+  }
+}
+
+}  // namespace
+
+void split_head_arguments(std::string_view arguments, std::string& name, std::string& fields) {
+  std::string_view a = arguments;
+  while (!a.empty() && (a.front() == ' ' || a.front() == ',')) a.remove_prefix(1);
+  size_t end = 0;
+  while (end < a.size() && a[end] != ' ' && a[end] != ',' && a[end] != '\t') ++end;
+  name = std::string(a.substr(0, end));
+  a.remove_prefix(end);
+  size_t blanks = 0;
+  while (blanks < a.size() && (a[blanks] == ' ' || a[blanks] == '\t')) ++blanks;
+  if (blanks > 0) {
+    a.remove_prefix(blanks);
+  } else if (!a.empty() && a.front() == ',') {
+    a.remove_prefix(1);
+  }
+  fields = trimmed(a);
+}
+
+HeaderEdit parse_head_fields(std::string_view text) {
+  HeaderEdit edit;
+  if (trimmed(text).empty()) return edit;
+  std::vector<std::string> fields;
+  size_t start = 0;
+  while (true) {
+    size_t comma = text.find(',', start);
+    fields.push_back(trimmed(text.substr(
+        start, comma == std::string_view::npos ? std::string_view::npos : comma - start)));
+    if (comma == std::string_view::npos) break;
+    start = comma + 1;
+  }
+  if (fields.size() > kFieldCount)
+    throw CommandError("the field list has " + std::to_string(fields.size()) +
+                       " fields, at most 10 are known");
+  fields.resize(kFieldCount);
+  auto integer = [&](size_t k, const char* what, long long lo,
+                     long long hi) -> std::optional<long long> {
+    if (fields[k].empty()) return std::nullopt;
+    return answer_integer(fields[k], what, lo, hi);
+  };
+  auto real = [&](size_t k, const char* what) -> std::optional<double> {
+    if (fields[k].empty()) return std::nullopt;
+    return answer_real(fields[k], what);
+  };
+  edit.first_row = integer(0, "first row", -32768, 32767);
+  edit.first_column = integer(1, "first column", -32768, 32767);
+  edit.top_y = real(2, "alternate first row");
+  edit.bottom_y = real(3, "alternate last row");
+  edit.left_x = real(4, "alternate first column");
+  edit.right_x = real(5, "alternate last column");
+  edit.cell_area = real(6, "cell area");
+  if (!fields[7].empty()) edit.description = fields[7];
+  edit.offsite = integer(8, "offsite value", 0, 255);
+  edit.map_code = integer(9, "map code", -32768, 32767);
+  return edit;
+}
+
+void apply_header_edit(Raster& raster, const HeaderEdit& edit) {
+  // Work on a copy of the header alone; the raster changes only at the end.
+  CellStore cells;
+  cells.swap(raster.cells);
+  Raster r = raster;
+  raster.cells.swap(cells);
+  // The cells stay as they are: so does the outline they were made from
+  // (it is used only while the lattice is the one it was made on).
+  r.outline = std::move(raster.outline);
+  if (edit.first_row) {
+    if (*edit.first_row + r.rows - 1 > 32767)
+      throw CommandError("first row " + std::to_string(*edit.first_row) + " puts the last row " +
+                         "beyond 32767");
+    r.first_row = static_cast<int16_t>(*edit.first_row);
+  }
+  if (edit.first_column) {
+    if (*edit.first_column + r.columns - 1 > 32767)
+      throw CommandError("first column " + std::to_string(*edit.first_column) +
+                         " puts the last column beyond 32767");
+    r.first_column = static_cast<int16_t>(*edit.first_column);
+  }
+  if (edit.cell_area) {
+    if (!(*edit.cell_area > 0)) throw CommandError("the cell area must be positive");
+    double side = std::sqrt(*edit.cell_area);
+    r.cell_width = side;
+    r.cell_height = side;
+    r.bottom_y = r.top_y - (r.rows - 1) * side;
+    r.right_x = r.left_x + (r.columns - 1) * side;
+  }
+  if (edit.top_y) r.top_y = *edit.top_y;
+  if (edit.bottom_y) r.bottom_y = *edit.bottom_y;
+  if (edit.left_x) r.left_x = *edit.left_x;
+  if (edit.right_x) r.right_x = *edit.right_x;
+  // A move of all four alternates by one vector, to the rounding of
+  // one-decimal numbers, moves the raster and keeps its cell size.
+  bool moved_alike =
+      edit.top_y && edit.bottom_y && edit.left_x && edit.right_x &&
+      std::fabs((r.bottom_y - raster.bottom_y) - (r.top_y - raster.top_y)) <= 2 * kShiftTolerance &&
+      std::fabs((r.right_x - raster.right_x) - (r.left_x - raster.left_x)) <= 2 * kShiftTolerance;
+  if (moved_alike && !edit.cell_area) {
+    r.bottom_y = r.top_y - (r.rows - 1) * r.cell_height;
+    r.right_x = r.left_x + (r.columns - 1) * r.cell_width;
+  }
+  if (r.rows > 1) {
+    if (!(r.top_y > r.bottom_y))
+      throw CommandError("the alternate first row must lie north of the alternate last row");
+    r.cell_height = (r.top_y - r.bottom_y) / (r.rows - 1);
+  } else {
+    r.bottom_y = r.top_y;
+  }
+  if (r.columns > 1) {
+    if (!(r.right_x > r.left_x))
+      throw CommandError("the alternate last column must lie east of the alternate first column");
+    r.cell_width = (r.right_x - r.left_x) / (r.columns - 1);
+  } else {
+    r.right_x = r.left_x;
+  }
+  if (edit.description) r.description = edit.description->substr(0, kVornDescriptionSize);
+  if (edit.offsite) r.offsite = static_cast<uint8_t>(*edit.offsite);
+  if (edit.map_code) r.map_code = static_cast<int16_t>(*edit.map_code);
+  apply_shift_rules(raster, r);
+  r.cells = std::move(raster.cells);
+  raster = std::move(r);
+}
+
+}  // namespace vorn::host

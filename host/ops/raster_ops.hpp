@@ -1,0 +1,93 @@
+#pragma once
+// The raster operations behind the commands, on whole rasters in memory.
+// Every result keeps its source's offsite value, zone, datum and northing
+// form; cells nothing covers are offsite. Each throws CommandError when its
+// input is unusable or the result would exceed 32,767 rows or columns.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/script/progress.hpp"
+#include "host/store/grid.hpp"
+#include "host/store/raster.hpp"
+
+namespace vorn::host {
+
+// A raster on `like`'s lattice covering its cells `rows` x `columns` (indices
+// in `like`, possibly beyond it), all offsite, with `like`'s metadata. Row
+// and column numbers continue `like`'s where they fit in 16 bits.
+Raster derived_raster(const Raster& like, CellRange rows, CellRange columns);
+// The same without cells (an empty cell vector).
+Raster derived_header(const Raster& like, CellRange rows, CellRange columns);
+
+// The whole cells whose centres lie in the box: west <= x < east and
+// south < y <= north. Parts of the box beyond the raster are offsite.
+Raster window_xy(const Raster& source, double top, double bottom, double left, double right);
+// Rows and columns by their numbers (inclusive), padded beyond the raster.
+Raster window_rows_columns(const Raster& source, long long first_row, long long last_row,
+                           long long first_column, long long last_column);
+
+// New cells of cell size / factor; the outer north-west corner stays where it
+// is. Nearest takes the source cell under the new cell's centre; bilinear
+// weighs the four nearest centres that are not offsite.
+enum class Resampling { nearest, bilinear };
+Raster rescale(const Raster& source, double row_factor, double column_factor, Resampling method);
+
+// For each row (column) of `target`, the row (column) of `source` under its
+// centre, or -1 where that lies outside `source`.
+std::vector<int32_t> rows_under(const Raster& source, const Raster& target);
+std::vector<int32_t> columns_under(const Raster& source, const Raster& target);
+
+// Copies into `target` the source cell under each target cell centre; with
+// `fill_only` only where the target is offsite and the source cell is not.
+void sample_nearest(const Raster& source, Raster& target, bool fill_only);
+
+// `source` moved onto `base`'s lattice (cell size and cell edges), covering
+// the cells whose centres lie within `source`, nearest neighbour.
+Raster align_to(const Raster& base, const Raster& source);
+// The header (no cells) of align_to's result.
+Raster align_header(const Raster& base, const Raster& source);
+// When `source` already lies on `base`'s lattice cell for cell, so that
+// align_to would give back its own cells, the header align_to would give
+// (without cells); otherwise nullopt. Throws as align_to does.
+std::optional<Raster> aligned_header(const Raster& base, const Raster& source);
+
+// The base and its overlays on one grid, the base's lattice over their union;
+// each cell from the first input whose cell there is not offsite.
+Raster mosaic(const std::vector<const Raster*>& inputs, const Progress& progress = Progress());
+// When the mosaic of `inputs` lies on the base's own lattice cell for cell
+// (no overlay reaches beyond the base), the header mosaic would give
+// (without cells); otherwise nullopt. Throws as mosaic does.
+std::optional<Raster> mosaic_header_on_base(const std::vector<const Raster*>& inputs);
+// Finishes such a mosaic in place: `result` holds that header and the base's
+// cells; only the cells the overlays cover are written. The same cells as
+// mosaic(base and overlays).
+void mosaic_overlays_into(Raster& result, const std::vector<const Raster*>& overlays,
+                          const Progress& progress = Progress());
+
+// Linear map of the lowest..highest value that is not offsite onto
+// black..white; offsite cells stay.
+Raster stretch(const Raster& source, int black, int white);
+
+// Runs of offsite cells along a row, then along a column, of at most
+// `max_gap` cells with data at both ends take the value of the nearer end
+// (the western or northern one on a tie).
+Raster fill_gaps(const Raster& source, int max_gap);
+
+// Cells within `radius` cells (centre distance) of a cell that is not
+// offsite take the nearest such cell's value. `direction` is a mask of the
+// directions the data grows in: 1 north, 2 east, 4 south, 8 west; 15 all.
+Raster buffer(const Raster& source, int radius, int direction,
+              const Progress& progress = Progress());
+
+// The cells of `source` where `clip` holds `value` (the clip cell under the
+// cell's centre); all others offsite.
+Raster clip(const Raster& source, const Raster& clip_raster, int value);
+
+// Refuses inputs that cannot share one grid: rasters of different UTM zones.
+// Datum and northing form are not compared: a raster made from a vector
+// file knows neither, and the result takes those of its base.
+void require_same_frame(const Raster& base, const Raster& other, const std::string& what);
+
+}  // namespace vorn::host

@@ -1,0 +1,324 @@
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "common/format.hpp"
+#include "host/ops/raster_ops.hpp"
+#include "host/script/command.hpp"
+#include "host/store/parallel.hpp"
+
+namespace vorn::host {
+
+namespace {
+
+// For each target cell along an axis, the source cell under its centre (-1
+// when outside the source).
+std::vector<int32_t> nearest_map(int32_t count, double first_position, double step,
+                                 int32_t source_count) {
+  std::vector<int32_t> map(static_cast<size_t>(count));
+  for (int32_t k = 0; k < count; ++k) {
+    int64_t s = cell_at(first_position + k * step);
+    map[static_cast<size_t>(k)] = s >= 0 && s < source_count ? static_cast<int32_t>(s) : -1;
+  }
+  return map;
+}
+
+int32_t side_after_scaling(int32_t count, double factor, const char* what) {
+  double n = std::ceil(count * factor - 1e-9);
+  if (n > kMaxRasterSide)
+    throw CommandError(std::string("the result would have ") + fixed(n, 1, 0) + " " + what +
+                       ", more than the 32767 allowed");
+  return std::max<int32_t>(1, static_cast<int32_t>(n));
+}
+
+uint8_t bilinear_at(const Raster& s, double row_pos, double col_pos) {
+  // Positions of the target centre in source centre units.
+  double y = row_pos - 0.5;
+  double x = col_pos - 0.5;
+  int64_t under_r = cell_at(row_pos);
+  int64_t under_c = cell_at(col_pos);
+  if (under_r < 0 || under_r >= s.rows || under_c < 0 || under_c >= s.columns) return s.offsite;
+  uint8_t under = s.at(static_cast<int32_t>(under_r), static_cast<int32_t>(under_c));
+  if (under == s.offsite) return s.offsite;
+  auto r0 = static_cast<int64_t>(std::floor(y));
+  auto c0 = static_cast<int64_t>(std::floor(x));
+  double fy = y - static_cast<double>(r0);
+  double fx = x - static_cast<double>(c0);
+  double sum = 0;
+  double weight = 0;
+  for (int dr = 0; dr < 2; ++dr) {
+    for (int dc = 0; dc < 2; ++dc) {
+      int64_t r = std::clamp<int64_t>(r0 + dr, 0, s.rows - 1);
+      int64_t c = std::clamp<int64_t>(c0 + dc, 0, s.columns - 1);
+      uint8_t v = s.at(static_cast<int32_t>(r), static_cast<int32_t>(c));
+      if (v == s.offsite) continue;
+      double w = (dr ? fy : 1 - fy) * (dc ? fx : 1 - fx);
+      sum += w * v;
+      weight += w;
+    }
+  }
+  if (weight <= 0) return under;
+  long long v = round_half_even(sum / weight);
+  v = std::clamp<long long>(v, 0, 255);
+  // A weighted value may land on the offsite value between two data values.
+  return static_cast<uint8_t>(v) == s.offsite ? under : static_cast<uint8_t>(v);
+}
+
+// The factors arrive with eight decimals (0.33333333 for 3 m cells), so the
+// quotient carries their rounding; no cell size is finer than a micrometre.
+double to_micrometre(double size) { return std::round(size * 1e6) / 1e6; }
+
+}  // namespace
+
+Raster rescale(const Raster& source, double row_factor, double column_factor, Resampling method) {
+  if (!(row_factor > 0) || !(column_factor > 0) || !std::isfinite(row_factor) ||
+      !std::isfinite(column_factor))
+    throw CommandError("scale factors must be positive");
+  int32_t rows = side_after_scaling(source.rows, row_factor, "rows");
+  int32_t columns = side_after_scaling(source.columns, column_factor, "columns");
+  double h = to_micrometre(source.cell_height / row_factor);
+  double w = to_micrometre(source.cell_width / column_factor);
+  Raster r = make_raster_header(rows, columns, source.west_edge() + w / 2,
+                                source.north_edge() - h / 2, w, h);
+  r.offsite = source.offsite;
+  r.zone = source.zone;
+  r.datum = source.datum;
+  r.short_northings = source.short_northings;
+  r.map_code = source.map_code;
+  r.description = source.description;
+  r.cells.assign(r.cell_count(), r.offsite);
+  if (method == Resampling::nearest) {
+    sample_nearest(source, r, false);
+    return r;
+  }
+  double row_step = 1 / row_factor;
+  double column_step = 1 / column_factor;
+  for_row_blocks(rows, static_cast<size_t>(columns), [&](int32_t first, int32_t end) {
+    for (int32_t i = first; i < end; ++i) {
+      double rp = (i + 0.5) * row_step;
+      for (int32_t j = 0; j < columns; ++j)
+        r.at(i, j) = bilinear_at(source, rp, (j + 0.5) * column_step);
+    }
+  });
+  return r;
+}
+
+std::vector<int32_t> rows_under(const Raster& source, const Raster& target) {
+  return nearest_map(target.rows, row_position(source, target.top_y),
+                     target.cell_height / source.cell_height, source.rows);
+}
+
+std::vector<int32_t> columns_under(const Raster& source, const Raster& target) {
+  return nearest_map(target.columns, column_position(source, target.left_x),
+                     target.cell_width / source.cell_width, source.columns);
+}
+
+namespace {
+
+// Where the cells of a target lattice fall on a source, nearest neighbour.
+struct NearestMap {
+  std::vector<int32_t> rows;     // source row under each target row, or -1
+  std::vector<int32_t> columns;  // source column under each target column, or -1
+  int32_t j0 = 0;                // the target columns with a source column under them
+  int32_t j1 = -1;
+  bool one_to_one = false;  // a shared lattice: columns j0..j1 are a run of the source's
+  ptrdiff_t shift = 0;      // source column - target column when one to one
+};
+
+NearestMap nearest_map_of(const Raster& source, const Raster& target) {
+  NearestMap m;
+  m.rows = rows_under(source, target);
+  m.columns = columns_under(source, target);
+  while (m.j0 < target.columns && m.columns[static_cast<size_t>(m.j0)] < 0) ++m.j0;
+  m.j1 = target.columns - 1;
+  while (m.j1 >= m.j0 && m.columns[static_cast<size_t>(m.j1)] < 0) --m.j1;
+  if (m.j1 < m.j0) return m;
+  m.one_to_one = true;
+  for (int32_t j = m.j0; j <= m.j1 && m.one_to_one; ++j)
+    m.one_to_one =
+        m.columns[static_cast<size_t>(j)] == m.columns[static_cast<size_t>(m.j0)] + (j - m.j0);
+  m.shift = m.columns[static_cast<size_t>(m.j0)] - m.j0;
+  return m;
+}
+
+// Target row i, `dst`, from the source cells under it; with `fill_only`
+// only where it is offsite and the source cell is not.
+void sample_row(const Raster& source, const NearestMap& m, int32_t i, uint8_t* dst,
+                uint8_t target_off, bool fill_only) {
+  const int32_t si = m.rows[static_cast<size_t>(i)];
+  if (si < 0 || m.j1 < m.j0) return;
+  const uint8_t* src = source.cells.data() + static_cast<size_t>(si) * source.columns;
+  const uint8_t source_off = source.offsite;
+  const int32_t j0 = m.j0;
+  const int32_t j1 = m.j1;
+  if (m.one_to_one) {
+    const ptrdiff_t shift = m.shift;
+    if (fill_only) {
+      // Written as a select so that it runs on whole vectors of cells.
+      for (int32_t j = j0; j <= j1; ++j) {
+        const uint8_t d = dst[j];
+        const uint8_t v = src[j + shift];
+        dst[j] = d == target_off && v != source_off ? v : d;
+      }
+    } else if (source_off == target_off) {
+      std::copy(src + j0 + shift, src + j1 + 1 + shift, dst + j0);
+    } else {
+      for (int32_t j = j0; j <= j1; ++j)
+        dst[j] = src[j + shift] == source_off ? target_off : src[j + shift];
+    }
+    return;
+  }
+  for (int32_t j = j0; j <= j1; ++j) {
+    const int32_t sj = m.columns[static_cast<size_t>(j)];
+    if (sj < 0) continue;
+    const uint8_t v = src[sj];
+    if (fill_only) {
+      if (dst[j] == target_off && v != source_off) dst[j] = v;
+    } else {
+      dst[j] = v == source_off ? target_off : v;
+    }
+  }
+}
+
+}  // namespace
+
+void sample_nearest(const Raster& source, Raster& target, bool fill_only) {
+  const NearestMap m = nearest_map_of(source, target);
+  if (m.j1 < m.j0) return;
+  uint8_t* cells = target.cells.data();
+  const auto columns = static_cast<size_t>(target.columns);
+  for_row_blocks(target.rows, static_cast<size_t>(m.j1 - m.j0 + 1),
+                 [&](int32_t first, int32_t end) {
+                   for (int32_t i = first; i < end; ++i)
+                     sample_row(source, m, i, cells + static_cast<size_t>(i) * columns,
+                                target.offsite, fill_only);
+                 });
+}
+
+namespace {
+
+// The cells of `base`'s lattice whose centres lie within `r`.
+void lattice_cover(const Raster& base, const Raster& r, CellRange& rows, CellRange& columns) {
+  rows = centres_within(row_position(base, r.north_edge()), row_position(base, r.south_edge()));
+  columns =
+      centres_within(column_position(base, r.west_edge()), column_position(base, r.east_edge()));
+}
+
+}  // namespace
+
+Raster align_header(const Raster& base, const Raster& source) {
+  require_same_frame(base, source, "the file to align");
+  CellRange rows, columns;
+  lattice_cover(base, source, rows, columns);
+  if (rows.count() == 0 || columns.count() == 0)
+    throw CommandError("the file to align covers no cell centre of the base lattice");
+  Raster r = derived_header(base, rows, columns);
+  r.offsite = source.offsite;
+  r.map_code = source.map_code;
+  r.description = source.description;
+  return r;
+}
+
+Raster align_to(const Raster& base, const Raster& source) {
+  Raster r = align_header(base, source);
+  r.cells.assign(r.cell_count(), r.offsite);
+  sample_nearest(source, r, false);
+  return r;
+}
+
+std::optional<Raster> aligned_header(const Raster& base, const Raster& source) {
+  require_same_frame(base, source, "the file to align");
+  CellRange rows, columns;
+  lattice_cover(base, source, rows, columns);
+  if (rows.count() == 0 || columns.count() == 0)
+    throw CommandError("the file to align covers no cell centre of the base lattice");
+  if (rows.count() != source.rows || columns.count() != source.columns) return std::nullopt;
+  Raster r = derived_header(base, rows, columns);
+  r.offsite = source.offsite;
+  r.map_code = source.map_code;
+  r.description = source.description;
+  // Every cell centre over the source cell of the same place: align_to
+  // would copy the cells as they are.
+  std::vector<int32_t> row_map = rows_under(source, r);
+  std::vector<int32_t> column_map = columns_under(source, r);
+  for (size_t k = 0; k < row_map.size(); ++k)
+    if (row_map[k] != static_cast<int32_t>(k)) return std::nullopt;
+  for (size_t k = 0; k < column_map.size(); ++k)
+    if (column_map[k] != static_cast<int32_t>(k)) return std::nullopt;
+  return r;
+}
+
+namespace {
+
+// The mosaic's header: the base's lattice over the union of all inputs.
+Raster mosaic_header(const std::vector<const Raster*>& inputs) {
+  if (inputs.empty()) throw CommandError("no files to mosaic");
+  const Raster& base = *inputs.front();
+  CellRange rows, columns;
+  lattice_cover(base, base, rows, columns);
+  for (size_t k = 1; k < inputs.size(); ++k) {
+    require_same_frame(base, *inputs[k], "overlay " + std::to_string(k));
+    CellRange r, c;
+    lattice_cover(base, *inputs[k], r, c);
+    if (r.count() == 0 || c.count() == 0) continue;
+    rows = {std::min(rows.first, r.first), std::max(rows.last, r.last)};
+    columns = {std::min(columns.first, c.first), std::max(columns.last, c.last)};
+  }
+  return derived_header(base, rows, columns);
+}
+
+// Each input's cells into the offsite cells of `out`, row by row through all
+// inputs so that each result row is written while it is in the cache; with
+// `prefill` each row is set offsite first.
+void paste_rows(const std::vector<const Raster*>& inputs, Raster& out, bool prefill,
+                const Progress& progress) {
+  std::vector<NearestMap> maps;
+  maps.reserve(inputs.size());
+  for (const Raster* input : inputs) maps.push_back(nearest_map_of(*input, out));
+  uint8_t* cells = out.cells.data();
+  const auto width = static_cast<size_t>(out.columns);
+  const uint8_t off = out.offsite;
+  for_row_blocks(
+      out.rows, width,
+      [&](int32_t first, int32_t end) {
+        for (int32_t i = first; i < end; ++i) {
+          uint8_t* row = cells + static_cast<size_t>(i) * width;
+          if (prefill) std::fill(row, row + width, off);
+          for (size_t k = 0; k < inputs.size(); ++k)
+            sample_row(*inputs[k], maps[k], i, row, off, true);
+        }
+      },
+      progress);
+}
+
+}  // namespace
+
+Raster mosaic(const std::vector<const Raster*>& inputs, const Progress& progress) {
+  Raster out = mosaic_header(inputs);
+  out.cells.resize_for_overwrite(out.cell_count());
+  paste_rows(inputs, out, true, progress);
+  return out;
+}
+
+std::optional<Raster> mosaic_header_on_base(const std::vector<const Raster*>& inputs) {
+  Raster header = mosaic_header(inputs);
+  const Raster& base = *inputs.front();
+  if (header.rows != base.rows || header.columns != base.columns || header.offsite != base.offsite)
+    return std::nullopt;
+  // The base's cells must be the mosaic's before any overlay: each result
+  // cell over the base cell of the same row and column.
+  const NearestMap m = nearest_map_of(base, header);
+  if (!m.one_to_one || m.shift != 0 || m.j0 != 0 || m.j1 != header.columns - 1) return std::nullopt;
+  for (size_t k = 0; k < m.rows.size(); ++k)
+    if (m.rows[k] != static_cast<int32_t>(k)) return std::nullopt;
+  return header;
+}
+
+void mosaic_overlays_into(Raster& result, const std::vector<const Raster*>& overlays,
+                          const Progress& progress) {
+  paste_rows(overlays, result, false, progress);
+}
+
+}  // namespace vorn::host

@@ -1,0 +1,109 @@
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "host/ops/raster_ops.hpp"
+#include "host/script/command.hpp"
+#include "host/store/parallel.hpp"
+
+namespace vorn::host {
+
+namespace {
+
+bool fits16(long long v) { return v >= -32768 && v <= 32767; }
+
+}  // namespace
+
+Raster derived_raster(const Raster& like, CellRange rows, CellRange columns) {
+  Raster r = derived_header(like, rows, columns);
+  r.cells.assign(r.cell_count(), r.offsite);
+  return r;
+}
+
+Raster derived_header(const Raster& like, CellRange rows, CellRange columns) {
+  if (rows.count() > kMaxRasterSide || columns.count() > kMaxRasterSide)
+    throw CommandError("the result would have " + std::to_string(rows.count()) + " rows and " +
+                       std::to_string(columns.count()) + " columns, more than the 32767 allowed");
+  if (rows.count() < 1 || columns.count() < 1)
+    throw CommandError("the result would be empty (" + std::to_string(rows.count()) + " x " +
+                       std::to_string(columns.count()) + " cells)");
+  // A one-cell raster carries the checks and the corner; the size follows.
+  Raster r = make_raster_header(1, 1, column_centre(like, columns.first),
+                                row_centre(like, rows.first), like.cell_width, like.cell_height);
+  r.rows = static_cast<int32_t>(rows.count());
+  r.columns = static_cast<int32_t>(columns.count());
+  r.right_x = r.left_x + (r.columns - 1) * r.cell_width;
+  r.bottom_y = r.top_y - (r.rows - 1) * r.cell_height;
+  r.offsite = like.offsite;
+  r.zone = like.zone;
+  r.datum = like.datum;
+  r.short_northings = like.short_northings;
+  r.map_code = like.map_code;
+  r.description = like.description;
+  long long fr = like.first_row + rows.first;
+  long long fc = like.first_column + columns.first;
+  r.first_row = fits16(fr) && fits16(fr + rows.count() - 1) ? static_cast<int16_t>(fr) : 1;
+  r.first_column = fits16(fc) && fits16(fc + columns.count() - 1) ? static_cast<int16_t>(fc) : 1;
+  return r;
+}
+
+namespace {
+
+// Copies the overlap of `source` into a raster covering `rows` x `columns`,
+// offsite beyond it; each cell is written once.
+Raster cut(const Raster& source, CellRange rows, CellRange columns) {
+  Raster r = derived_header(source, rows, columns);
+  r.cells.resize_for_overwrite(r.cell_count());
+  const auto width = static_cast<size_t>(r.columns);
+  // The result's columns [j0, j1) come from the source, the rest are offsite.
+  const int64_t c0 = std::max<int64_t>(columns.first, 0);
+  const int64_t c1 = std::min<int64_t>(columns.last, source.columns - 1);
+  const size_t j0 = c1 < c0 ? width : static_cast<size_t>(c0 - columns.first);
+  const size_t j1 = c1 < c0 ? width : static_cast<size_t>(c1 - columns.first + 1);
+  for_row_blocks(r.rows, width, [&](int32_t first, int32_t end) {
+    for (int32_t i = first; i < end; ++i) {
+      uint8_t* out = r.cells.data() + static_cast<size_t>(i) * width;
+      const int64_t si = rows.first + i;
+      if (si < 0 || si >= source.rows || j0 == width) {
+        std::memset(out, r.offsite, width);
+        continue;
+      }
+      std::memset(out, r.offsite, j0);
+      std::memcpy(
+          out + j0,
+          source.cells.data() + static_cast<size_t>(si) * source.columns + static_cast<size_t>(c0),
+          j1 - j0);
+      std::memset(out + j1, r.offsite, width - j1);
+    }
+  });
+  return r;
+}
+
+}  // namespace
+
+Raster window_xy(const Raster& source, double top, double bottom, double left, double right) {
+  if (!(top > bottom)) throw CommandError("the top Y coordinate must lie north of the bottom one");
+  if (!(right > left)) throw CommandError("the right X coordinate must lie east of the left one");
+  CellRange columns = centres_within(column_position(source, left), column_position(source, right));
+  CellRange rows = centres_within(row_position(source, top), row_position(source, bottom));
+  if (rows.count() == 0 || columns.count() == 0)
+    throw CommandError("the window holds no cell centre");
+  return cut(source, rows, columns);
+}
+
+Raster window_rows_columns(const Raster& source, long long first_row, long long last_row,
+                           long long first_column, long long last_column) {
+  if (last_row < first_row) throw CommandError("the last row comes before the first");
+  if (last_column < first_column) throw CommandError("the last column comes before the first");
+  CellRange rows{first_row - source.first_row, last_row - source.first_row};
+  CellRange columns{first_column - source.first_column, last_column - source.first_column};
+  return cut(source, rows, columns);
+}
+
+void require_same_frame(const Raster& base, const Raster& other, const std::string& what) {
+  if (base.zone != other.zone)
+    throw CommandError(what + " is in UTM zone " + std::to_string(other.zone) + ", the base in " +
+                       std::to_string(base.zone));
+}
+
+}  // namespace vorn::host

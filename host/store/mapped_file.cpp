@@ -1,0 +1,373 @@
+#include "host/store/mapped_file.hpp"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "platform/errors.hpp"
+#include "platform/path.hpp"
+
+namespace vorn {
+
+struct MappedFile::Region {
+  int fd = -1;
+  uint8_t* base = nullptr;
+  size_t size = 0;
+  bool writable = false;
+  bool unnamed = false;   // a scratch file not yet published
+  bool linkable = false;  // one that can be published
+  std::string dir;        // host directory of a scratch file
+};
+
+namespace {
+
+// Scratch files from this size on are closed by a thread of their own.
+constexpr size_t kCloseLaterBytes = size_t{4} << 20;
+// Dropped scratch files from this size on are kept for use again, up to a
+// total of kPoolBytes.
+constexpr size_t kPoolMinBytes = size_t{4} << 20;
+constexpr size_t kPoolBytes = size_t{512} << 20;
+
+// Every live mapping, and the watcher that releases their pages.
+class Registry {
+ public:
+  static Registry& get() {
+    static Registry registry;
+    return registry;
+  }
+
+  void add(MappedFile::Region* region) {
+    std::lock_guard<std::mutex> hold(mutex_);
+    regions_.insert(region);
+  }
+  void remove(MappedFile::Region* region) {
+    std::lock_guard<std::mutex> hold(mutex_);
+    regions_.erase(region);
+  }
+  void release_all() {
+    std::lock_guard<std::mutex> hold(mutex_);
+    release_locked();
+  }
+  // Counts `touched` bytes of mapped pages and, past the limit, releases them
+  // all, the other threads that come meanwhile waiting.
+  void limit(size_t touched) {
+    const size_t bytes = limit_.load(std::memory_order_relaxed);
+    if (bytes == 0) return;
+    const size_t now = touched_.fetch_add(touched, std::memory_order_relaxed) + touched;
+    if (now + others_.load(std::memory_order_relaxed) <= bytes) return;
+    std::lock_guard<std::mutex> hold(mutex_);
+    // Another thread may have released them while this one waited.
+    if (touched_.load(std::memory_order_relaxed) + others_.load(std::memory_order_relaxed) > bytes)
+      release_locked();
+  }
+  size_t counted() const { return touched_.load(std::memory_order_relaxed); }
+  // Keeps a dropped scratch file for use again; false when it is too small.
+  bool pool_put(std::unique_ptr<MappedFile::Region>& region) {
+    if (region->size < kPoolMinBytes || region->base == nullptr) return false;
+    std::vector<std::unique_ptr<MappedFile::Region>> evicted;
+    {
+      std::lock_guard<std::mutex> hold(pool_mutex_);
+      pool_bytes_ += region->size;
+      pool_.push_back(std::move(region));
+      while (pool_bytes_ > kPoolBytes && !pool_.empty()) {
+        pool_bytes_ -= pool_.front()->size;
+        evicted.push_back(std::move(pool_.front()));
+        pool_.pop_front();
+      }
+    }
+    for (auto& r : evicted) discard(std::move(r));
+    return true;
+  }
+  // The smallest kept scratch file in `dir` of at least `size` bytes (and
+  // not more than twice that), or null.
+  std::unique_ptr<MappedFile::Region> pool_take(const std::string& dir, size_t size) {
+    std::lock_guard<std::mutex> hold(pool_mutex_);
+    auto best = pool_.end();
+    for (auto it = pool_.begin(); it != pool_.end(); ++it) {
+      const auto& r = **it;
+      if (r.dir != dir || r.size < size || r.size / 2 > size) continue;
+      if (best == pool_.end() || r.size < (*best)->size) best = it;
+    }
+    if (best == pool_.end()) return nullptr;
+    auto region = std::move(*best);
+    pool_.erase(best);
+    pool_bytes_ -= region->size;
+    return region;
+  }
+  // Unmaps and closes a mapping that is no longer wanted.
+  void discard(std::unique_ptr<MappedFile::Region> region) {
+    remove(region.get());
+    if (region->base != nullptr) munmap(region->base, region->size);
+    if (region->fd < 0) return;
+    // Closing the last handle on an unnamed file frees its cached pages and
+    // disk blocks, which takes a while for a large one: a thread of its own
+    // does that, so the command that erased the raster does not wait.
+    if (region->writable && region->size >= kCloseLaterBytes)
+      close_later(region->fd);
+    else
+      ::close(region->fd);
+  }
+
+  void close_later(int fd) {
+    {
+      std::lock_guard<std::mutex> hold(close_mutex_);
+      to_close_.push_back(fd);
+      if (!closer_.joinable()) closer_ = std::thread([this] { close_files(); });
+    }
+    close_wake_.notify_one();
+  }
+  void set_limit(size_t bytes) {
+    std::lock_guard<std::mutex> hold(mutex_);
+    limit_ = bytes;
+    release_locked();
+  }
+
+  ~Registry() {
+    {
+      std::lock_guard<std::mutex> hold(close_mutex_);
+      closing_done_ = true;
+    }
+    close_wake_.notify_all();
+    if (closer_.joinable()) closer_.join();
+  }
+
+ private:
+  Registry() = default;
+
+  static void release_region(MappedFile::Region* r) {
+    // Shared file pages: the contents stay in the file's cache, dirty or not.
+    if (r->base != nullptr) madvise(r->base, r->size, MADV_DONTNEED);
+  }
+  // With no mapped page left in the process, what it holds besides them
+  // (code, heap, GDAL's cache) is its resident set: read once per release.
+  void release_locked() {
+    for (auto* r : regions_) release_region(r);
+    touched_.store(0, std::memory_order_relaxed);
+    if (limit_.load(std::memory_order_relaxed) > 0)
+      others_.store(resident_bytes(), std::memory_order_relaxed);
+  }
+
+  void close_files() {
+    std::unique_lock<std::mutex> hold(close_mutex_);
+    for (;;) {
+      close_wake_.wait(hold, [this] { return closing_done_ || !to_close_.empty(); });
+      while (!to_close_.empty()) {
+        int fd = to_close_.front();
+        to_close_.pop_front();
+        hold.unlock();
+        ::close(fd);
+        hold.lock();
+      }
+      if (closing_done_) return;
+    }
+  }
+
+  std::mutex mutex_;
+  std::mutex close_mutex_;
+  std::condition_variable close_wake_;
+  std::deque<int> to_close_;
+  std::mutex pool_mutex_;
+  std::deque<std::unique_ptr<MappedFile::Region>> pool_;
+  size_t pool_bytes_ = 0;
+  bool closing_done_ = false;
+  std::thread closer_;
+  std::set<MappedFile::Region*> regions_;
+  std::atomic<size_t> limit_{0};
+  std::atomic<size_t> touched_{0};  // mapped bytes touched since the last release
+  std::atomic<size_t> others_{0};   // the process's memory besides mapped pages
+};
+
+uint8_t* map_fd(int fd, size_t size, bool writable) {
+  void* p = mmap(nullptr, size, writable ? PROT_READ | PROT_WRITE : PROT_READ, MAP_SHARED, fd, 0);
+  return p == MAP_FAILED ? nullptr : static_cast<uint8_t*>(p);
+}
+
+// An unnamed file in `dir`: O_TMPFILE where the file system has it, else a
+// name removed as soon as the file is open.
+int unnamed_file(const std::string& dir, bool& can_publish) {
+  int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0644);
+  if (fd >= 0) {
+    can_publish = true;
+    return fd;
+  }
+  can_publish = false;
+  static std::atomic<unsigned> counter{0};
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = dir + "/.vorn-scratch-" + std::to_string(::getpid()) + "-" +
+                       std::to_string(counter.fetch_add(1));
+    fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      ::unlink(name.c_str());
+      return fd;
+    }
+    if (errno != EEXIST) return -1;
+  }
+  return -1;
+}
+
+}  // namespace
+
+MappedFile::~MappedFile() {
+  if (!region_) return;
+  Registry& registry = Registry::get();
+  if (region_->unnamed && region_->writable && registry.pool_put(region_)) return;
+  registry.discard(std::move(region_));
+}
+
+MappedFile::MappedFile(MappedFile&& other) noexcept : region_(std::move(other.region_)) {}
+
+MappedFile& MappedFile::operator=(MappedFile&& other) noexcept {
+  if (this != &other) {
+    MappedFile gone(std::move(*this));
+    region_ = std::move(other.region_);
+  }
+  return *this;
+}
+
+std::optional<MappedFile> MappedFile::scratch(std::string_view dos_dir, size_t size) {
+  if (size == 0) {
+    errno = EINVAL;
+    return std::nullopt;
+  }
+  std::string dir = dos_dir.empty() ? std::string(".") : host_path(dos_dir);
+  bool can_publish = false;
+  int fd = unnamed_file(dir, can_publish);
+  if (fd < 0) return std::nullopt;
+  // Until it is mapped the file is only a descriptor, closed here on
+  // failure: a scratch file without its mapping must never reach the pool.
+  auto fail = [fd](int err) {
+    ::close(fd);
+    errno = err;
+    return std::nullopt;
+  };
+  // Reserving the blocks now makes the first write of each page far cheaper
+  // than allocating it then, and a full disk or the file-size limit shows
+  // here, not as a fault on some later write through the mapping.
+  int err = posix_fallocate(fd, 0, static_cast<off_t>(size));
+  if (err == EOPNOTSUPP || err == ENOSYS || err == EINVAL) {
+    // A file system that cannot reserve: a sparse file it is.
+    if (::ftruncate(fd, static_cast<off_t>(size)) != 0) return fail(errno);
+  } else if (err != 0) {
+    return fail(err);
+  }
+  uint8_t* base = map_fd(fd, size, true);
+  if (base == nullptr) return fail(errno);
+  MappedFile file;
+  file.region_ = std::make_unique<Region>();
+  Region& r = *file.region_;
+  r.fd = fd;
+  r.base = base;
+  r.size = size;
+  r.writable = true;
+  r.unnamed = true;
+  r.linkable = can_publish;
+  r.dir = dir;
+  Registry::get().add(&r);
+  return file;
+}
+
+std::optional<MappedFile> MappedFile::scratch_for_overwrite(std::string_view dos_dir, size_t size) {
+  if (size == 0) return std::nullopt;
+  std::string dir = dos_dir.empty() ? std::string(".") : host_path(dos_dir);
+  if (auto region = Registry::get().pool_take(dir, size)) {
+    MappedFile file;
+    file.region_ = std::move(region);
+    return file;
+  }
+  return scratch(dos_dir, size);
+}
+
+MappedFile MappedFile::open_read(std::string_view dos_name) {
+  std::string host = host_path(dos_name);
+  int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw_io_error(errno, "cannot open", std::string(dos_name));
+  MappedFile file;
+  file.region_ = std::make_unique<Region>();
+  Region& r = *file.region_;
+  r.fd = fd;
+  struct stat st;
+  if (fstat(fd, &st) != 0) throw_io_error(errno, "cannot read", std::string(dos_name));
+  r.size = static_cast<size_t>(st.st_size);
+  if (r.size > 0) {
+    r.base = map_fd(fd, r.size, false);
+    if (r.base == nullptr) throw_io_error(errno, "cannot map", std::string(dos_name));
+  }
+  Registry::get().add(&r);
+  return file;
+}
+
+uint8_t* MappedFile::data() const { return region_ ? region_->base : nullptr; }
+size_t MappedFile::size() const { return region_ ? region_->size : 0; }
+bool MappedFile::writable() const { return region_ && region_->writable; }
+bool MappedFile::linkable() const { return region_ && region_->unnamed && region_->linkable; }
+
+bool MappedFile::publish(std::string_view dos_name, size_t length) {
+  if (!region_ || !region_->unnamed || !region_->linkable || length > region_->size) return false;
+  std::string target = host_path(dos_name);
+  std::string temporary = target + ".$$$";
+  std::string self = "/proc/self/fd/" + std::to_string(region_->fd);
+  // A kept scratch file may be longer than its new contents.
+  struct stat st;
+  if (fstat(region_->fd, &st) != 0) return false;
+  if (static_cast<size_t>(st.st_size) != length &&
+      ::ftruncate(region_->fd, static_cast<off_t>(length)) != 0)
+    return false;
+  // Back to the mapping's whole length when the name cannot be given: the
+  // file may be used again.
+  auto refuse = [&] {
+    // With its disk room reserved again, as a new scratch file has it.
+    if (static_cast<size_t>(st.st_size) != length &&
+        posix_fallocate(region_->fd, 0, static_cast<off_t>(region_->size)) != 0 &&
+        ::ftruncate(region_->fd, static_cast<off_t>(region_->size)) != 0)
+      region_->unnamed = false;  // shorter than its mapping: never used again
+    return false;
+  };
+  ::unlink(temporary.c_str());
+  if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temporary.c_str(), AT_SYMLINK_FOLLOW) != 0)
+    return refuse();
+  if (::rename(temporary.c_str(), target.c_str()) != 0) {
+    ::unlink(temporary.c_str());
+    return refuse();
+  }
+  region_->unnamed = false;
+  return true;
+}
+
+void release_mapped_pages() { Registry::get().release_all(); }
+
+void set_resident_limit(size_t bytes) { Registry::get().set_limit(bytes); }
+
+void limit_resident(size_t touched) { Registry::get().limit(touched); }
+
+size_t counted_mapped_bytes() { return Registry::get().counted(); }
+
+size_t resident_bytes() {
+  // statm: sizes in pages; the second field is the resident set.
+  static const long page = sysconf(_SC_PAGESIZE);
+  int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  char buffer[128];
+  ssize_t n = ::read(fd, buffer, sizeof buffer - 1);
+  ::close(fd);
+  if (n <= 0) return 0;
+  buffer[n] = '\0';
+  unsigned long long total = 0, resident = 0;
+  if (std::sscanf(buffer, "%llu %llu", &total, &resident) != 2) return 0;
+  return static_cast<size_t>(resident) * static_cast<size_t>(page);
+}
+
+}  // namespace vorn

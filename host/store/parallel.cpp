@@ -1,0 +1,84 @@
+#include "host/store/parallel.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+
+#include "host/store/mapped_file.hpp"
+#include "host/store/worker_pool.hpp"
+#include "platform/cpus.hpp"
+
+namespace vorn::host {
+
+namespace {
+
+// Below this many cells a job is not worth a thread.
+constexpr size_t kCellsPerThread = size_t{1} << 20;
+constexpr unsigned kMaxThreads = 16;
+// Each thread's rows go to the body in steps of about this many cells; between
+// steps the process is held to its memory limit and progress is reported.
+constexpr size_t kCellsPerStep = size_t{1} << 20;
+
+// Runs body over [first, end) in steps, reporting the rows done.
+void run_in_steps(int32_t first, int32_t end, int32_t rows, size_t cells_per_row,
+                  std::atomic<int64_t>& done, const std::function<void(int32_t, int32_t)>& body,
+                  const Progress& progress) {
+  const auto step = static_cast<int32_t>(std::clamp<size_t>(
+      kCellsPerStep / std::max<size_t>(cells_per_row, 1), 1, static_cast<size_t>(rows)));
+  for (int32_t at = first; at < end; at += step) {
+    const int32_t stop = std::min(end, at + step);
+    body(at, stop);
+    // A cell written and about one read for each.
+    limit_resident(2 * static_cast<size_t>(stop - at) * cells_per_row);
+    if (progress.silent()) continue;
+    const int64_t now = done += stop - at;
+    progress(static_cast<double>(now) / rows);
+  }
+}
+
+}  // namespace
+
+void for_row_blocks(int32_t rows, size_t cells_per_row,
+                    const std::function<void(int32_t first, int32_t end)>& body,
+                    const Progress& progress) {
+  if (rows <= 0) return;
+  std::atomic<int64_t> done{0};
+  size_t cells = static_cast<size_t>(rows) * std::max<size_t>(cells_per_row, 1);
+  auto threads = static_cast<unsigned>(
+      std::min<size_t>({worker_threads(), static_cast<size_t>(rows), cells / kCellsPerThread + 1}));
+  if (threads <= 1) {
+    run_in_steps(0, rows, rows, cells_per_row, done, body, progress);
+    return;
+  }
+  const int32_t step = (rows + static_cast<int32_t>(threads) - 1) / static_cast<int32_t>(threads);
+  const auto parts = static_cast<size_t>((rows + step - 1) / step);
+  WorkerPool::shared().run(parts, [&](size_t part) {
+    const int32_t first = static_cast<int32_t>(part) * step;
+    run_in_steps(first, std::min(rows, first + step), rows, cells_per_row, done, body, progress);
+  });
+}
+
+void for_each_index(size_t count, const std::function<void(size_t index)>& body) {
+  if (count == 0) return;
+  if (count == 1 || worker_threads() <= 1) {
+    // All calls run, as on many threads; the first failure is rethrown.
+    std::exception_ptr failure;
+    for (size_t n = 0; n < count; ++n) {
+      try {
+        body(n);
+      } catch (...) {
+        if (!failure) failure = std::current_exception();
+      }
+    }
+    if (failure) std::rethrow_exception(failure);
+    return;
+  }
+  WorkerPool::shared().run(count, body);
+}
+
+unsigned worker_threads() {
+  static const unsigned threads = std::clamp(usable_cpus(), 1u, kMaxThreads);
+  return threads;
+}
+
+}  // namespace vorn::host

@@ -1,0 +1,32 @@
+#pragma once
+// Splits the rows of a raster operation across threads. Small jobs run on the
+// calling thread; `body(first, end)` must only write rows in [first, end),
+// and give the same cells however the rows are split. Each thread's rows go
+// to `body` in bands of about a megabyte of cells (`cells_per_row` per row);
+// after each band the process is held to its memory limit and, with a
+// progress that is not silent, the share of rows done is reported.
+//
+// The threads are one pool for the whole run, made at the first use and
+// sized from the CPUs the process may use (at most 16). A body may
+// itself split work: the calling thread always takes part, so nested and
+// concurrent calls never wait on each other.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
+#include "host/script/progress.hpp"
+
+namespace vorn::host {
+
+void for_row_blocks(int32_t rows, size_t cells_per_row,
+                    const std::function<void(int32_t first, int32_t end)>& body,
+                    const Progress& progress = Progress());
+
+// Runs body(0) .. body(count - 1), several at once on up to worker_threads()
+// threads; each call must be independent of the others.
+void for_each_index(size_t count, const std::function<void(size_t index)>& body);
+
+// The threads a parallel operation may use, the calling one included.
+unsigned worker_threads();
+
+}  // namespace vorn::host

@@ -1,0 +1,209 @@
+// Mapped files: unnamed scratch files, publishing them under a name, and
+// giving their pages back without losing a byte.
+#include "host/store/mapped_file.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/errors.hpp"
+#include "testsupport/support.hpp"
+
+namespace vorn {
+namespace {
+
+using test::ScopedCwd;
+using test::TempDir;
+
+constexpr size_t kMiB = size_t{1} << 20;
+
+// Publishing needs a file system with unnamed files (O_TMPFILE).
+#define REQUIRE_LINKABLE(file) \
+  if (!(file)->linkable()) GTEST_SKIP() << "this file system has no unnamed files"
+
+TEST(MappedFile, ScratchIsZeroWritableAndNamedNowhere) {
+  TempDir dir;
+  ScopedCwd cwd(dir.path());
+  auto file = MappedFile::scratch("", 3 * kMiB + 5);
+  ASSERT_TRUE(file);
+  EXPECT_EQ(file->size(), 3 * kMiB + 5);
+  EXPECT_TRUE(file->writable());
+  size_t nonzero = 0;
+  for (size_t k = 0; k < file->size(); ++k) nonzero += file->data()[k] != 0;
+  EXPECT_EQ(nonzero, 0u);
+  file->data()[file->size() - 1] = 7;
+  EXPECT_EQ(test::list_dir(dir.path()).size(), 0u);
+}
+
+TEST(MappedFile, ScratchNeedsAUsableDirectoryAndSomeBytes) {
+  TempDir dir;
+  EXPECT_FALSE(MappedFile::scratch(dir / "missing", kMiB));
+  EXPECT_FALSE(MappedFile::scratch(dir.path(), 0));
+}
+
+TEST(MappedFile, PublishNamesTheScratchFileAndReplacesAnOldFile) {
+  TempDir dir;
+  ScopedCwd cwd(dir.path());
+  std::ofstream(dir / "OUT.VRN") << "old contents";
+  auto file = MappedFile::scratch("", 10);
+  ASSERT_TRUE(file);
+  REQUIRE_LINKABLE(file);
+  std::memcpy(file->data(), "0123456789", 10);
+  // The old file is found without regard to case and replaced whole.
+  ASSERT_TRUE(file->publish("out.vrn", 10));
+  EXPECT_EQ(test::read_file(dir / "OUT.VRN"), "0123456789");
+  EXPECT_EQ(test::list_dir(dir.path()).size(), 1u);
+  // The mapping now shows the named file; it cannot be named twice.
+  file->data()[0] = 'X';
+  file.reset();
+  EXPECT_EQ(test::read_file(dir / "OUT.VRN"), "X123456789");
+}
+
+TEST(MappedFile, PublishRefusesWhatItCannotDo) {
+  TempDir dir;
+  ScopedCwd cwd(dir.path());
+  auto file = MappedFile::scratch("", 10);
+  ASSERT_TRUE(file);
+  REQUIRE_LINKABLE(file);
+  EXPECT_FALSE(file->publish("NO\\SUCH\\DIR\\OUT.VRN", 10));
+  ASSERT_TRUE(file->publish("A.VRN", 10));
+  EXPECT_FALSE(file->publish("B.VRN", 10));
+  EXPECT_FALSE(std::filesystem::exists(dir / "B.VRN"));
+  MappedFile read = MappedFile::open_read("A.VRN");
+  EXPECT_FALSE(read.writable());
+  EXPECT_FALSE(read.publish("C.VRN", 10));
+}
+
+TEST(MappedFile, DroppedScratchFilesAreUsedAgainAndCutWhenPublished) {
+  TempDir dir;
+  ScopedCwd cwd(dir.path());
+  const size_t size = 8 * kMiB;
+  {
+    auto file = MappedFile::scratch("", size);
+    ASSERT_TRUE(file);
+    file->data()[100] = 42;
+  }
+  // Of at least the size asked, not much larger, with the old contents.
+  EXPECT_FALSE(MappedFile::scratch_for_overwrite("", 3 * kMiB)->data()[100] == 42);
+  auto again = MappedFile::scratch_for_overwrite("", size - 1000);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->size(), size);
+  EXPECT_EQ(again->data()[100], 42);
+  REQUIRE_LINKABLE(again);
+  EXPECT_FALSE(again->publish("TOO.LONG", size + 1));
+  ASSERT_TRUE(again->publish("OUT.BIN", 200));
+  EXPECT_EQ(std::filesystem::file_size(dir / "OUT.BIN"), 200u);
+  EXPECT_EQ(test::read_file(dir / "OUT.BIN")[100], 42);
+  // A named file is not used again.
+  again.reset();
+  auto fresh = MappedFile::scratch_for_overwrite("", size - 1000);
+  ASSERT_TRUE(fresh);
+  EXPECT_EQ(fresh->size(), size - 1000);
+}
+
+TEST(MappedFile, OpenReadShowsTheFileAndAMissingOneIsARuntimeError) {
+  TempDir dir;
+  ScopedCwd cwd(dir.path());
+  std::ofstream(dir / "data.bin") << "abc";
+  MappedFile file = MappedFile::open_read("DATA.BIN");
+  ASSERT_EQ(file.size(), 3u);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(file.data()), 3), "abc");
+  try {
+    MappedFile::open_read("MISSING.BIN");
+    FAIL() << "no error";
+  } catch (const RuntimeError& e) {
+    EXPECT_EQ(e.code(), kFileNotFound);
+  }
+}
+
+TEST(MappedFile, ReleasedPagesLeaveTheProcessAndKeepTheirContents) {
+  TempDir dir;
+  ScopedCwd cwd(dir.path());
+  const size_t size = 64 * kMiB;
+  auto file = MappedFile::scratch("", size);
+  ASSERT_TRUE(file);
+  for (size_t k = 0; k < size; k += 4096) file->data()[k] = static_cast<uint8_t>(k >> 12);
+  const size_t before = resident_bytes();
+  release_mapped_pages();
+  const size_t after = resident_bytes();
+  EXPECT_LT(after + size / 2, before) << before << " -> " << after;
+  size_t wrong = 0;
+  for (size_t k = 0; k < size; k += 4096) wrong += file->data()[k] != static_cast<uint8_t>(k >> 12);
+  EXPECT_EQ(wrong, 0u);
+}
+
+TEST(MappedFile, WorkInStepsStaysNearTheLimit) {
+  TempDir dir;
+  ScopedCwd cwd(dir.path());
+  const size_t size = 128 * kMiB;
+  const size_t step = 4 * kMiB;
+  auto file = MappedFile::scratch("", size);
+  ASSERT_TRUE(file);
+  release_mapped_pages();
+  const size_t limit = resident_bytes() + 16 * kMiB;
+  set_resident_limit(limit);
+  size_t highest = 0;
+  for (size_t at = 0; at < size; at += step) {
+    std::memset(file->data() + at, 1, step);
+    highest = std::max(highest, resident_bytes());
+    limit_resident(step);
+  }
+  set_resident_limit(0);
+  // One step beyond the limit at most, with room for the odd large page.
+  EXPECT_LT(highest, limit + step + 4 * kMiB);
+  size_t ones = 0;
+  for (size_t k = 0; k < size; k += 4096) ones += file->data()[k] == 1;
+  EXPECT_EQ(ones, size / 4096);
+}
+
+// The limit works from the engine's own count of the mapped bytes touched,
+// with the rest of the process as it was at the last release.
+TEST(MappedFile, TheCountOfTouchedBytesDecidesTheRelease) {
+  TempDir dir;
+  ScopedCwd cwd(dir.path());
+  const size_t size = 64 * kMiB;
+  auto file = MappedFile::scratch("", size);
+  ASSERT_TRUE(file);
+  set_resident_limit(0);
+  limit_resident(size);  // no limit: nothing is counted
+  EXPECT_EQ(counted_mapped_bytes(), 0u);
+
+  release_mapped_pages();
+  set_resident_limit(resident_bytes() + 32 * kMiB);
+  EXPECT_EQ(counted_mapped_bytes(), 0u);
+  struct Step {
+    size_t touched;
+    size_t counted_after;  // 0: released
+  };
+  const Step steps[] = {{8 * kMiB, 8 * kMiB},
+                        {16 * kMiB, 24 * kMiB},
+                        {4 * kMiB, 28 * kMiB},
+                        {16 * kMiB, 0},
+                        {2 * kMiB, 2 * kMiB}};
+  size_t at = 0;
+  for (const Step& s : steps) {
+    std::memset(file->data() + at, 3, s.touched);
+    at += s.touched;
+    const size_t before = resident_bytes();
+    limit_resident(s.touched);
+    EXPECT_EQ(counted_mapped_bytes(), s.counted_after) << "after " << at / kMiB << " MiB";
+    // A release gives the touched pages back.
+    if (s.counted_after == 0) {
+      EXPECT_LT(resident_bytes() + 24 * kMiB, before);
+    }
+  }
+  // An explicit release starts the count again.
+  limit_resident(kMiB);
+  release_mapped_pages();
+  EXPECT_EQ(counted_mapped_bytes(), 0u);
+  set_resident_limit(0);
+  size_t threes = 0;
+  for (size_t k = 0; k < at; k += 4096) threes += file->data()[k] == 3;
+  EXPECT_EQ(threes, at / 4096);
+}
+
+}  // namespace
+}  // namespace vorn

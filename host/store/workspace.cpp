@@ -1,0 +1,246 @@
+#include "host/store/workspace.hpp"
+
+#include "host/store/parallel.hpp"
+#include "host/store/vorn_file.hpp"
+#include "platform/errors.hpp"
+#include "platform/file.hpp"
+#include "platform/path.hpp"
+
+namespace vorn::host {
+
+std::string raster_file_name(std::string_view name) {
+  std::string file(name);
+  auto [dir, base] = split_dos_path(file);
+  (void)dir;
+  if (base.find('.') == std::string::npos) file += ".vrn";
+  return file;
+}
+
+std::string DiskWorkspace::key(const std::string& file) { return upper(host_path(file)); }
+
+bool same_raster(std::string_view a, std::string_view b) {
+  // As the workspace keys its entries.
+  return upper(host_path(raster_file_name(a))) == upper(host_path(raster_file_name(b)));
+}
+
+DiskWorkspace::Entry* DiskWorkspace::find(const std::string& k) {
+  auto it = entries_.find(k);
+  return it == entries_.end() ? nullptr : &it->second;
+}
+
+bool DiskWorkspace::exists(std::string_view name) {
+  std::string file = raster_file_name(name);
+  if (Entry* e = find(key(file))) return e->raster != nullptr;
+  return file_readable(file);
+}
+
+DiskWorkspace::Entry& DiskWorkspace::load(std::string_view name) {
+  std::string file = raster_file_name(name);
+  std::string k = key(file);
+  if (Entry* e = find(k)) {
+    if (!e->raster) throw CommandError("raster " + file + " not found (it was erased)");
+    if (e->cells_taken) throw CommandError("raster " + file + " gave its cells to a mosaic");
+    e->used = ++clock_;
+    return *e;
+  }
+  Entry e;
+  e.file = file;
+  long long size = 0;
+  e.raster = std::make_shared<Raster>(read_vorn(file, &size));
+  e.cells_on_disk = size == static_cast<long long>(kVornHeaderSize + e.raster->cell_count());
+  e.used = ++clock_;
+  return entries_[k] = std::move(e);
+}
+
+const Raster& DiskWorkspace::get(std::string_view name) { return *load(name).raster; }
+
+Raster& DiskWorkspace::get_mutable(std::string_view name) {
+  Entry& e = load(name);
+  e.dirty = true;
+  e.cells_on_disk = false;
+  changed_.emplace_back(name);
+  return *e.raster;
+}
+
+Raster& DiskWorkspace::get_header_mutable(std::string_view name) {
+  Entry& e = load(name);
+  e.dirty = true;
+  changed_.emplace_back(name);
+  return *e.raster;
+}
+
+void DiskWorkspace::put(std::string_view name, Raster raster) {
+  std::string file = raster_file_name(name);
+  Entry& e = entries_[key(file)];
+  e.file = file;
+  e.raster = std::make_shared<Raster>(std::move(raster));
+  e.dirty = true;
+  e.cells_on_disk = false;
+  e.used = ++clock_;
+  changed_.emplace_back(name);
+}
+
+void DiskWorkspace::erase(std::string_view name) {
+  std::string file = raster_file_name(name);
+  std::string k = key(file);
+  Entry* e = find(k);
+  if (e == nullptr) {
+    if (!file_readable(file)) throw CommandError("raster " + file + " not found");
+    e = &entries_[k];
+    e->file = file;
+  } else if (!e->raster) {
+    throw CommandError("raster " + file + " not found (it was erased)");
+  }
+  e->raster.reset();
+  e->dirty = true;
+  e->cells_on_disk = false;
+  e->cells_taken = false;
+}
+
+std::optional<CellStore> DiskWorkspace::take_cells(std::string_view name) {
+  Entry& e = load(name);
+  std::optional<CellStore> cells(std::move(e.raster->cells));
+  e.raster->cells = CellStore();
+  e.cells_taken = true;
+  return cells;
+}
+
+void DiskWorkspace::rename(std::string_view from, std::string_view to) {
+  std::string to_file = raster_file_name(to);
+  std::string from_key = key(raster_file_name(from));
+  std::string to_key = key(to_file);
+  if (from_key == to_key) {
+    load(from);
+    return;
+  }
+  if (exists(to)) throw CommandError("raster " + to_file + " already exists");
+  Entry& source = load(from);
+  // Cells as on disk: the file moves now, so nothing refers to the old
+  // name afterwards; otherwise the cells are written under the new name.
+  bool moved = source.cells_on_disk && move_file(source, to_file);
+  auto raster = source.raster;
+  bool header_changed = source.dirty;
+  source.raster.reset();
+  source.dirty = !moved;
+  source.cells_on_disk = false;
+  Entry& target = entries_[to_key];
+  target.file = to_file;
+  target.raster = std::move(raster);
+  target.dirty = moved ? header_changed : true;
+  target.cells_on_disk = moved;
+  target.used = ++clock_;
+  changed_.emplace_back(to);
+}
+
+bool DiskWorkspace::move_file(const Entry& source, const std::string& to_file) {
+  try {
+    // A file under the new name belongs to a raster erased in this run.
+    if (file_readable(to_file)) remove_file(to_file);
+    rename_file(source.file, to_file);
+    return true;
+  } catch (const RuntimeError&) {
+    return false;
+  }
+}
+
+void DiskWorkspace::write(Entry& e) {
+  if (e.cells_taken) throw CommandError("raster " + e.file + " gave its cells to a mosaic");
+  if (e.cells_on_disk) {
+    try {
+      write_vorn_header(e.file, *e.raster);
+      e.dirty = false;
+      return;
+    } catch (const CommandError&) {
+      // The file is not what it was: write it whole.
+    }
+  }
+  // Cells in a scratch file of their own: the header goes in front of them
+  // and the file takes the raster's name, with no cell copied.
+  auto header = encode_vorn_header(*e.raster);
+  if (!e.raster->cells.publish(e.file, header.data(), header.size()))
+    write_vorn(e.file, *e.raster);
+  else
+    append_outline(e.file, *e.raster);
+  e.dirty = false;
+  e.cells_on_disk = true;
+}
+
+void DiskWorkspace::flush() {
+  std::vector<Entry*> to_write;
+  for (auto& [k, e] : entries_)
+    if (e.raster && e.dirty) to_write.push_back(&e);
+  // Several files at once: each write mostly waits on copying into the
+  // system's cache, which several threads do faster than one.
+  std::vector<std::string> errors(to_write.size());
+  for_each_index(to_write.size(), [&](size_t n) {
+    try {
+      write(*to_write[n]);
+    } catch (const CommandError& error) {
+      errors[n] = error.what();
+    } catch (const RuntimeError& error) {
+      errors[n] = error.reason();
+    }
+  });
+  std::string failures;
+  for (const std::string& error : errors)
+    if (!error.empty()) failures += (failures.empty() ? "" : "; ") + error;
+  // The files of rasters erased or renamed away go only once every result
+  // is written: a raster renamed before a failed write keeps its old file.
+  if (!failures.empty()) throw CommandError(failures);
+  for (auto& [k, e] : entries_) {
+    if (e.raster || !e.dirty) continue;
+    try {
+      if (file_readable(e.file)) remove_file(e.file);
+      e.dirty = false;
+    } catch (const RuntimeError& error) {
+      failures += (failures.empty() ? "" : "; ") + error.reason();
+    }
+  }
+  if (!failures.empty()) throw CommandError(failures);
+}
+
+size_t DiskWorkspace::resident_bytes() const {
+  size_t bytes = 0;
+  for (const auto& [k, e] : entries_)
+    if (e.raster) bytes += e.raster->cells.heap_bytes();
+  return bytes;
+}
+
+void DiskWorkspace::trim(size_t limit) {
+  size_t bytes = resident_bytes();
+  // Rasters whose cells are on disk go first (dropping one costs a read if
+  // it is needed again, at most a header write now), then changed ones,
+  // which must be written out whole before they go.
+  for (bool changed : {false, true}) {
+    while (bytes > limit) {
+      auto oldest = entries_.end();
+      for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+        const Entry& e = it->second;
+        bool cells_changed = e.dirty && !e.cells_on_disk;
+        // Mapped cells cost no heap: the system already keeps them out.
+        if (e.raster && e.raster->cells.heap_bytes() > 0 && cells_changed == changed &&
+            (oldest == entries_.end() || e.used < oldest->second.used))
+          oldest = it;
+      }
+      if (oldest == entries_.end()) break;
+      Entry& e = oldest->second;
+      if (e.dirty) {
+        try {
+          write(e);
+        } catch (const std::exception&) {
+          return;  // kept in memory; flush reports the failure
+        }
+      }
+      bytes -= e.raster->cells.heap_bytes();
+      entries_.erase(oldest);
+    }
+  }
+}
+
+std::vector<std::string> DiskWorkspace::take_changed() {
+  std::vector<std::string> out;
+  out.swap(changed_);
+  return out;
+}
+
+}  // namespace vorn::host

@@ -1,0 +1,102 @@
+#pragma once
+// The rasters of one engine run. Results stay in memory; flush() writes the
+// rasters that changed and then, when every write succeeded, removes the files
+// of the rasters erased or renamed away, so intermediates that a script makes
+// and erases never reach the disk.
+// A raster read from its file whose cells stay as they are there costs no
+// cell write: a header change rewrites the header alone, a rename renames
+// the file at once.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/script/command_error.hpp"
+#include "host/store/raster.hpp"
+
+namespace vorn::host {
+
+// Rasters by name. A name without extension stands for name + ".vrn"; names
+// compare without regard to case. Intermediates need not reach the disk: the
+// workspace writes the rasters that still exist when the script ends.
+class Workspace {
+ public:
+  virtual ~Workspace() = default;
+  virtual bool exists(std::string_view name) = 0;
+  // Throws CommandError naming the file when it does not exist or is unreadable.
+  virtual const Raster& get(std::string_view name) = 0;
+  virtual Raster& get_mutable(std::string_view name) = 0;
+  // For a caller that changes header values only, never the cells: a
+  // raster whose cells are still those of its file then costs a header write.
+  virtual Raster& get_header_mutable(std::string_view name) { return get_mutable(name); }
+  virtual void put(std::string_view name, Raster raster) = 0;
+  virtual void erase(std::string_view name) = 0;
+  virtual void rename(std::string_view from, std::string_view to) = 0;
+  // Moves the cells out of `name` for a result that takes its place, when
+  // the script erases `name` before anything reads it again; until then it
+  // keeps its header without cells. nullopt where the workspace cannot.
+  virtual std::optional<CellStore> take_cells(std::string_view name) {
+    (void)name;
+    return std::nullopt;
+  }
+  // Writes every raster that changed to its file.
+  virtual void flush() = 0;
+};
+
+// The raster file a name stands for: the name itself, plus ".vrn" when its
+// last component has no extension.
+std::string raster_file_name(std::string_view name);
+// True when two names stand for the same raster file.
+bool same_raster(std::string_view a, std::string_view b);
+
+class DiskWorkspace : public Workspace {
+ public:
+  bool exists(std::string_view name) override;
+  const Raster& get(std::string_view name) override;
+  Raster& get_mutable(std::string_view name) override;
+  Raster& get_header_mutable(std::string_view name) override;
+  void put(std::string_view name, Raster raster) override;
+  void erase(std::string_view name) override;
+  void rename(std::string_view from, std::string_view to) override;
+  std::optional<CellStore> take_cells(std::string_view name) override;
+  void flush() override;
+
+  // Names put or changed since the last call, as written in the script.
+  std::vector<std::string> take_changed();
+
+  // Between commands: keeps at most `limit` bytes of cells in memory by
+  // writing the least recently used changed rasters to their files and
+  // dropping unchanged ones; either is read again when a command needs it.
+  void trim(size_t limit);
+  size_t resident_bytes() const;
+
+ private:
+  struct Entry {
+    std::string file;                // DOS name of its file
+    std::shared_ptr<Raster> raster;  // null: erased
+    bool dirty = false;
+    // The file is exactly this raster's cells behind a header: a change
+    // needs the header written, nothing more.
+    bool cells_on_disk = false;
+    // The cells went to a result that replaces this raster (take_cells);
+    // only an erase may follow.
+    bool cells_taken = false;
+    uint64_t used = 0;  // order of last use
+  };
+  static std::string key(const std::string& file);
+  Entry* find(const std::string& key);
+  Entry& load(std::string_view name);
+  // Brings the file in line with the entry; throws CommandError.
+  static void write(Entry& e);
+  // Moves the file of `source`, whose cells are on disk, to `to_file`.
+  static bool move_file(const Entry& source, const std::string& to_file);
+
+  std::map<std::string, Entry> entries_;
+  std::vector<std::string> changed_;
+  uint64_t clock_ = 0;
+};
+
+}  // namespace vorn::host
