@@ -144,8 +144,9 @@ void sample_through(const Raster& source, Raster& result, OGRSpatialReferenceH r
         if (v != offsite) row[k] = v;
       }
       if ((i + 1) % kRowsPerCheck == 0 || i + 1 == result.rows) {
-        // The result's cells and about as many of the source's.
-        limit_resident(2 * (c1 - c0) * static_cast<size_t>(kRowsPerCheck));
+        // The result's cells and up to twice as many of the source's (its
+        // rows run slantwise under the result's).
+        limit_resident(3 * (c1 - c0) * static_cast<size_t>(kRowsPerCheck));
         const size_t now = done += (c1 - c0) * static_cast<size_t>(kRowsPerCheck);
         if (!progress.silent()) progress(std::min(1.0, static_cast<double>(now) / cells_total));
       }

@@ -74,6 +74,19 @@ class Registry {
     if (touched_.load(std::memory_order_relaxed) + others_.load(std::memory_order_relaxed) > bytes)
       release_locked();
   }
+  // The process has grown by more than mapped pages (a library loaded) and
+  // may grow by `reserved` bytes more (a cache).
+  void hold_back(size_t reserved) {
+    std::lock_guard<std::mutex> hold(mutex_);
+    reserved_ += reserved;
+    if (limit_.load(std::memory_order_relaxed) == 0) return;
+    // The mapped pages in it are at most the ones counted.
+    const size_t resident = resident_bytes();
+    const size_t touched = touched_.load(std::memory_order_relaxed);
+    const size_t others = (resident > touched ? resident - touched : 0) + reserved_;
+    if (others > others_.load(std::memory_order_relaxed))
+      others_.store(others, std::memory_order_relaxed);
+  }
   size_t counted() const { return touched_.load(std::memory_order_relaxed); }
   // Keeps a dropped scratch file for use again; false when it is too small.
   bool pool_put(std::unique_ptr<MappedFile::Region>& region) {
@@ -133,6 +146,7 @@ class Registry {
   void set_limit(size_t bytes) {
     std::lock_guard<std::mutex> hold(mutex_);
     limit_ = bytes;
+    if (bytes == 0) reserved_ = 0;
     release_locked();
   }
 
@@ -158,7 +172,7 @@ class Registry {
     for (auto* r : regions_) release_region(r);
     touched_.store(0, std::memory_order_relaxed);
     if (limit_.load(std::memory_order_relaxed) > 0)
-      others_.store(resident_bytes(), std::memory_order_relaxed);
+      others_.store(resident_bytes() + reserved_, std::memory_order_relaxed);
   }
 
   void close_files() {
@@ -189,6 +203,7 @@ class Registry {
   std::atomic<size_t> limit_{0};
   std::atomic<size_t> touched_{0};  // mapped bytes touched since the last release
   std::atomic<size_t> others_{0};   // the process's memory besides mapped pages
+  size_t reserved_ = 0;             // room held back for caches (under mutex_)
 };
 
 uint8_t* map_fd(int fd, size_t size, bool writable) {
@@ -354,6 +369,8 @@ void set_resident_limit(size_t bytes) { Registry::get().set_limit(bytes); }
 void limit_resident(size_t touched) { Registry::get().limit(touched); }
 
 size_t counted_mapped_bytes() { return Registry::get().counted(); }
+
+void hold_back_resident(size_t reserved) { Registry::get().hold_back(reserved); }
 
 size_t resident_bytes() {
   // statm: sizes in pages; the second field is the resident set.

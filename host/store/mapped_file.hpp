@@ -65,7 +65,8 @@ void release_mapped_pages();
 // Keeps the process's resident memory near `bytes`: the work counts the
 // mapped bytes it touches (limit_resident), and when those and the rest of
 // the process (its resident set when no mapped page is in it, read at each
-// release) pass `bytes`, every mapped page is released. 0 turns it off.
+// release) pass `bytes`, every mapped page is released. 0 turns it off
+// (and forgets the room held back).
 void set_resident_limit(size_t bytes);
 
 // For threads working through large data in steps, after each step: counts
@@ -76,6 +77,11 @@ void limit_resident(size_t touched);
 
 // The mapped bytes counted since the last release.
 size_t counted_mapped_bytes();
+
+// After the process has grown by more than mapped pages (a library loaded):
+// takes its present size into the count, and `reserved` bytes more for a
+// cache that may still grow, from now on.
+void hold_back_resident(size_t reserved);
 
 // The process's resident memory now, in bytes (0 when unknown).
 size_t resident_bytes();

@@ -28,8 +28,9 @@ void run_in_steps(int32_t first, int32_t end, int32_t rows, size_t cells_per_row
   for (int32_t at = first; at < end; at += step) {
     const int32_t stop = std::min(end, at + step);
     body(at, stop);
-    // A cell written and about one read for each.
-    limit_resident(2 * static_cast<size_t>(stop - at) * cells_per_row);
+    // A cell written and up to two read for each (a clip reads the source
+    // and the mask, a halving resample two source rows per row).
+    limit_resident(3 * static_cast<size_t>(stop - at) * cells_per_row);
     if (progress.silent()) continue;
     const int64_t now = done += stop - at;
     progress(static_cast<double>(now) / rows);

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "platform/errors.hpp"
 #include "testsupport/support.hpp"
@@ -203,6 +204,31 @@ TEST(MappedFile, TheCountOfTouchedBytesDecidesTheRelease) {
   size_t threes = 0;
   for (size_t k = 0; k < at; k += 4096) threes += file->data()[k] == 3;
   EXPECT_EQ(threes, at / 4096);
+}
+
+// Memory besides mapped pages that comes later (a library loaded, a cache
+// that may fill) leaves less room for them.
+TEST(MappedFile, MemoryHeldBackLeavesLessRoomForMappedPages) {
+  TempDir dir;
+  ScopedCwd cwd(dir.path());
+  auto file = MappedFile::scratch("", 32 * kMiB);
+  ASSERT_TRUE(file);
+  release_mapped_pages();
+  set_resident_limit(resident_bytes() + 40 * kMiB);
+  std::memset(file->data(), 2, 8 * kMiB);
+  limit_resident(8 * kMiB);
+  EXPECT_EQ(counted_mapped_bytes(), 8 * kMiB);
+  // 16 MiB of heap in use, and 16 MiB held back for a cache.
+  std::vector<uint8_t> heap(16 * kMiB, 1);
+  hold_back_resident(16 * kMiB);
+  std::memset(file->data() + 8 * kMiB, 2, 4 * kMiB);
+  limit_resident(4 * kMiB);
+  EXPECT_EQ(counted_mapped_bytes(), 0u) << "12 MiB counted and 32 MiB besides: past the limit";
+  std::memset(file->data() + 12 * kMiB, 2, 4 * kMiB);
+  limit_resident(4 * kMiB);
+  EXPECT_EQ(counted_mapped_bytes(), 4 * kMiB);
+  set_resident_limit(0);
+  EXPECT_EQ(heap[heap.size() - 1], 1);
 }
 
 }  // namespace
