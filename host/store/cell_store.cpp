@@ -157,7 +157,10 @@ void CellStore::allocate(size_t count) {
 
 void CellStore::assign(size_t count, uint8_t value) {
   allocate(count);
-  // A scratch file used before holds its old cells.
+  // A scratch file used before holds its old cells. Through the file, not
+  // the mapping: the cells are often overwritten soon, and faulting each
+  // fresh page in only to fill it costs more than the fill.
+  if (map_ && map_->fill(offset_, size_, value)) return;
   if (map_)
     fill_in_steps(cells_, value, size_);
   else

@@ -30,6 +30,7 @@ struct MappedFile::Region {
   bool writable = false;
   bool unnamed = false;   // a scratch file not yet published
   bool linkable = false;  // one that can be published
+  bool blank = false;     // a new scratch file, not yet written: all zero
   std::string dir;        // host directory of a scratch file
 };
 
@@ -41,6 +42,8 @@ constexpr size_t kCloseLaterBytes = size_t{4} << 20;
 // total of kPoolBytes.
 constexpr size_t kPoolMinBytes = size_t{4} << 20;
 constexpr size_t kPoolBytes = size_t{512} << 20;
+// Mappings from this size on ask for large pages.
+constexpr size_t kHugePageBytes = size_t{2} << 20;
 
 // Every live mapping, and the watcher that releases their pages.
 class Registry {
@@ -91,6 +94,7 @@ class Registry {
   // Keeps a dropped scratch file for use again; false when it is too small.
   bool pool_put(std::unique_ptr<MappedFile::Region>& region) {
     if (region->size < kPoolMinBytes || region->base == nullptr) return false;
+    region->blank = false;  // it holds what its last user wrote
     std::vector<std::unique_ptr<MappedFile::Region>> evicted;
     {
       std::lock_guard<std::mutex> hold(pool_mutex_);
@@ -208,7 +212,11 @@ class Registry {
 
 uint8_t* map_fd(int fd, size_t size, bool writable) {
   void* p = mmap(nullptr, size, writable ? PROT_READ | PROT_WRITE : PROT_READ, MAP_SHARED, fd, 0);
-  return p == MAP_FAILED ? nullptr : static_cast<uint8_t*>(p);
+  if (p == MAP_FAILED) return nullptr;
+  // Large pages where the file system has them: a fault then brings in up
+  // to 2 MB at once instead of a page. A hint; refused, nothing changes.
+  if (size >= kHugePageBytes) madvise(p, size, MADV_HUGEPAGE);
+  return static_cast<uint8_t*>(p);
 }
 
 // An unnamed file in `dir`: O_TMPFILE where the file system has it, else a
@@ -290,6 +298,7 @@ std::optional<MappedFile> MappedFile::scratch(std::string_view dos_dir, size_t s
   r.writable = true;
   r.unnamed = true;
   r.linkable = can_publish;
+  r.blank = true;
   r.dir = dir;
   Registry::get().add(&r);
   return file;
@@ -329,6 +338,28 @@ uint8_t* MappedFile::data() const { return region_ ? region_->base : nullptr; }
 size_t MappedFile::size() const { return region_ ? region_->size : 0; }
 bool MappedFile::writable() const { return region_ && region_->writable; }
 bool MappedFile::linkable() const { return region_ && region_->unnamed && region_->linkable; }
+
+bool MappedFile::fill(size_t offset, size_t count, uint8_t value) {
+  if (!region_ || !region_->writable || !region_->unnamed || offset + count > region_->size)
+    return false;
+  Region& r = *region_;
+  // No byte of it written yet, through the file or the mapping.
+  if (value == 0 && r.blank) return true;
+  r.blank = false;
+  constexpr size_t kChunk = size_t{1} << 20;
+  static thread_local std::vector<uint8_t> chunk;
+  chunk.assign(std::min(kChunk, count), value);
+  for (size_t at = 0; at < count;) {
+    const size_t n = std::min(chunk.size(), count - at);
+    const ssize_t written = ::pwrite(r.fd, chunk.data(), n, static_cast<off_t>(offset + at));
+    if (written <= 0) {
+      if (written < 0 && errno == EINTR) continue;
+      return false;
+    }
+    at += static_cast<size_t>(written);
+  }
+  return true;
+}
 
 bool MappedFile::publish(std::string_view dos_name, size_t length) {
   if (!region_ || !region_->unnamed || !region_->linkable || length > region_->size) return false;

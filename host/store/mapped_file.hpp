@@ -52,6 +52,14 @@ class MappedFile {
   // named, or another file system.
   bool publish(std::string_view dos_name, size_t length);
 
+  // Sets `count` bytes from `offset` to `value` through the file, not the
+  // mapping: the pages go into the system's cache without being faulted
+  // into the process one by one. A new scratch file's first fill with zero
+  // writes nothing (the file is all zero): it must come before any write
+  // through the mapping. False (nothing done) when this is not an unnamed
+  // scratch file or the file cannot be written so.
+  bool fill(size_t offset, size_t count, uint8_t value);
+
   // The mapping itself, at a fixed address however the object moves.
   struct Region;
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "host/store/mapped_file.hpp"
+#include "host/store/parallel.hpp"
 #include "platform/process.hpp"
 
 namespace vorn::host {
@@ -19,6 +20,10 @@ size_t engine_memory_limit() {
 void limit_engine_memory(size_t bytes) {
   // GDAL's cache is limited when its module is loaded.
   set_resident_limit(bytes);
+  // Each thread may have a large page (2 MB) of mapped cells in hand beyond
+  // what its steps have counted (more, with several rasters, for a moment;
+  // holding back room for all of them would leave too little to work in).
+  hold_back_resident(static_cast<size_t>(worker_threads()) * (size_t{2} << 20));
 }
 
 }  // namespace vorn::host
