@@ -42,8 +42,6 @@ constexpr size_t kCloseLaterBytes = size_t{4} << 20;
 // total of kPoolBytes.
 constexpr size_t kPoolMinBytes = size_t{4} << 20;
 constexpr size_t kPoolBytes = size_t{512} << 20;
-// Mappings from this size on ask for large pages.
-constexpr size_t kHugePageBytes = size_t{2} << 20;
 
 // Every live mapping, and the watcher that releases their pages.
 class Registry {
@@ -91,6 +89,13 @@ class Registry {
       others_.store(others, std::memory_order_relaxed);
   }
   size_t counted() const { return touched_.load(std::memory_order_relaxed); }
+  // Heap held for a while counts with the rest of the process (a release
+  // reads it there again when it is in use).
+  void hold(size_t bytes) { others_.fetch_add(bytes, std::memory_order_relaxed); }
+  void drop(size_t bytes) {
+    others_.fetch_sub(std::min(bytes, others_.load(std::memory_order_relaxed)),
+                      std::memory_order_relaxed);
+  }
   // Keeps a dropped scratch file for use again; false when it is too small.
   bool pool_put(std::unique_ptr<MappedFile::Region>& region) {
     if (region->size < kPoolMinBytes || region->base == nullptr) return false;
@@ -213,9 +218,9 @@ class Registry {
 uint8_t* map_fd(int fd, size_t size, bool writable) {
   void* p = mmap(nullptr, size, writable ? PROT_READ | PROT_WRITE : PROT_READ, MAP_SHARED, fd, 0);
   if (p == MAP_FAILED) return nullptr;
-  // Large pages where the file system has them: a fault then brings in up
-  // to 2 MB at once instead of a page. A hint; refused, nothing changes.
-  if (size >= kHugePageBytes) madvise(p, size, MADV_HUGEPAGE);
+  // No MADV_HUGEPAGE: on ext4 it makes each fault map a 2 MB folio, and the
+  // folios each thread has in hand beyond its counted steps took the
+  // largest requests well past the memory limit.
   return static_cast<uint8_t*>(p);
 }
 
@@ -402,6 +407,9 @@ void limit_resident(size_t touched) { Registry::get().limit(touched); }
 size_t counted_mapped_bytes() { return Registry::get().counted(); }
 
 void hold_back_resident(size_t reserved) { Registry::get().hold_back(reserved); }
+
+HeldMemory::HeldMemory(size_t bytes) : bytes_(bytes) { Registry::get().hold(bytes_); }
+HeldMemory::~HeldMemory() { Registry::get().drop(bytes_); }
 
 size_t resident_bytes() {
   // statm: sizes in pages; the second field is the resident set.

@@ -86,6 +86,19 @@ void limit_resident(size_t touched);
 // The mapped bytes counted since the last release.
 size_t counted_mapped_bytes();
 
+// Heap memory a piece of work holds for a while (per-thread scratch of a few
+// megabytes), counted against the limit from construction to destruction.
+class HeldMemory {
+ public:
+  explicit HeldMemory(size_t bytes);
+  ~HeldMemory();
+  HeldMemory(const HeldMemory&) = delete;
+  HeldMemory& operator=(const HeldMemory&) = delete;
+
+ private:
+  size_t bytes_;
+};
+
 // After the process has grown by more than mapped pages (a library loaded):
 // takes its present size into the count, and `reserved` bytes more for a
 // cache that may still grow, from now on.

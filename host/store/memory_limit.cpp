@@ -20,9 +20,8 @@ size_t engine_memory_limit() {
 void limit_engine_memory(size_t bytes) {
   // GDAL's cache is limited when its module is loaded.
   set_resident_limit(bytes);
-  // Each thread may have a large page (2 MB) of mapped cells in hand beyond
-  // what its steps have counted (more, with several rasters, for a moment;
-  // holding back room for all of them would leave too little to work in).
+  // Each thread has the cells of the step it is on in hand (a megabyte
+  // written, more read) before the step is counted.
   hold_back_resident(static_cast<size_t>(worker_threads()) * (size_t{2} << 20));
 }
 

@@ -231,5 +231,24 @@ TEST(MappedFile, MemoryHeldBackLeavesLessRoomForMappedPages) {
   EXPECT_EQ(heap[heap.size() - 1], 1);
 }
 
+TEST(MappedFile, HeapHeldForAWhileCountsWhileItIsHeld) {
+  TempDir dir;
+  ScopedCwd cwd(dir.path());
+  auto file = MappedFile::scratch("", 32 * kMiB);
+  ASSERT_TRUE(file);
+  release_mapped_pages();
+  set_resident_limit(resident_bytes() + 24 * kMiB);
+  {
+    const HeldMemory held(16 * kMiB);
+    std::memset(file->data(), 4, 12 * kMiB);
+    limit_resident(12 * kMiB);
+    EXPECT_EQ(counted_mapped_bytes(), 0u) << "12 MiB mapped and 16 MiB held: past the limit";
+  }
+  std::memset(file->data(), 4, 12 * kMiB);
+  limit_resident(12 * kMiB);
+  EXPECT_EQ(counted_mapped_bytes(), 12 * kMiB) << "the held memory is given back";
+  set_resident_limit(0);
+}
+
 }  // namespace
 }  // namespace vorn
