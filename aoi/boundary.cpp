@@ -62,9 +62,9 @@ void load_boundary(RunState& state) {
 
 void convert_dxf_boundary(RunState& state) {
   run_conversion(state, "3", "DXF file: ", state.dxf_name);
-  if (state.tool != Tool::kelpan) return;
-  // KELPAN removes the DGT it made; its clip rasterises the boundary later
-  // on, after the clean-up, so the bytes are kept for that.
+  if (state.profile.keeps_converted_dgt) return;
+  // The DGT made here is removed; a clip rasterises the boundary later on,
+  // after the clean-up, so the bytes are kept for that.
   if (state.clip_requested) state.boundary_dgt_bytes = read_whole_file(state.dgt_name);
   delete_file(state.dgt_name);
 }

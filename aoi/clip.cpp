@@ -14,10 +14,9 @@ namespace vorn {
 
 namespace {
 
-// Above these heights in cells the host cannot rasterise the shape polygon
-// at the output cell size (KELPAN) or at all (TASHEN).
+// Above this height in cells the host cannot rasterise the shape polygon at
+// the output cell size.
 constexpr double kKelpanShapeHeightLimit = 16000;
-constexpr double kTashenShapeHeightLimit = 38600;
 constexpr const char* kBoundaryCopy = "tmp$dgt.dgt";
 
 void shape_import(RunState& state, const char* prompt) {
@@ -92,14 +91,14 @@ void rasterize_boundary(RunState& state) {
 }
 
 void clip_doq(RunState& state) {
-  if (state.tool == Tool::kelpan) {
+  if (state.profile.boundary_raster_made_first) {
     verify_file_size(state, state.output_name);
     verify_file_size(state, "tmp$rast.vrn");
     clip_output(state);
     return;
   }
-  bool shape = file_exists(state.shp_name) &&
-               (state.tool != Tool::tashen || state.height_cells < kTashenShapeHeightLimit);
+  bool shape =
+      file_exists(state.shp_name) && state.height_cells < state.profile.shape_clip_height_limit;
   if (shape) {
     shape_import(state, "Shape (polygon) file: ");
     script_line(state, "Vorn file cell size: " + fixed(state.cell_size, 8, 4));

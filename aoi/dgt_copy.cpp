@@ -4,21 +4,14 @@
 
 #include "aoi/clip.hpp"
 #include "aoi/dgt_record.hpp"
-#include "common/little_endian.hpp"
 #include "platform/errors.hpp"
 
 namespace vorn {
 
 namespace dgt {
 
-int32_t RecordHead::label() const { return le::get32(bytes); }
-
-void RecordHead::set_label(int32_t value) { le::put32(bytes, value); }
-
-int16_t RecordHead::count() const { return le::get16(bytes + kCountOffset); }
-
-size_t RecordHead::data_size() const {
-  const int n = count();
+size_t data_size(const RecordHead& head) {
+  const int n = head.count();
   if (n < 0 || n * static_cast<int>(kEntrySize) > INT16_MAX)
     throw RuntimeError(kRangeCheck, "range check error: DGT record count " + std::to_string(n));
   return static_cast<size_t>(n) * kEntrySize;
@@ -57,7 +50,7 @@ void relabel_copy(Source& source, File& target, std::string_view source_name) {
     if (got == 0) break;
     if (got != kRecordHeadSize)
       throw RuntimeError(kDiskReadError, "disk read error in " + std::string(source_name));
-    size_t remaining = head.data_size();
+    size_t remaining = data_size(head);
     if (remaining == 0) {
       if (head.label() == 0) continue;  // an empty label carries nothing
       head.set_label(1);

@@ -5,7 +5,6 @@
 #include "aoi/dgt_record.hpp"
 #include "aoi/real_to_int.hpp"
 #include "common/frame.hpp"
-#include "common/little_endian.hpp"
 #include "platform/file.hpp"
 
 namespace vorn {
@@ -46,15 +45,16 @@ void read_dgt_extent(RunState& state) {
     dgt::RecordHead head;
     // A record cut short by the end of the file ends the reading without complaint.
     if (file.read_some(head.bytes, dgt::kRecordHeadSize) != dgt::kRecordHeadSize) break;
-    size_t size = head.data_size();
+    size_t size = dgt::data_size(head);
     if (size == 0 && head.label() != 0) note_label(state, head.label(), label);
     if (!skip_data(file, size)) break;
   }
   file.close();
-  const long double west = le::get_double(header.data());
-  const long double south = le::get_double(header.data() + 8);
-  const long double east = le::get_double(header.data() + 16);
-  const long double north = le::get_double(header.data() + 24);
+  const dgt::HeaderBox box = dgt::decode_box(header.data());
+  const long double west = box.west;
+  const long double south = box.south;
+  const long double east = box.east;
+  const long double north = box.north;
   state.aoi_extent.x_min = truncate_to_int32(west);
   state.aoi_extent.y_min = truncate_to_int32(south);
   state.aoi_extent.x_max = truncate_to_int32(east + kOutwardRounding);

@@ -1,32 +1,20 @@
 #pragma once
-// The DGT file as the tools read and copy it: a 128-byte header, then records
-// of a 14-byte head (label value, 8 further bytes, entry count n) and n 4-byte
-// coordinate entries. Little-endian throughout.
+// The DGT file as the tools read and copy it (the layout: common/dgt_codec.hpp).
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
+#include "common/dgt_codec.hpp"
 #include "platform/file.hpp"
 
 namespace vorn::dgt {
 
-inline constexpr size_t kHeaderSize = 128;
-inline constexpr size_t kRecordHeadSize = 14;
-inline constexpr size_t kEntrySize = 4;
 // Coordinate data is handled in pieces of at most this many bytes (500 entries).
 inline constexpr size_t kDataChunk = 2000;
-inline constexpr size_t kCountOffset = 12;
 
-struct RecordHead {
-  unsigned char bytes[kRecordHeadSize] = {};
-
-  int32_t label() const;
-  void set_label(int32_t value);
-  int16_t count() const;
-  // n × 4; a negative n, or one whose byte size leaves the 16-bit range, is the
-  // range-check error.
-  size_t data_size() const;
-};
+// The bytes of the record's entries, n × 4; a negative n, or one whose byte
+// size leaves the 16-bit range, is the range-check error.
+size_t data_size(const RecordHead& head);
 
 // Where a relabelling copy reads from: a file, or bytes kept in memory.
 class Source {

@@ -15,6 +15,7 @@
 #include "host/io/color_table.hpp"
 #include "host/io/exports.hpp"
 #include "host/ops/raster_ops.hpp"
+#include "host/ops/zone_change.hpp"
 #include "host/store/mapped_file.hpp"
 #include "host/store/memory_limit.hpp"
 

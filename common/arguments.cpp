@@ -1,6 +1,7 @@
 #include "common/arguments.hpp"
 
 #include <array>
+#include <cctype>
 #include <limits>
 
 #include "common/frame.hpp"
@@ -88,7 +89,7 @@ void parse_boundary_argument(RunState& state, std::string_view argument) {
       }
     }
     file_found(state, text + ".DGT");
-    if (state.tool == Tool::kelpan) throw ImmediateExit{};
+    if (state.profile.missing_boundary_stop == StopForm::at_once) throw ImmediateExit{};
     fatal_stop();
   }
   // A dot must start a three-letter extension.
@@ -108,6 +109,68 @@ std::string output_name_from_argument(std::string_view argument) {
   std::string name = upper(argument);
   if (name.size() > 4 && name.compare(name.size() - 3, 3, "VRN") == 0) return name;
   return name + ".VRN";
+}
+
+char option_letter(std::string_view argument) {
+  return argument.empty()
+             ? ' '
+             : static_cast<char>(std::toupper(static_cast<unsigned char>(argument[0])));
+}
+
+void argument_message(RunState& state, std::string_view message, std::string_view argument) {
+  state.console.line();
+  state.console.line(std::string(message) + std::string(argument));
+}
+
+bool parse_yes_no(RunState& state, std::string_view argument, std::string_view message,
+                  bool& flag) {
+  const char letter = option_letter(argument);
+  if (letter == 'Y' || letter == 'N') {
+    flag = letter == 'Y';
+    return true;
+  }
+  argument_message(state, message, argument);
+  return false;
+}
+
+bool parse_clip_argument(RunState& state, std::string_view argument) {
+  return parse_yes_no(state, argument, "Invalid Clip Option (Y or N): ", state.clip_requested);
+}
+
+bool parse_buffer_argument(RunState& state, std::string_view argument) {
+  const std::optional<int16_t> width = parse_int16(argument);
+  if (!width || *width < 0) {
+    argument_message(state, "Invalid buffer size ", argument);
+    return false;
+  }
+  state.buffer_width = *width;
+  state.buffer_on = *width > 0;
+  return true;
+}
+
+bool parse_datum_argument(RunState& state, std::string_view argument) {
+  // A number past 32 bits is as wrong as any other.
+  const std::optional<int32_t> datum = parse_int32(argument);
+  if (!datum || (*datum != 27 && *datum != 83)) {
+    argument_message(state, "Invalid DATUM (27 or 83): ", argument);
+    return false;
+  }
+  state.result_datum = static_cast<int16_t>(*datum);
+  return true;
+}
+
+bool parse_output_type_argument(RunState& state, std::string_view argument) {
+  const char type = option_letter(argument);
+  if (type != 'E' && type != 'G' && type != 'T') {
+    argument_message(state, "Output Type (E/G/T): ", argument);
+    return false;
+  }
+  state.output_type = type;
+  return true;
+}
+
+bool argument_given(const std::vector<std::string>& args, size_t index) {
+  return args.size() > index && args[index] != "#";
 }
 
 }  // namespace vorn

@@ -18,7 +18,7 @@ int run_tool(RunState& state, std::ostream& error_stream, const std::function<vo
     // Put back before the wait: the console may be closed instead of answered.
     restore_previous_result(state);
     c.line();
-    if (state.tool == Tool::morvik)
+    if (state.profile.enter_prompt_ends_line)
       c.line("Press ENTER to continue...");
     else
       c.write("Press ENTER to continue...");

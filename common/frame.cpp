@@ -4,8 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
-
 #include "common/previous_result.hpp"
 #include "platform/file.hpp"
 #include "platform/path.hpp"
@@ -46,43 +44,21 @@ void delete_file(std::string_view name) {
   remove_file(name);
 }
 
-void set_temp_raster_name(RunState& state, int16_t n) {
-  state.temp_raster_name = "t$" + std::to_string(n) + ".vrn";
-}
+std::string temp_raster_name(int16_t n) { return "t$" + std::to_string(n) + ".vrn"; }
 
 namespace {
 
 void remove_sheet_files(RunState& state, int16_t i) {
-  std::string n = std::to_string(i);
-  set_temp_raster_name(state, i);
-  delete_file(state.temp_raster_name);
-  if (state.tool == Tool::kelpan) return;
-  for (const std::string& name :
-       {"tmp$dgt" + n, "dgt$" + n + ".dgt", "dgt$$" + n + ".dgt", "pnt$" + n + ".dgt",
-        "pnt$" + n + ".pnt", "cnt$" + n + ".cnt", "t$" + n + ".clr"})
-    delete_file(name);
+  const std::string n = std::to_string(i);
+  for (const SheetFileName& f : state.profile.sheet_files) delete_file(f.prefix + n + f.suffix);
 }
 
 }  // namespace
 
 void remove_temporary_files(RunState& state) {
   for (int16_t i = 1; i <= state.sheet_count && i > 0; ++i) remove_sheet_files(state, i);
-  static const std::array<const char*, 11> kelpan = {"basefile.vrn", "tmp$rast.vrn", "tmp$resc.vrn",
-                                                     "tmp$clip.vrn", "tmp$wind.vrn", "tmp$buff.vrn",
-                                                     "tmp$zone.vrn", "tmp$str.vrn",  "tmp$res.vrn",
-                                                     "tmp$dgt.dgt",  "tmp$qq.lst"};
-  static const std::array<const char*, 10> drg = {
-      "tmp$rast.vrn", "tmp$clip.vrn", "tmp$wind.vrn", "tmp$$win.vrn", "tmp$fill.vrn",
-      "tmp$buff.vrn", "tmp$zone.vrn", "tmp$dgt.dgt",  "tmp$dgt.pnt",  "basefile.vrn"};
-  if (state.tool == Tool::kelpan) {
-    for (const char* name : kelpan) delete_file(name);
-  } else {
-    for (const char* name : drg) {
-      if (state.tool == Tool::tashen && std::string_view(name) == "tmp$zone.vrn") continue;
-      delete_file(name);
-    }
-  }
-  if (state.tool == Tool::tashen || state.output_type != 'E')
+  for (const char* name : state.profile.fixed_temporaries) delete_file(name);
+  if (state.profile.result_always_tiff || state.output_type != 'E')
     free_result_name(state, state.output_name);
 }
 

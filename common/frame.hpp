@@ -23,7 +23,8 @@ bool file_found(RunState& state, std::string_view name);
 // Deletes the file when it exists; a failing delete is a run-time error.
 void delete_file(std::string_view name);
 
-void set_temp_raster_name(RunState& state, int16_t n);
+// Sheet n's raster while the scripts work on it: "t$<n>.vrn".
+std::string temp_raster_name(int16_t n);
 // Deletes the tool's temporary files (per sheet, fixed names, output raster).
 void remove_temporary_files(RunState& state);
 

@@ -6,10 +6,14 @@
 
 namespace vorn {
 
+std::string devices_parent(std::string_view devices_path) {
+  const Text61 value = devices_path;
+  const std::string& text = value.str();
+  return text.size() > 7 ? text.substr(0, text.size() - 7) : std::string();
+}
+
 void set_host_dir(RunState& state, std::string_view devices_path) {
-  Text61 value = devices_path;
-  std::string text = value.empty() ? std::string("C:\\VORN7\\DEVICES") : value.str();
-  state.host_dir = text.size() > 7 ? text.substr(0, text.size() - 7) : std::string();
+  state.host_dir = devices_parent(devices_path.empty() ? "C:\\VORN7\\DEVICES" : devices_path);
 }
 
 void read_host_location(RunState& state) { set_host_dir(state, environment_value("CGIPATH")); }
@@ -19,16 +23,14 @@ std::string host_program(const RunState& state) { return state.host_dir.str() + 
 void host_check(RunState& state) {
   if (file_exists(host_program(state))) return;
   Console& c = state.console;
-  bool full = state.tool != Tool::morvik;
+  const bool hints = state.profile.missing_host_hints;
   c.line();
   c.line("FATAL ERROR ****   Could not find vorn.exe   ***");
-  if (full) c.line("Looked for it at: " + host_program(state));
+  if (hints) c.line("Looked for it at: " + host_program(state));
   c.line("This program uses the system environment variable CGIPATH");
   c.line("example:    SET CGIPATH=C:\\VORN7\\DEVICES");
-  if (full) {
-    c.line("Hint:  the CGIPATH variable must end with \\DEVICES");
-    throw ImmediateExit{};
-  }
+  if (hints) c.line("Hint:  the CGIPATH variable must end with \\DEVICES");
+  if (state.profile.missing_host_stop == StopForm::at_once) throw ImmediateExit{};
   fatal_stop();
 }
 

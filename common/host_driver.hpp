@@ -7,14 +7,18 @@
 
 namespace vorn {
 
-// host_dir from a DEVICES path (CGIPATH or a command-line argument): the value
-// cut to 61 characters, empty meaning C:\VORN7\DEVICES, less its last seven.
+// The host directory of a DEVICES path: the path cut to 61 characters, less
+// its last seven ("\DEVICES" less its backslash); empty when not longer.
+std::string devices_parent(std::string_view devices_path);
+// host_dir from a DEVICES path (CGIPATH or a command-line argument), empty
+// meaning C:\VORN7\DEVICES.
 void set_host_dir(RunState& state, std::string_view devices_path);
 // Reads CGIPATH into host_dir.
 void read_host_location(RunState& state);
 std::string host_program(const RunState& state);
-// Returns when vorn.exe exists; otherwise writes the tool's missing-host
-// block and ends the run (KELPAN, TASHEN at once; MORVIK by the fatal stop).
+// Returns when vorn.exe exists; otherwise writes the missing-host block, with
+// the hint lines when the profile has missing_host_hints, and ends the run as
+// its missing_host_stop says (KELPAN, TASHEN at once; MORVIK by the fatal stop).
 void host_check(RunState& state);
 
 void open_script(RunState& state, std::string_view name);

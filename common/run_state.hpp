@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "common/text.hpp"
+#include "common/tool_profile.hpp"
 #include "platform/aside.hpp"
 #include "platform/console.hpp"
 #include "platform/file.hpp"
 
 namespace vorn {
 
-enum class Tool { kelpan, morvik, tashen };
 enum class BoundaryKind { none, dgt, dxf, shape };
 
 // Area of interest in UTM zone 15 metres.
@@ -51,12 +51,13 @@ struct PreviousResultFile {
 };
 
 struct RunState {
-  RunState(Tool tool, Console& console) : tool(tool), console(console) {}
+  RunState(const ToolProfile& profile, Console& console) : profile(profile), console(console) {}
   RunState(const RunState&) = delete;
   RunState& operator=(const RunState&) = delete;
   virtual ~RunState() = default;
 
-  const Tool tool;
+  // What the calling tool does differently; it outlives the state.
+  const ToolProfile& profile;
   Console& console;
 
   // Host driver.
@@ -88,7 +89,6 @@ struct RunState {
 
   // Sheets.
   int16_t sheet_count = 0;
-  Text61 temp_raster_name;
   SheetBox sheet_box;
   SheetCorners sheet_corners{};
   int16_t sheet_zone = 15;

@@ -2,6 +2,7 @@
 // The fixed numbers of the UTM conversions, in one place. Values are carried in
 // full double precision as published for each ellipsoid; nothing is read at run
 // time. e'^2 = e^2 / (1 - e^2) holds between the two eccentricities of a set.
+#include <cstdint>
 #include <numbers>
 
 namespace vorn::geodesy {
@@ -11,6 +12,13 @@ inline constexpr double k0 = 0.9996;
 // Added to every easting (metres). There is no false northing in either
 // hemisphere: southern latitudes give negative northings.
 inline constexpr double false_easting = 500000.0;
+// The fixed datum change of this area, whole metres: NAD27 to NAD83 moves a
+// point 212 m north and 15 m west; NAD83 to NAD27 the reverse.
+inline constexpr int32_t datum_shift_north = 212;
+inline constexpr int32_t datum_shift_east = -15;
+// Shortened northings are the full ones less this, metres.
+inline constexpr int32_t shortened_northing_offset = 4'700'000;
+
 // Degrees to radians (radians per degree, pi / 180 rounded to double).
 inline constexpr double deg_to_rad = 0.017453292519943295;
 // pi as a double. The central meridian is formed as degrees * pi / 180 in

@@ -14,12 +14,19 @@
 #include <cstdint>
 
 #include "geodesy/constants.hpp"
+#include "platform/checked.hpp"
 
 namespace vorn {
 
-// Central meridian of UTM zone `zone` in radians: 6 zone - 183 degrees, formed
-// in 16-bit integer arithmetic (an overflow, for zones far outside 1..60, is
-// the run-time error 215) and then multiplied by pi and divided by 180.
+// Central meridian of UTM zone `zone` in whole degrees: 6 zone - 183, formed
+// as -(6 (30 - zone) + 3) in 16-bit integer arithmetic (an overflow, for zones
+// far outside 1..60, is the run-time error 215). Inline: the engine takes it
+// without linking the conversions.
+inline int16_t central_meridian_degrees(int16_t zone) {
+  const int16_t west = checked_sub<int16_t>(30, zone);
+  return checked_sub<int16_t>(0, checked_add<int16_t>(checked_mul<int16_t>(6, west), 3));
+}
+// The same in radians: the degrees multiplied by pi and divided by 180.
 double central_meridian(int16_t zone);
 
 // Distance along the meridian from the equator to latitude `phi` (radians),

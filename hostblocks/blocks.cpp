@@ -14,11 +14,11 @@ namespace {
 
 constexpr int16_t kTargetZone = 15;
 
-// KELPAN's sheet edges and area are whole metres and are written as such;
-// the DRG tools' sheet edges are real and keep one decimal.
+// Whole-metre sheet edges and areas (KELPAN's) are written as such; real
+// sheet edges keep one decimal.
 void write_window_coordinates(RunState& state, double top, double bottom, double left,
                               double right) {
-  if (state.tool == Tool::kelpan) {
+  if (state.profile.whole_metre_windows) {
     script_line(state, "Top Y coordinate: " + int_field(round_half_even(top)));
     script_line(state, "Bottom Y coordinate: " + int_field(round_half_even(bottom)));
     script_line(state, "Left X coordinate: " + int_field(round_half_even(left)));
@@ -43,14 +43,14 @@ void erase_and_rename(RunState& state, std::string_view target, std::string_view
   script_line(state, "New file: " + to.str());
 }
 
-void project_to_zone_15(RunState& state) {
+void project_to_zone_15(RunState& state, std::string_view raster) {
   script_line(state, "Command: proj");
-  script_line(state, "Old file: " + state.temp_raster_name);
+  script_line(state, "Old file: " + std::string(raster));
   script_line(state, "UTM zone of old file: " + std::to_string(state.sheet_zone));
   script_line(state, "New file: tmp$zone");
   script_line(state, "Description:");
   script_line(state, "UTM zone of new file: 15");
-  erase_and_rename(state, state.temp_raster_name, "tmp$zone.vrn");
+  erase_and_rename(state, raster, "tmp$zone.vrn");
   state.sheet_zone = kTargetZone;
 }
 
@@ -60,7 +60,7 @@ bool sheet_inside_area(const RunState& state) {
   return a.y_max >= s.north && a.y_min <= s.south && a.x_min <= s.west && a.x_max >= s.east;
 }
 
-void window_current_sheet(RunState& state) {
+void window_current_sheet(RunState& state, std::string_view raster) {
   // A sheet wholly inside the area keeps its raster as imported; an
   // erase-and-rename without the window before it would delete the sheet.
   if (sheet_inside_area(state)) return;
@@ -73,21 +73,18 @@ void window_current_sheet(RunState& state) {
   double top = std::min(static_cast<double>(a.y_max), s.north);
   script_line(state, "Command: wind");
   script_line(state, "Window VORN or DGT file: E");
-  script_line(state, "Old file: " + state.temp_raster_name);
+  script_line(state, "Old file: " + std::string(raster));
   script_line(state, "Use Row/column or X/Y coordinates: X");
   write_window_coordinates(state, top, bottom, left, right);
   script_line(state, "New file: tmp$wind.VRN");
-  script_line(state, state.tool == Tool::kelpan
-                         ? "Description: Created From window_quarter_quads Procedure"
-                         : "Description:");
-  erase_and_rename(state, state.temp_raster_name, "tmp$wind.vrn");
+  script_line(state, state.profile.window_description);
+  erase_and_rename(state, raster, "tmp$wind.vrn");
 }
 
 void window_sheets(RunState& state, const std::function<void(int16_t)>& compute_sheet_box) {
   for (int16_t i = 1; i <= state.sheet_count && i > 0; ++i) {
     compute_sheet_box(i);
-    set_temp_raster_name(state, i);
-    window_current_sheet(state);
+    window_current_sheet(state, temp_raster_name(i));
   }
 }
 

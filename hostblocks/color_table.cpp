@@ -36,16 +36,16 @@ TableColor grey_ramp(int value) {
   return {level, level, level};
 }
 
-std::string table_line(Tool tool, int value) {
-  bool grey = tool == Tool::kelpan;
+std::string table_line(ColorTable table, int value) {
+  const bool grey = table == ColorTable::grey_ramp;
   TableColor c = grey ? grey_ramp(value) : drg_color(value);
   return int_field(value, grey ? 3 : 4) + int_field(c.red, 5) + int_field(c.green, 5) +
          int_field(c.blue, 5);
 }
 
 std::string table_path(const RunState& state) {
-  const char* file = state.tool == Tool::kelpan ? "color\\bw256.clr" : "color\\drg.clr";
-  Path60 path(state.host_dir.str() + file);
+  Path60 path(state.host_dir.str() + "color\\" + color_table_name(state.profile.color_table) +
+              ".clr");
   return path.str();
 }
 
@@ -57,9 +57,13 @@ TableColor drg_color(int value) {
   return {0, 0, 0};
 }
 
-std::string color_table_text(Tool tool) {
+const char* color_table_name(ColorTable table) {
+  return table == ColorTable::grey_ramp ? "bw256" : "drg";
+}
+
+std::string color_table_text(ColorTable table) {
   std::string text;
-  for (int value = 0; value < kTableSize; ++value) text += table_line(tool, value) + "\r\n";
+  for (int value = 0; value < kTableSize; ++value) text += table_line(table, value) + "\r\n";
   return text;
 }
 
@@ -82,8 +86,9 @@ void create_color_table(RunState& state) {
     }
     file = File::open(path, File::Mode::create);
   }
-  if (state.tool == Tool::kelpan) state.console.line("Creating color file=" + path);
-  for (int value = 0; value < kTableSize; ++value) file->write_line(table_line(state.tool, value));
+  if (state.profile.announces_color_file) state.console.line("Creating color file=" + path);
+  for (int value = 0; value < kTableSize; ++value)
+    file->write_line(table_line(state.profile.color_table, value));
   file->close();
 }
 

@@ -9,8 +9,9 @@ namespace vorn {
 namespace {
 
 std::string color_line(const RunState& state) {
-  if (state.tool == Tool::kelpan) return "Color file: bw256";
-  return "Color file: " + state.host_dir.str() + "color\\drg.clr";
+  const std::string name = color_table_name(state.profile.color_table);
+  if (!state.profile.export_color_by_path) return "Color file: " + name;
+  return "Color file: " + state.host_dir.str() + "color\\" + name + ".clr";
 }
 
 void export_head(RunState& state, char export_type) {
@@ -28,7 +29,8 @@ std::string export_name(const RunState& state, std::string_view extension) {
 }
 
 std::string result_file_name(const RunState& state) {
-  if (state.tool == Tool::tashen || state.output_type == 'T') return export_name(state, "TIF");
+  if (state.profile.result_always_tiff || state.output_type == 'T')
+    return export_name(state, "TIF");
   if (state.output_type == 'G') return export_name(state, "GIS");
   return state.output_name.str();
 }

@@ -7,11 +7,13 @@
 
 namespace vorn {
 
-// bw256.clr (KELPAN) or drg.clr (MORVIK, TASHEN) in host_dir + "color\",
+// The profile's table, bw256.clr or drg.clr, in host_dir + "color\",
 // created when missing.
 void create_color_table(RunState& state);
+// "bw256" or "drg".
+const char* color_table_name(ColorTable table);
 // The text of a colour table, 256 lines with CR LF.
-std::string color_table_text(Tool tool);
+std::string color_table_text(ColorTable table);
 
 // One colour-table entry, intensities 0 to 1000.
 struct TableColor {
@@ -25,7 +27,7 @@ TableColor drg_color(int value);
 // output_name less its last three characters plus `extension` ("GIS", "TIF", "TRL").
 std::string export_name(const RunState& state, std::string_view extension);
 // The Erdas export block (MORVIK calls trim_odd_column first, itself).
-// The file the run leaves as its result: the TIFF (TASHEN, output type T),
+// The file the run leaves as its result: the TIFF (always in TASHEN; output type T),
 // the Erdas GIS file (G) or the VORN raster itself (E).
 std::string result_file_name(const RunState& state);
 void export_erdas(RunState& state);

@@ -15,32 +15,31 @@ namespace {
 // The host's mosaic takes at most ten rasters: the base and nine overlays.
 constexpr int kMosaicBatch = 10;
 
-void align_to_first(RunState& state) {
+void align_to_first(RunState& state, const std::string& raster) {
   script_line(state, "Command: al");
   script_line(state, "Base file: t$1.vrn");
-  script_line(state, "File to align: " + state.temp_raster_name);
+  script_line(state, "File to align: " + raster);
 }
 
 }  // namespace
 
 void align_quarter_quads(RunState& state) {
   const int n = state.sheet_count;
-  if (state.tool == Tool::kelpan) {
+  if (state.profile.align_order == AlignOrder::align_then_edit) {
     script_line(state, "Command: head,t$1.vrn 1,1,,,,,,,255");
     for (int i = 2; i <= n; ++i) {
-      set_temp_raster_name(state, static_cast<int16_t>(i));
-      align_to_first(state);
-      script_line(state, "Command: head," + state.temp_raster_name + ",,,,,,,,,255");
+      const std::string raster = temp_raster_name(static_cast<int16_t>(i));
+      align_to_first(state, raster);
+      script_line(state, "Command: head," + raster + ",,,,,,,,,255");
     }
     return;
   }
   for (int i = 1; i <= n; ++i) {
-    set_temp_raster_name(state, static_cast<int16_t>(i));
-    script_line(state, "Command: HEAD " + state.temp_raster_name + " 1,1,,,,,,,255");
+    script_line(state,
+                "Command: HEAD " + temp_raster_name(static_cast<int16_t>(i)) + " 1,1,,,,,,,255");
   }
   for (int i = 2; i <= n; ++i) {
-    set_temp_raster_name(state, static_cast<int16_t>(i));
-    align_to_first(state);
+    align_to_first(state, temp_raster_name(static_cast<int16_t>(i)));
   }
 }
 
@@ -67,8 +66,7 @@ void mosaic_quarter_quads(RunState& state) {
     script_line(state, "Base file: basefile");
     while (i < last) {
       ++i;
-      set_temp_raster_name(state, static_cast<int16_t>(i));
-      script_line(state, "Overlay file: " + state.temp_raster_name);
+      script_line(state, "Overlay file: " + temp_raster_name(static_cast<int16_t>(i)));
     }
     script_line(state, "New file: " + state.output_name);
     script_line(state, "Description: Created in mosaic_quarter_quads");

@@ -68,10 +68,8 @@ void verify_file_size(RunState& state, std::string_view name) {
 }
 
 void verify_all_file_sizes(RunState& state) {
-  for (int16_t i = 1; i <= state.sheet_count && i > 0; ++i) {
-    set_temp_raster_name(state, i);
-    verify_file_size(state, state.temp_raster_name);
-  }
+  for (int16_t i = 1; i <= state.sheet_count && i > 0; ++i)
+    verify_file_size(state, temp_raster_name(i));
 }
 
 }  // namespace vorn

@@ -83,7 +83,6 @@ std::string_view field(const std::string& piece, size_t first, size_t last) {
 }
 
 void report_header_error(KelpanState& state, const std::string& path) {
-  set_sheet_box(state, {-1, -1, -1, -1});
   Console& c = state.console;
   c.line();
   c.line("Warning: ****** Header Record Error ******");
@@ -105,11 +104,11 @@ std::optional<std::string> locate_doq_file(const KelpanState& state, std::string
   return std::nullopt;
 }
 
-bool read_doq_header(KelpanState& state, std::string_view name) {
+std::optional<DoqHeader> read_doq_header(KelpanState& state, std::string_view name) {
   state.header_error = false;
   state.header_error_field.clear();
   std::optional<std::string> path = locate_doq_file(state, name);
-  if (!path) return false;
+  if (!path) return std::nullopt;
   state.console.line("Reading File: " + *path);
 
   std::array<Record, kRecords> records;
@@ -130,43 +129,45 @@ bool read_doq_header(KelpanState& state, std::string_view name) {
   }
 
   const Record& first = records[0];
-  state.header_rows =
-      header_integer(state, field(first.first, 145, 150), "rows (record 1, 145-150)");
-  state.header_columns =
-      header_integer(state, field(first.first, 151, 156), "columns (record 1, 151-156)");
+  DoqHeader h;
+  h.rows = header_integer(state, field(first.first, 145, 150), "rows (record 1, 145-150)");
+  h.columns = header_integer(state, field(first.first, 151, 156), "columns (record 1, 151-156)");
   header_integer(state, field(first.first, 168, 169), "code (record 1, 168-169)");
   for (size_t start = 8; start <= 176; start += 24) {
     const std::string where = "corner (record 1, " + std::to_string(200 + start) + "-" +
                               std::to_string(200 + start + 23) + ")";
     header_real(state, field(first.second, start, start + 23), where);
   }
-  state.first_pixel_x =
+  h.first_pixel_x =
       header_real(state, field(records[2].second, 89, 112), "easting (record 3, 289-312)");
-  state.first_pixel_y =
+  h.first_pixel_y =
       header_real(state, field(records[2].second, 113, 136), "northing (record 3, 313-336)");
   // An image without rows or columns is a damaged header, not a quarter quad.
-  if (!state.header_error && (state.header_rows <= 0 || state.header_columns <= 0)) {
+  if (!state.header_error && (h.rows <= 0 || h.columns <= 0)) {
     state.header_error = true;
     state.header_error_field = "rows or columns not above 0";
   }
 
   if (state.header_error) {
     report_header_error(state, *path);
-    return true;
+    return std::nullopt;
   }
 
   const int16_t zone = utm_zone_of_name(state, *path);
   if (zone != kTargetZone) {
-    double easting = state.first_pixel_x;
-    double northing = state.first_pixel_y;
+    double easting = h.first_pixel_x;
+    double northing = h.first_pixel_y;
     change_utm_zone(zone, kTargetZone, easting, northing);
-    state.first_pixel_x = checked_narrow<int32_t>(round_half_even(easting));
-    state.first_pixel_y = checked_narrow<int32_t>(round_half_even(northing));
+    h.first_pixel_x = checked_narrow<int32_t>(round_half_even(easting));
+    h.first_pixel_y = checked_narrow<int32_t>(round_half_even(northing));
   }
-  set_sheet_box(state,
-                {state.first_pixel_x, checked_sub(state.first_pixel_y, state.header_rows),
-                 checked_add(state.first_pixel_x, state.header_columns), state.first_pixel_y});
-  return true;
+  h.box = {h.first_pixel_x, checked_sub(h.first_pixel_y, h.rows),
+           checked_add(h.first_pixel_x, h.columns), h.first_pixel_y};
+  return h;
+}
+
+void reread_sheet_box(KelpanState& state, std::string_view name) {
+  if (std::optional<DoqHeader> h = read_doq_header(state, name)) set_sheet_box(state, h->box);
 }
 
 }  // namespace vorn::kelpan

@@ -15,11 +15,23 @@ namespace vorn::kelpan {
 // holding the file; the path is cut to 60 characters.
 std::optional<std::string> locate_doq_file(const KelpanState& state, std::string_view name);
 
-// Reads the header of a quarter quad (e.g. "O4909747.NEH"). False when it is
-// in none of the three places (only header_error is reset then). Sets
-// header_error, header_rows, header_columns, first_pixel_x/y and sheet_box
-// (all -1 after a bad field, which is reported and waits for Enter).
-bool read_doq_header(KelpanState& state, std::string_view name);
+// A quarter quad's header: the image's size in cells (1 m), its first pixel
+// in zone 15 whole metres, and the box they span.
+struct DoqHeader {
+  int32_t rows = 0;
+  int32_t columns = 0;
+  int32_t first_pixel_x = 0;
+  int32_t first_pixel_y = 0;
+  WholeBox box;
+};
+
+// Reads the header of a quarter quad (e.g. "O4909747.NEH"). Nothing means
+// skip it: in none of the three places (silently), or a bad field, which is
+// reported and waits for Enter. Sets header_error and header_error_field.
+std::optional<DoqHeader> read_doq_header(KelpanState& state, std::string_view name);
+// The box of a quarter quad already selected into sheet_box; a header that no
+// longer reads leaves sheet_box as it was.
+void reread_sheet_box(KelpanState& state, std::string_view name);
 
 // Removes leading and trailing blanks (spaces and NUL bytes).
 void trim_blanks(std::string& text);

@@ -1,5 +1,6 @@
 #pragma once
-// KELPAN, the orthophoto quarter-quad importer: one request per call.
+// KELPAN, the orthophoto importer: one raster of the quarter quads (DOQ) that
+// cover the area of a boundary file.
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -8,8 +9,8 @@
 
 namespace vorn::kelpan {
 
-// Runs one request with the command-line arguments (without the program
-// name); returns the exit code. Errors are reported on `error_stream`.
-int run_kelpan(const std::vector<std::string>& args, Console& console, std::ostream& error_stream);
+// Runs one request; `args` are the command-line arguments without the program
+// name. Returns the exit code; run-time errors are reported on `err`.
+int run_kelpan(const std::vector<std::string>& args, Console& console, std::ostream& err);
 
 }  // namespace vorn::kelpan

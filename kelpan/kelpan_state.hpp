@@ -7,6 +7,7 @@
 
 #include "common/run_state.hpp"
 #include "common/text.hpp"
+#include "kelpan/kelpan_profile.hpp"
 
 namespace vorn::kelpan {
 
@@ -31,7 +32,7 @@ struct QuadEnvelope {
 };
 
 struct KelpanState : RunState {
-  explicit KelpanState(Console& console) : RunState(Tool::kelpan, console) {}
+  explicit KelpanState(Console& console) : RunState(kelpan::profile, console) {}
 
   // Command line and environment.
   std::string in_file_argument;  // argument 1 exactly as typed
@@ -50,21 +51,14 @@ struct KelpanState : RunState {
   // Every quarter quad that qualified, also those beyond the table.
   int32_t quarter_quads_qualified = 0;
 
-  // Results of the last read_doq_header.
+  // The field errors of the header being read.
   bool header_error = false;
   // Which field set header_error first, for the warning.
   std::string header_error_field;
-  int32_t header_rows = 0;
-  int32_t header_columns = 0;
-  int32_t first_pixel_x = 0;
-  int32_t first_pixel_y = 0;
 
   // Results of the last get_coords.
   SheetCorners quad_corners{};
   QuadEnvelope quad_envelope;
-
-  // Result of the last quarter_quad_overlap.
-  int32_t overlap_size = 0;
 };
 
 // KELPAN's cell size is a whole number of metres from the command line.

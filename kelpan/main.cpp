@@ -1,4 +1,4 @@
-// KELPAN: binds the process's console and arguments to the importer.
+// The kelpan program: binds the process's console and arguments to run_kelpan.
 #include <iostream>
 #include <string>
 #include <vector>

@@ -1,9 +1,9 @@
-#include <memory>
+#include "kelpan/pipeline.hpp"
+
 #include <string>
 
 #include "aoi/boundary.hpp"
 #include "aoi/clip.hpp"
-#include "common/entry.hpp"
 #include "common/format.hpp"
 #include "common/frame.hpp"
 #include "common/host_driver.hpp"
@@ -12,7 +12,6 @@
 #include "hostblocks/size_check.hpp"
 #include "kelpan/command_line.hpp"
 #include "kelpan/import_script.hpp"
-#include "kelpan/kelpan.hpp"
 #include "kelpan/quad_grid.hpp"
 #include "kelpan/selection.hpp"
 #include "platform/checked.hpp"
@@ -107,6 +106,8 @@ void order_quarter_quads(KelpanState& state) {
   }
 }
 
+}  // namespace
+
 void run_pipeline(KelpanState& state, const std::vector<std::string>& args) {
   read_environment(state);
   if (!parse_command_line(state, args)) usage_stop(state);
@@ -151,14 +152,6 @@ void run_pipeline(KelpanState& state, const std::vector<std::string>& args) {
   require_host_result(state, "vorndoq3.vrc", result_file_name(state));
 
   remove_temporary_files(state);
-}
-
-}  // namespace
-
-int run_kelpan(const std::vector<std::string>& args, Console& console, std::ostream& error_stream) {
-  // The fixed lists are large; they live on the heap, not the stack.
-  auto state = std::make_unique<KelpanState>(console);
-  return run_tool(*state, error_stream, [&] { run_pipeline(*state, args); });
 }
 
 }  // namespace vorn::kelpan

@@ -45,31 +45,31 @@ void check_quarter_quad(KelpanState& state, std::string_view quad_id_text,
                         std::string_view suffix) {
   const std::string name = quad_file_base(quad_number(quad_id_text)) + std::string(suffix);
   state.console.line(name);
-  if (!read_doq_header(state, name)) return;
-  if (!quarter_quad_overlap(state)) return;
+  const std::optional<DoqHeader> header = read_doq_header(state, name);
+  if (!header) return;
+  set_sheet_box(state, header->box);
+  const std::optional<int32_t> size = quarter_quad_overlap(state);
+  if (!size) return;
   ++state.quarter_quads_qualified;
   if (state.sheet_count >= kMaxQuarterQuads) return;  // reported once the scan is done
   ++state.sheet_count;
   QuarterQuad& entry = state.quarter_quads[static_cast<size_t>(state.sheet_count - 1)];
   entry.name = name;
-  entry.size = state.overlap_size;
+  entry.size = *size;
 }
 
-bool quarter_quad_overlap(KelpanState& state) {
+std::optional<int32_t> quarter_quad_overlap(const KelpanState& state) {
   const WholeBox s = whole_sheet_box(state);
   const AoiExtent& a = state.aoi_extent;
   // Whole metres: the test stays in 32-bit integers.
   if (!ranges_meet<int32_t>(a.x_min, a.x_max, s.west, s.east) ||
-      !ranges_meet<int32_t>(a.y_min, a.y_max, s.south, s.north)) {
-    state.overlap_size = 0;
-    return false;
-  }
+      !ranges_meet<int32_t>(a.y_min, a.y_max, s.south, s.north))
+    return std::nullopt;
   const WholeBox overlap = clip_to_area(state);
   const int32_t area = checked_mul(checked_sub(overlap.north, overlap.south),
                                    checked_sub(overlap.east, overlap.west));
-  state.overlap_size =
-      checked_narrow<int32_t>(round_half_even(static_cast<double>(area) / kelpan_cell_size(state)));
-  return true;
+  return checked_narrow<int32_t>(
+      round_half_even(static_cast<double>(area) / kelpan_cell_size(state)));
 }
 
 WholeBox clip_to_area(const KelpanState& state) {

@@ -2,6 +2,7 @@
 // Quarter-quad selection: the quad and quarter-quad tests against the area,
 // the overlap size, the ordering by size and the removal of covered slivers.
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "kelpan/kelpan_state.hpp"
@@ -16,8 +17,10 @@ bool quad_intersects_area(const KelpanState& state);
 // the table are only counted (quarter_quads_qualified).
 void check_quarter_quad(KelpanState& state, std::string_view quad_id_text, std::string_view suffix);
 
-// True when sheet_box overlaps aoi_extent; sets overlap_size (0 otherwise).
-bool quarter_quad_overlap(KelpanState& state);
+// The overlap of sheet_box and aoi_extent in square metres / cell_size
+// (rounded, halves to even); nothing when they do not meet (edges that touch
+// meet, with size 0).
+std::optional<int32_t> quarter_quad_overlap(const KelpanState& state);
 
 // The intersection of sheet_box and aoi_extent.
 WholeBox clip_to_area(const KelpanState& state);

@@ -27,7 +27,7 @@ int32_t midpoint(int32_t a, int32_t b) {
 // True when the nine corner, edge-midpoint and centre points of entry k's
 // part of the area all lie inside the area parts of entries 1 to k - 1.
 bool covered_by_larger(KelpanState& state, int k) {
-  read_doq_header(state, state.quarter_quads[static_cast<size_t>(k - 1)].name.str());
+  reread_sheet_box(state, state.quarter_quads[static_cast<size_t>(k - 1)].name.str());
   const WholeBox part = clip_to_area(state);
   const int32_t xm = midpoint(part.west, part.east);
   const int32_t ym = midpoint(part.south, part.north);
@@ -41,7 +41,7 @@ bool covered_by_larger(KelpanState& state, int k) {
                                         {part.east, ym},
                                         {part.east, part.south}}};
   for (int m = 1; m <= k - 1; ++m) {
-    read_doq_header(state, state.quarter_quads[static_cast<size_t>(m - 1)].name.str());
+    reread_sheet_box(state, state.quarter_quads[static_cast<size_t>(m - 1)].name.str());
     const WholeBox other = clip_to_area(state);
     set_sheet_box(state, other);
     for (SamplePoint& p : points) {
@@ -104,7 +104,7 @@ void remove_slivers(KelpanState& state) {
       }
     state.quarter_quads[static_cast<size_t>(state.sheet_count)] = entry;
     ++state.sheet_count;
-    read_doq_header(state, entry.name.str());
+    reread_sheet_box(state, entry.name.str());
   }
 }
 

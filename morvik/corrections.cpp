@@ -6,6 +6,7 @@
 #include "common/format.hpp"
 #include "common/frame.hpp"
 #include "common/host_driver.hpp"
+#include "geodesy/constants.hpp"
 #include "hostblocks/blocks.hpp"
 #include "hostblocks/size_check.hpp"
 #include "platform/checked.hpp"
@@ -38,14 +39,15 @@ void write_head_block(MorvikState& state, const HeadValues& v) {
 }  // namespace
 
 HeadValues datum83_values(const RasterHeader& h) {
+  using geodesy::datum_shift_east, geodesy::datum_shift_north;
   return {h.top_y + datum_shift_north, h.bottom_y + datum_shift_north, h.left_x + datum_shift_east,
           h.right_x + datum_shift_east};
 }
 
 HeadValues shift_values(const RasterHeader& h, bool datum83) {
   HeadValues v = datum83 ? datum83_values(h) : HeadValues{h.top_y, h.bottom_y, h.left_x, h.right_x};
-  v.first_row_y -= kNorthingShift;
-  v.last_row_y -= kNorthingShift;
+  v.first_row_y -= geodesy::shortened_northing_offset;
+  v.last_row_y -= geodesy::shortened_northing_offset;
   return v;
 }
 

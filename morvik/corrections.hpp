@@ -16,8 +16,8 @@ struct HeadValues {
   double last_column_x = 0;
 };
 
-// NAD27 to NAD83: datum_shift_north added to the northings, datum_shift_east
-// to the eastings.
+// NAD27 to NAD83: geodesy's datum_shift_north added to the northings,
+// datum_shift_east to the eastings.
 HeadValues datum83_values(const RasterHeader& header);
 // The northing shift taken off again. Both head blocks of one script are
 // computed from the same header, so with datum 83 this block carries the

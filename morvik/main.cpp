@@ -1,4 +1,4 @@
-// The morvik program: binds the process's console and runs one request.
+// The morvik program: binds the process's console and arguments to run_morvik.
 #include <iostream>
 #include <string>
 #include <vector>

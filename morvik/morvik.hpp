@@ -10,7 +10,7 @@
 namespace vorn::morvik {
 
 // Runs one request; `args` are the command-line arguments without the program
-// name. Returns the exit code.
+// name. Returns the exit code; run-time errors are reported on `err`.
 int run_morvik(const std::vector<std::string>& args, Console& console, std::ostream& err);
 
 }  // namespace vorn::morvik

@@ -6,16 +6,12 @@
 
 #include "common/run_state.hpp"
 #include "common/text.hpp"
+#include "morvik/morvik_profile.hpp"
 
 namespace vorn::morvik {
 
 // The DRG cell width, metres (the scan resolution of the 1:24,000 sheets).
 inline constexpr double kDrgCellSize = 2.4384;
-// NAD27 to NAD83 in this area, metres: 212 m north, 15 m west.
-inline constexpr int16_t datum_shift_north = 212;
-inline constexpr int16_t datum_shift_east = -15;
-// Boundaries drawn with shortened northings leave this amount off, metres.
-inline constexpr int32_t kNorthingShift = 4'700'000;
 // Extents below this northing (both edges) count as shortened.
 inline constexpr int32_t kShortenedNorthingLimit = 1'000'000;
 // The largest image side the host takes, metres.
@@ -26,7 +22,7 @@ inline constexpr int kQuadTableSize = 201;
 using QuadName = LimitedText<8>;
 
 struct MorvikState : RunState {
-  explicit MorvikState(Console& console) : RunState(Tool::morvik, console) {
+  explicit MorvikState(Console& console) : RunState(morvik::profile, console) {
     cell_size = kDrgCellSize;
   }
 

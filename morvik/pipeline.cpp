@@ -6,6 +6,7 @@
 #include "aoi/clip.hpp"
 #include "common/frame.hpp"
 #include "common/host_driver.hpp"
+#include "geodesy/constants.hpp"
 #include "hostblocks/blocks.hpp"
 #include "hostblocks/export.hpp"
 #include "hostblocks/mosaic.hpp"
@@ -89,14 +90,14 @@ void prepare_extent(MorvikState& state) {
 
   AoiExtent sheets = state.aoi_extent;
   if (sheets.y_min < kShortenedNorthingLimit && sheets.y_max < kShortenedNorthingLimit) {
-    sheets.y_min = checked_add(sheets.y_min, kNorthingShift);
-    sheets.y_max = checked_add(sheets.y_max, kNorthingShift);
+    sheets.y_min = checked_add(sheets.y_min, geodesy::shortened_northing_offset);
+    sheets.y_max = checked_add(sheets.y_max, geodesy::shortened_northing_offset);
     state.northing_shift = true;
   }
   if (state.datum == 83) {
     // The sheets are on NAD27: search and window with the area moved back by
     // the shift DATUM83 applies to the finished image.
-    int32_t north = datum_shift_north, east = datum_shift_east;
+    const int32_t north = geodesy::datum_shift_north, east = geodesy::datum_shift_east;
     sheets.x_min = checked_sub(sheets.x_min, east);
     sheets.x_max = checked_sub(sheets.x_max, east);
     sheets.y_min = checked_sub(sheets.y_min, north);

@@ -43,16 +43,16 @@ void scan_sheets(MorvikState& state) {
 void write_sheet_imports(MorvikState& state) {
   for (int16_t i = 1; i <= state.sheet_count; ++i) {
     const std::string& quad = quad_entry(state, i).str();
-    set_temp_raster_name(state, i);
-    delete_file(state.temp_raster_name);
+    const std::string raster = temp_raster_name(i);
+    delete_file(raster);
     script_line(state, "Command: imp");
     script_line(state, "VORN7 file type: 1");
     script_line(state, "Import file type: 12");
     script_line(state, "TIFF File: " + std::string(1, state.drive_letter) + ":\\DATA\\" + quad);
-    script_line(state, "New VORN file: " + state.temp_raster_name);
+    script_line(state, "New VORN file: " + raster);
     script_line(state, "Description: " + quad);
     get_coords(state, quad);
-    if (state.sheet_zone != 15) project_to_zone_15(state);
+    if (state.sheet_zone != 15) project_to_zone_15(state, raster);
   }
 }
 

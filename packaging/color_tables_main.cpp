@@ -4,7 +4,7 @@
 #include <iostream>
 #include <string>
 
-#include "common/run_state.hpp"
+#include "common/tool_profile.hpp"
 #include "hostblocks/export.hpp"
 
 int main(int argc, char** argv) {
@@ -13,16 +13,13 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::string dir = argv[1];
-  const struct {
-    const char* file;
-    vorn::Tool tool;
-  } tables[] = {{"bw256.clr", vorn::Tool::kelpan}, {"drg.clr", vorn::Tool::morvik}};
-  for (const auto& t : tables) {
-    std::ofstream out(dir + "/" + t.file, std::ios::binary | std::ios::trunc);
-    out << vorn::color_table_text(t.tool);
+  for (vorn::ColorTable table : {vorn::ColorTable::grey_ramp, vorn::ColorTable::drg}) {
+    const std::string file = std::string(vorn::color_table_name(table)) + ".clr";
+    std::ofstream out(dir + "/" + file, std::ios::binary | std::ios::trunc);
+    out << vorn::color_table_text(table);
     out.close();
     if (!out) {
-      std::cerr << "vorn-colortables: cannot write " << dir << "/" << t.file << "\n";
+      std::cerr << "vorn-colortables: cannot write " << dir << "/" << file << "\n";
       return 1;
     }
   }

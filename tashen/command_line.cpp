@@ -1,9 +1,8 @@
 #include "tashen/command_line.hpp"
 
-#include <cctype>
-
 #include "common/arguments.hpp"
 #include "common/frame.hpp"
+#include "common/host_driver.hpp"
 #include "platform/process.hpp"
 #include "tashen/scales.hpp"
 
@@ -11,55 +10,15 @@ namespace vorn::tashen {
 
 namespace {
 
-// Positions 5 to 8 accept "#" to keep the default or environment value.
-bool given(const std::vector<std::string>& args, size_t index) {
-  return args.size() > index && args[index] != "#";
-}
-
-void reject(TashenState& state, const std::string& message) {
-  state.console.line();
-  state.console.line(message);
-}
-
-bool parse_clip(TashenState& state, const std::string& argument) {
-  char first = argument.empty() ? ' ' : argument[0];
-  first = static_cast<char>(std::toupper(static_cast<unsigned char>(first)));
-  if (first == 'Y' || first == 'N') {
-    state.clip_requested = first == 'Y';
-    return true;
-  }
-  reject(state, "Invalid Clip Option (Y or N): " + argument);
-  return false;
-}
-
-bool parse_buffer(TashenState& state, const std::string& argument) {
-  std::optional<int16_t> width = parse_int16(argument);
-  if (!width || *width < 0) {
-    reject(state, "Invalid buffer size " + argument);
-    return false;
-  }
-  state.buffer_width = *width;
-  state.buffer_on = *width != 0;
-  return true;
-}
-
 bool parse_scale(TashenState& state, const std::string& argument) {
   // A failed conversion, or a value beyond 16 bits, counts as 0: no such scale.
   std::optional<ScaleRow> row = scale_for_argument(parse_int16(argument).value_or(0));
   if (!row) {
-    reject(state, "Invalid SCALE size " + argument);
+    argument_message(state, "Invalid SCALE size ", argument);
     return false;
   }
   apply_scale(state, *row);
   return true;
-}
-
-// The eighth argument is a DEVICES path; the host directory is it less its
-// last seven characters.
-void set_host_dir_from_argument(TashenState& state, const std::string& argument) {
-  Text61 value(argument);
-  const std::string& text = value.str();
-  state.host_dir = text.size() > 7 ? text.substr(0, text.size() - 7) : std::string();
 }
 
 }  // namespace
@@ -74,13 +33,15 @@ bool parse_tashen_arguments(TashenState& state, const std::vector<std::string>& 
   state.boundary_argument = args[0];
   parse_boundary_argument(state, args[0]);
   state.output_name = output_name_from_argument(args[1]);
-  bool accepted = parse_clip(state, args[2]);
-  accepted = parse_buffer(state, args[3]) && accepted;
-  if (given(args, 4)) state.drgfirst_dir = args[4];
-  if (given(args, 5)) state.drgsrc_dir = args[5];
+  bool accepted = parse_clip_argument(state, args[2]);
+  accepted = parse_buffer_argument(state, args[3]) && accepted;
+  // Positions 5 to 8 accept "#" to keep the default or environment value.
+  if (argument_given(args, 4)) state.drgfirst_dir = args[4];
+  if (argument_given(args, 5)) state.drgsrc_dir = args[5];
   apply_scale(state, kScale24);
-  if (given(args, 6)) accepted = parse_scale(state, args[6]) && accepted;
-  if (given(args, 7)) set_host_dir_from_argument(state, args[7]);
+  if (argument_given(args, 6)) accepted = parse_scale(state, args[6]) && accepted;
+  // A DEVICES path; an empty one leaves no host directory.
+  if (argument_given(args, 7)) state.host_dir = devices_parent(args[7]);
   return accepted;
 }
 

@@ -1,14 +1,13 @@
-// TASHEN, the state DRG importer: binds the process and runs the tool.
+// The tashen program: binds the process's console and arguments to run_tashen.
 #include <iostream>
 #include <string>
 #include <vector>
 
-#include "platform/console.hpp"
 #include "platform/process.hpp"
-#include "tashen/pipeline.hpp"
+#include "tashen/tashen.hpp"
 
 int main(int argc, char** argv) {
   vorn::prepare_process();
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  return vorn::run_tashen(args, vorn::process_console(), std::cerr);
+  return vorn::tashen::run_tashen(args, vorn::process_console(), std::cerr);
 }

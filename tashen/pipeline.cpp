@@ -2,7 +2,6 @@
 
 #include "aoi/boundary.hpp"
 #include "aoi/clip.hpp"
-#include "common/entry.hpp"
 #include "common/format.hpp"
 #include "common/frame.hpp"
 #include "common/host_driver.hpp"
@@ -51,7 +50,7 @@ void check_image_size(TashenState& state) {
                   "Aborting, VORN7 Limitation, Maximun image height is  " + miles + " miles.");
 }
 
-void tashen_pipeline(TashenState& state, const std::vector<std::string>& args) {
+void run_pipeline(TashenState& state, const std::vector<std::string>& args) {
   read_sheet_roots(state);
   read_host_location(state);
   if (!parse_tashen_arguments(state, args)) usage_stop(state);
@@ -76,12 +75,3 @@ void tashen_pipeline(TashenState& state, const std::vector<std::string>& args) {
 }
 
 }  // namespace vorn::tashen
-
-namespace vorn {
-
-int run_tashen(const std::vector<std::string>& args, Console& console, std::ostream& err) {
-  tashen::TashenState state(console);
-  return run_tool(state, err, [&] { tashen::tashen_pipeline(state, args); });
-}
-
-}  // namespace vorn

@@ -1,10 +1,8 @@
 #pragma once
 // TASHEN's run from the command line to the clean-up.
-#include <iosfwd>
 #include <string>
 #include <vector>
 
-#include "platform/console.hpp"
 #include "tashen/tashen_state.hpp"
 
 namespace vorn::tashen {
@@ -14,13 +12,6 @@ namespace vorn::tashen {
 void check_image_size(TashenState& state);
 
 // The pipeline over an initialised state; ends by exception on every stop.
-void tashen_pipeline(TashenState& state, const std::vector<std::string>& args);
+void run_pipeline(TashenState& state, const std::vector<std::string>& args);
 
 }  // namespace vorn::tashen
-
-namespace vorn {
-
-// `args` are the arguments after the program name; returns the exit code.
-int run_tashen(const std::vector<std::string>& args, Console& console, std::ostream& err);
-
-}  // namespace vorn

@@ -48,8 +48,8 @@ void select_drg_sheets(TashenState& state) {
 void write_drg_imports(TashenState& state) {
   for (int16_t i = 1; i <= state.sheet_count; ++i) {
     const std::string& number = list_entry(state, i);
-    set_temp_raster_name(state, i);
-    delete_file(state.temp_raster_name);
+    const std::string raster = temp_raster_name(i);
+    delete_file(raster);
     // The second place is not probed again: a file lost since the selection
     // is the host's to report.
     bool first = file_exists(sheet_file_path(state, state.drgfirst_dir, number));
@@ -58,7 +58,7 @@ void write_drg_imports(TashenState& state) {
     script_line(state, "VORN7 file type: 1");
     script_line(state, "Import file type: 12");
     script_line(state, "TIFF File: " + sheet_file_base(state, root, number));
-    script_line(state, "New VORN file: " + state.temp_raster_name);
+    script_line(state, "New VORN file: " + raster);
     script_line(state, "Description: DRG quad q" + number);
   }
 }

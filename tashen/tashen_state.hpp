@@ -7,6 +7,7 @@
 
 #include "common/run_state.hpp"
 #include "common/text.hpp"
+#include "tashen/tashen_profile.hpp"
 
 namespace vorn::tashen {
 
@@ -15,7 +16,7 @@ inline constexpr int16_t kSheetListSize = 201;
 
 struct TashenState : RunState {
   // Results are always on NAD83.
-  explicit TashenState(Console& console) : RunState(Tool::tashen, console) { result_datum = 83; }
+  explicit TashenState(Console& console) : RunState(tashen::profile, console) { result_datum = 83; }
 
   // The first argument exactly as typed, for the no-sheet message.
   std::string boundary_argument;

@@ -9,6 +9,9 @@
 #include "aoi/tests/dgt_builder.hpp"
 #include "common/raster_header.hpp"
 #include "hostblocks/tests/script_fixture.hpp"
+#include "kelpan/kelpan_profile.hpp"
+#include "morvik/morvik_profile.hpp"
+#include "tashen/tashen_profile.hpp"
 
 namespace vorn {
 namespace {
@@ -59,7 +62,7 @@ Lines buffer_lines(const std::string& radius) {
 }
 
 TEST(BufferRaster, WindowThenBuffer) {
-  ScriptFixture f(Tool::kelpan);
+  ScriptFixture f(kelpan::profile);
   set_area(f.state);
   f.state.buffer_width = 100;
   f.state.cell_size = 30;
@@ -79,7 +82,7 @@ TEST(BufferRaster, RadiusInCells) {
       {100, 2.4384, "Radius:   42"}, {1, 25.4, "Radius:    1"}, {32767, 1, "Radius: 32768"},
   };
   for (const RadiusCase& c : cases) {
-    ScriptFixture f(Tool::morvik);
+    ScriptFixture f(morvik::profile);
     set_area(f.state);
     f.state.buffer_width = c.width;
     f.state.cell_size = c.cell_size;
@@ -110,7 +113,7 @@ TEST(RasterizeBoundary, KelpanShapeFormsByHeight) {
                                   "Old file: tmp$resc.vrn", "New file: tmp$rast"}},
   };
   for (const FormCase& c : cases) {
-    ScriptFixture f(Tool::kelpan);
+    ScriptFixture f(kelpan::profile);
     test::write_file(f.dir / "PARK.SHP", "shape");
     set_area(f.state);
     f.state.shp_name = std::string_view("PARK.SHP");
@@ -130,7 +133,7 @@ Lines raster_lines(const std::string& cell, const std::string& dgt_name) {
 }
 
 TEST(RasterizeBoundary, KelpanDgtBoundaryIsRasterisedFromItsCopy) {
-  ScriptFixture f(Tool::kelpan);
+  ScriptFixture f(kelpan::profile);
   test::write_file(f.dir / "PARK.DGT", kBoundary);
   set_area(f.state);
   f.state.dgt_name = std::string_view("PARK.DGT");
@@ -147,7 +150,7 @@ TEST(RasterizeBoundary, KelpanDgtBoundaryIsRasterisedFromItsCopy) {
 // A DXF boundary's DGT is deleted after its extent is read; the copy comes
 // from the bytes kept then.
 TEST(RasterizeBoundary, KelpanDxfBoundaryUsesTheKeptBytes) {
-  ScriptFixture f(Tool::kelpan);
+  ScriptFixture f(kelpan::profile);
   set_area(f.state);
   f.state.dxf_name = std::string_view("PARK.DXF");
   f.state.dgt_name = std::string_view("PARK.DGT");
@@ -186,7 +189,7 @@ const Lines kClipLines = {"Command: HEAD OUT.VRN 1,1,,,,,,,,6553",
                           "New file: OUT.VRN"};
 
 TEST(ClipDoq, KelpanChecksSizesThenClips) {
-  ScriptFixture f(Tool::kelpan);
+  ScriptFixture f(kelpan::profile);
   set_area(f.state);
   f.state.cell_size = 2;
   write_consistent_raster(f.dir / "OUT.VRN");
@@ -198,7 +201,7 @@ TEST(ClipDoq, KelpanChecksSizesThenClips) {
 }
 
 TEST(ClipDoq, KelpanMissingBoundaryRasterIsFatal) {
-  ScriptFixture f(Tool::kelpan);
+  ScriptFixture f(kelpan::profile);
   set_area(f.state);
   f.state.cell_size = 2;
   write_consistent_raster(f.dir / "OUT.VRN");
@@ -209,7 +212,7 @@ TEST(ClipDoq, KelpanMissingBoundaryRasterIsFatal) {
 
 struct DrgClipCase {
   const char* what;
-  Tool tool;
+  const ToolProfile& tool;
   bool shape;
   double height_cells;
   double cell_size;
@@ -228,13 +231,13 @@ TEST(ClipDoq, DrgToolsRasteriseAndClip) {
       raster_lines("  2.4384", "PARK.DGT") + Lines{"Command: HEAD TMP$RAST.VRN ,,,,,,,,,6553"};
   const Lines tail = kClipLines + Lines{"Command: HEAD OUT.VRN 1,1,,,,,,,,"};
   const std::vector<DrgClipCase> cases = {
-      {"MORVIK shape", Tool::morvik, true, 40000, 2.4384, false,
+      {"MORVIK shape", morvik::profile, true, 40000, 2.4384, false,
        shape_import + Lines{"Vorn file cell size:   2.4384"} + tail},
-      {"MORVIK DGT with buffer", Tool::morvik, false, 100, 2.4384, true,
+      {"MORVIK DGT with buffer", morvik::profile, false, 100, 2.4384, true,
        dgt_raster + buffer_lines("  42") + tail},
-      {"TASHEN shape below the limit", Tool::tashen, true, 38599.9, 10.16, false,
+      {"TASHEN shape below the limit", tashen::profile, true, 38599.9, 10.16, false,
        shape_import + Lines{"Vorn file cell size:  10.1600"} + tail},
-      {"TASHEN shape at the limit", Tool::tashen, true, 38600, 2.4384, false, dgt_raster + tail},
+      {"TASHEN shape at the limit", tashen::profile, true, 38600, 2.4384, false, dgt_raster + tail},
   };
   for (const DrgClipCase& c : cases) {
     ScriptFixture f(c.tool);
@@ -258,7 +261,7 @@ TEST(ClipDoq, DrgToolsRasteriseAndClip) {
 }
 
 TEST(ClipDoq, DrgDgtCopyIsRelabelled) {
-  ScriptFixture f(Tool::morvik);
+  ScriptFixture f(morvik::profile);
   set_area(f.state);
   test::write_file(f.dir / "PARK.DGT", kBoundary);
   f.state.dgt_name = std::string_view("PARK.DGT");

@@ -6,8 +6,11 @@
 #include "aoi/boundary.hpp"
 #include "aoi/tests/dgt_builder.hpp"
 #include "hostblocks/tests/script_fixture.hpp"
+#include "kelpan/kelpan_profile.hpp"
+#include "morvik/morvik_profile.hpp"
 #include "platform/errors.hpp"
 #include "platform/file.hpp"
+#include "tashen/tashen_profile.hpp"
 #include "testsupport/recording_host.hpp"
 
 namespace vorn {
@@ -29,7 +32,7 @@ const std::string kMadeDgt =
     DgtBuilder(500000.2, 5000000.7, 510000.5, 5010000.0).record(3, 8).record(9, 0).str();
 
 struct ConversionCase {
-  Tool tool;
+  const ToolProfile& tool;
   BoundaryKind kind;
   bool clip;
   bool dgt_stays;
@@ -38,13 +41,13 @@ struct ConversionCase {
 
 TEST(ConvertBoundary, ScriptHostRunAndTheDgtLeftBehind) {
   const std::vector<ConversionCase> cases = {
-      {Tool::kelpan, BoundaryKind::dxf, false, false, false},
-      {Tool::kelpan, BoundaryKind::dxf, true, false, true},
-      {Tool::morvik, BoundaryKind::dxf, true, true, false},
-      {Tool::tashen, BoundaryKind::dxf, false, true, false},
-      {Tool::kelpan, BoundaryKind::shape, true, true, false},
-      {Tool::morvik, BoundaryKind::shape, false, true, false},
-      {Tool::tashen, BoundaryKind::shape, true, true, false},
+      {kelpan::profile, BoundaryKind::dxf, false, false, false},
+      {kelpan::profile, BoundaryKind::dxf, true, false, true},
+      {morvik::profile, BoundaryKind::dxf, true, true, false},
+      {tashen::profile, BoundaryKind::dxf, false, true, false},
+      {kelpan::profile, BoundaryKind::shape, true, true, false},
+      {morvik::profile, BoundaryKind::shape, false, true, false},
+      {tashen::profile, BoundaryKind::shape, true, true, false},
   };
   for (const ConversionCase& c : cases) {
     ScriptFixture f(c.tool);
@@ -86,8 +89,8 @@ TEST(ConvertBoundary, ScriptHostRunAndTheDgtLeftBehind) {
 }
 
 TEST(ConvertBoundary, HostThatMakesNoDgtIsFileNotFound) {
-  for (Tool tool : {Tool::kelpan, Tool::morvik}) {
-    ScriptFixture f(tool);
+  for (const ToolProfile* tool : {&kelpan::profile, &morvik::profile}) {
+    ScriptFixture f(*tool);
     install_host(f, "", "");
     test::write_file(f.dir / "PARK.DGT", "old");
     f.state.dxf_name = std::string_view("PARK.DXF");
@@ -146,7 +149,7 @@ TEST(ConvertBoundary, PrjOnAnotherDatumThanTheResultIsRefused) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    ScriptFixture f(Tool::kelpan);
+    ScriptFixture f(kelpan::profile);
     const std::string dir = std::string(c.boundary).find('\\') == std::string::npos ? "" : "sub/";
     install_host(f, dir + "AREA.DGT", kMadeDgt);
     test::make_dirs(f.dir / "sub");
@@ -171,7 +174,7 @@ TEST(ConvertBoundary, PrjOnAnotherDatumThanTheResultIsRefused) {
 }
 
 TEST(LoadBoundary, ShapeIsConvertedThenGrown) {
-  ScriptFixture f(Tool::tashen);
+  ScriptFixture f(tashen::profile);
   install_host(f, "AREA.DGT", kMadeDgt);
   f.state.boundary_kind = BoundaryKind::shape;
   f.state.shp_name = std::string_view("AREA.SHP");

@@ -7,7 +7,10 @@
 #include "aoi/dgt_record.hpp"
 #include "aoi/tests/dgt_builder.hpp"
 #include "hostblocks/tests/script_fixture.hpp"
+#include "kelpan/kelpan_profile.hpp"
+#include "morvik/morvik_profile.hpp"
 #include "platform/errors.hpp"
+#include "tashen/tashen_profile.hpp"
 
 namespace vorn {
 namespace {
@@ -49,7 +52,7 @@ TEST(CopyBoundaryDgt, RelabelsDropsAndAppends) {
       {"label -1 becomes 1", base().record(-1, 0).str(), base().record(1, 0).str()},
   };
   for (const CopyCase& c : cases) {
-    ScriptFixture f(Tool::morvik);
+    ScriptFixture f(morvik::profile);
     test::write_file(f.dir / "SRC.DGT", c.source);
     copy_boundary_dgt("src.dgt", "tmp$dgt.dgt");
     EXPECT_EQ(test::read_file(f.dir / "tmp$dgt.dgt"), c.expected) << c.what;
@@ -58,7 +61,7 @@ TEST(CopyBoundaryDgt, RelabelsDropsAndAppends) {
 }
 
 TEST(CopyBoundaryDgt, FromBytesKeptInMemory) {
-  ScriptFixture f(Tool::kelpan);
+  ScriptFixture f(kelpan::profile);
   dgt::relabel_copy_bytes(base().record(2, 6).record(9, 0).str(), "tmp$dgt.dgt");
   EXPECT_EQ(test::read_file(f.dir / "tmp$dgt.dgt"), base().record(2, 6).record(1, 0).str());
 }
@@ -77,7 +80,7 @@ TEST(CopyBoundaryDgt, CheckedErrors) {
       {"negative count", base().head(2, -3, "EXTRA-08").str(), kRangeCheck},
   };
   for (const ErrorCase& c : cases) {
-    ScriptFixture f(Tool::tashen);
+    ScriptFixture f(tashen::profile);
     if (!c.source.empty()) test::write_file(f.dir / "SRC.DGT", c.source);
     try {
       copy_boundary_dgt("SRC.DGT", "tmp$dgt.dgt");

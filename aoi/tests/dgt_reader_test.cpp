@@ -7,7 +7,10 @@
 #include "aoi/boundary.hpp"
 #include "aoi/tests/dgt_builder.hpp"
 #include "hostblocks/tests/script_fixture.hpp"
+#include "kelpan/kelpan_profile.hpp"
+#include "morvik/morvik_profile.hpp"
 #include "platform/errors.hpp"
+#include "tashen/tashen_profile.hpp"
 
 namespace vorn {
 namespace {
@@ -61,7 +64,7 @@ TEST(ReadDgtExtent, LabelRules) {
        base().record(7, 0).head(2, 10, "EXTRA-08").raw("abcd").str(), ""},
   };
   for (const ReaderCase& c : cases) {
-    ScriptFixture f(Tool::morvik);
+    ScriptFixture f(morvik::profile);
     test::write_file(f.dir / "PARK.DGT", c.bytes);
     f.state.dgt_name = std::string_view("park.dgt");
     if (c.fatal.empty()) {
@@ -91,7 +94,7 @@ TEST(ReadDgtExtent, RoundsOutwardToWholeMetres) {
       {0.0, 0.0, 512345.001, 5010000.001, {0, 0, 512345, 5010001}},
   };
   for (const RoundingCase& c : cases) {
-    ScriptFixture f(Tool::kelpan);
+    ScriptFixture f(kelpan::profile);
     test::write_file(f.dir / "B.DGT", DgtBuilder(c.west, c.south, c.east, c.north).str());
     f.state.dgt_name = std::string_view("B.DGT");
     read_dgt_extent(f.state);
@@ -114,7 +117,7 @@ TEST(ReadDgtExtent, RunTimeErrors) {
       {"box beyond 32 bits", DgtBuilder(0, 0, 3e9, 1).str(), kRangeCheck},
   };
   for (const ErrorCase& c : cases) {
-    ScriptFixture f(Tool::tashen);
+    ScriptFixture f(tashen::profile);
     test::write_file(f.dir / "B.DGT", c.bytes);
     f.state.dgt_name = std::string_view("B.DGT");
     EXPECT_EQ(runtime_code([&] { read_dgt_extent(f.state); }), c.code) << c.what;
@@ -122,13 +125,13 @@ TEST(ReadDgtExtent, RunTimeErrors) {
 }
 
 TEST(ReadDgtExtent, MissingFileIsFileNotFound) {
-  ScriptFixture f(Tool::kelpan);
+  ScriptFixture f(kelpan::profile);
   f.state.dgt_name = std::string_view("NONE.DGT");
   EXPECT_EQ(runtime_code([&] { read_dgt_extent(f.state); }), kFileNotFound);
 }
 
 TEST(ReadDgtExtent, ReadOnlyBoundaryIsRead) {
-  ScriptFixture f(Tool::kelpan);
+  ScriptFixture f(kelpan::profile);
   test::write_file(f.dir / "RO.DGT", box_header());
   chmod((f.dir / "RO.DGT").c_str(), 0444);
   f.state.dgt_name = std::string_view("RO.DGT");
@@ -140,7 +143,7 @@ TEST(GrowExtentByBuffer, WidensEverySide) {
   std::ostringstream out;
   std::istringstream in;
   Console console(out, in, false);
-  RunState state(Tool::kelpan, console);
+  RunState state(kelpan::profile, console);
   state.aoi_extent = {500000, 5000000, 510000, 5010000};
   state.buffer_width = 100;
   grow_extent_by_buffer(state);
@@ -151,7 +154,7 @@ TEST(GrowExtentByBuffer, OverflowIsArithmeticOverflow) {
   std::ostringstream out;
   std::istringstream in;
   Console console(out, in, false);
-  RunState state(Tool::morvik, console);
+  RunState state(morvik::profile, console);
   state.buffer_width = 10;
   for (AoiExtent a : {AoiExtent{INT32_MIN + 5, 0, 0, 0}, AoiExtent{0, 0, INT32_MAX - 5, 0},
                       AoiExtent{0, INT32_MIN, 0, 0}, AoiExtent{0, 0, 0, INT32_MAX}}) {
@@ -162,7 +165,7 @@ TEST(GrowExtentByBuffer, OverflowIsArithmeticOverflow) {
 
 TEST(LoadBoundary, DgtIsReadThenGrownWhenBufferOn) {
   for (bool buffer_on : {false, true}) {
-    ScriptFixture f(Tool::tashen);
+    ScriptFixture f(tashen::profile);
     test::write_file(f.dir / "AREA.DGT", box_header());
     f.state.boundary_kind = BoundaryKind::dgt;
     f.state.dgt_name = std::string_view("AREA.DGT");

@@ -6,7 +6,10 @@
 #include <sstream>
 
 #include "common/frame.hpp"
+#include "kelpan/kelpan_profile.hpp"
+#include "morvik/morvik_profile.hpp"
 #include "platform/errors.hpp"
+#include "tashen/tashen_profile.hpp"
 
 namespace vorn {
 namespace {
@@ -18,7 +21,7 @@ struct Outcome {
   std::string unread_input;
 };
 
-Outcome run(Tool tool, const std::function<void(RunState&)>& pipeline,
+Outcome run(const ToolProfile& tool, const std::function<void(RunState&)>& pipeline,
             const std::string& input = "typed\nleft over\n") {
   std::ostringstream out, err;
   std::istringstream in(input);
@@ -34,12 +37,12 @@ Outcome run(Tool tool, const std::function<void(RunState&)>& pipeline,
 
 TEST(RunTool, FatalStopWaitsForEnterAndEndsWithOne) {
   const struct {
-    Tool tool;
+    const ToolProfile& tool;
     const char* out;
   } cases[] = {
-      {Tool::kelpan, "\nmessage\n\nPress ENTER to continue..."},
-      {Tool::tashen, "\nmessage\n\nPress ENTER to continue..."},
-      {Tool::morvik, "\nmessage\n\nPress ENTER to continue...\n"},
+      {kelpan::profile, "\nmessage\n\nPress ENTER to continue..."},
+      {tashen::profile, "\nmessage\n\nPress ENTER to continue..."},
+      {morvik::profile, "\nmessage\n\nPress ENTER to continue...\n"},
   };
   for (const auto& c : cases) {
     Outcome r = run(c.tool, [](RunState& s) { fatal_message(s, "message"); });
@@ -52,14 +55,14 @@ TEST(RunTool, FatalStopWaitsForEnterAndEndsWithOne) {
 
 TEST(RunTool, FatalStopAtEndOfInputStillEnds) {
   Outcome r = run(
-      Tool::kelpan, [](RunState&) { fatal_stop(); }, "");
+      kelpan::profile, [](RunState&) { fatal_stop(); }, "");
   EXPECT_EQ(r.code, 1);
   EXPECT_EQ(r.out, "\nPress ENTER to continue...");
 }
 
 TEST(RunTool, ImmediateExitEndsWithoutWaiting) {
   for (int code : {1, 3}) {
-    Outcome r = run(Tool::tashen, [code](RunState& s) {
+    Outcome r = run(tashen::profile, [code](RunState& s) {
       s.console.line("File not found PARK.DGT");
       throw ImmediateExit{code};
     });
@@ -73,7 +76,7 @@ TEST(RunTool, RuntimeErrorIsReportedWithItsNumber) {
   const int codes[] = {kFileNotFound,   kAccessDenied, kDiskReadError,
                        kDiskWriteError, kRangeCheck,   kArithmeticOverflow};
   for (int code : codes) {
-    Outcome r = run(Tool::morvik, [code](RunState& s) {
+    Outcome r = run(morvik::profile, [code](RunState& s) {
       s.console.write("progress");
       throw RuntimeError(code, "disk write error in vorn.vrc");
     });
@@ -85,12 +88,12 @@ TEST(RunTool, RuntimeErrorIsReportedWithItsNumber) {
 }
 
 TEST(RunTool, ImmediateStopsEndWithOne) {
-  Outcome r = run(Tool::kelpan, [](RunState&) { throw ImmediateExit{}; });
+  Outcome r = run(kelpan::profile, [](RunState&) { throw ImmediateExit{}; });
   EXPECT_EQ(r.code, 1);
 }
 
 TEST(RunTool, NormalEndIsZero) {
-  Outcome r = run(Tool::kelpan, [](RunState& s) { s.console.line("done"); });
+  Outcome r = run(kelpan::profile, [](RunState& s) { s.console.line("done"); });
   EXPECT_EQ(r.code, 0);
   EXPECT_EQ(r.out, "done\n");
   EXPECT_EQ(r.err, "");

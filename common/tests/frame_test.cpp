@@ -10,7 +10,10 @@
 #include <sstream>
 
 #include "common/previous_result.hpp"
+#include "kelpan/kelpan_profile.hpp"
+#include "morvik/morvik_profile.hpp"
 #include "platform/errors.hpp"
+#include "tashen/tashen_profile.hpp"
 #include "testsupport/support.hpp"
 
 namespace vorn {
@@ -32,7 +35,7 @@ class Frame : public ::testing::Test {
     write_file(tmp_ / "Out.vrn", "previous result");
     write_file(tmp_ / "Data/inner.txt", "");
   }
-  RunState& state(Tool tool) {
+  RunState& state(const ToolProfile& tool) {
     state_.emplace(tool, console_);
     return *state_;
   }
@@ -65,7 +68,7 @@ TEST_F(Frame, FileExists) {
 }
 
 TEST_F(Frame, FileFoundReportsOnlyAMissingFile) {
-  RunState& s = state(Tool::kelpan);
+  RunState& s = state(kelpan::profile);
   EXPECT_FALSE(file_found(s, ""));
   EXPECT_EQ(output(), "");
   EXPECT_TRUE(file_found(s, "park.DGT"));
@@ -77,7 +80,7 @@ TEST_F(Frame, FileFoundReportsOnlyAMissingFile) {
 TEST_F(Frame, FileFoundMessageForParkDgt) {
   TempDir empty;
   ScopedCwd in_empty(empty.path());
-  EXPECT_FALSE(file_found(state(Tool::morvik), "PARK.DGT"));
+  EXPECT_FALSE(file_found(state(morvik::profile), "PARK.DGT"));
   EXPECT_EQ(output(), "\nFile not found PARK.DGT\n");
 }
 
@@ -128,22 +131,17 @@ TEST_F(Frame, DeleteFileThatCannotBeDeletedIsARuntimeError) {
   chmod((tmp_ / "cd").c_str(), 0755);
 }
 
-TEST_F(Frame, TempRasterName) {
-  RunState& s = state(Tool::tashen);
-  EXPECT_TRUE(s.temp_raster_name.empty());
+TEST(TempRasterName, IsTheSheetNumberInTheFixedPattern) {
   const struct {
     int16_t n;
     const char* name;
   } cases[] = {{1, "t$1.vrn"}, {10, "t$10.vrn"}, {12, "t$12.vrn"},
                {0, "t$0.vrn"}, {-3, "t$-3.vrn"}, {32767, "t$32767.vrn"}};
-  for (const auto& c : cases) {
-    set_temp_raster_name(s, c.n);
-    EXPECT_EQ(s.temp_raster_name.str(), c.name);
-  }
+  for (const auto& c : cases) EXPECT_EQ(temp_raster_name(c.n), c.name);
 }
 
 TEST_F(Frame, FatalMessageWritesEmptyLineThenMessage) {
-  RunState& s = state(Tool::kelpan);
+  RunState& s = state(kelpan::profile);
   EXPECT_THROW(fatal_message(s, "Not a valid <in file> : PARK"), FatalStop);
   EXPECT_EQ(output(), "\nNot a valid <in file> : PARK\n");
   EXPECT_THROW(fatal_stop(), FatalStop);
@@ -202,25 +200,26 @@ TEST_F(CleanUp, TablesOfTheThreeTools) {
   };
   const struct {
     const char* what;
-    Tool tool;
+    const ToolProfile& tool;
     char output_type;
     int16_t sheet_count;
     Names removed;
   } cases[] = {
-      {"KELPAN, VORN raster kept", Tool::kelpan, 'E', 2,
+      {"KELPAN, VORN raster kept", kelpan::profile, 'E', 2,
        join({kelpan_sheet(1), kelpan_sheet(2), kelpan_fixed()})},
-      {"KELPAN, Erdas export", Tool::kelpan, 'G', 2,
+      {"KELPAN, Erdas export", kelpan::profile, 'G', 2,
        join({kelpan_sheet(1), kelpan_sheet(2), kelpan_fixed(), {"OUT.VRN"}})},
-      {"KELPAN, TIFF export, no sheets", Tool::kelpan, 'T', 0, join({kelpan_fixed(), {"OUT.VRN"}})},
-      {"MORVIK, VORN raster kept", Tool::morvik, 'E', 3,
+      {"KELPAN, TIFF export, no sheets", kelpan::profile, 'T', 0,
+       join({kelpan_fixed(), {"OUT.VRN"}})},
+      {"MORVIK, VORN raster kept", morvik::profile, 'E', 3,
        join({drg_sheet(1), drg_sheet(2), drg_sheet(3), morvik_fixed()})},
-      {"MORVIK, TIFF export", Tool::morvik, 'T', 1,
+      {"MORVIK, TIFF export", morvik::profile, 'T', 1,
        join({drg_sheet(1), morvik_fixed(), {"OUT.VRN"}})},
-      {"MORVIK, no sheets", Tool::morvik, 'E', 0, morvik_fixed()},
-      {"TASHEN, output always removed", Tool::tashen, 'T', 2,
+      {"MORVIK, no sheets", morvik::profile, 'E', 0, morvik_fixed()},
+      {"TASHEN, output always removed", tashen::profile, 'T', 2,
        join({drg_sheet(1), drg_sheet(2), tashen_fixed(), {"OUT.VRN"}})},
-      {"TASHEN, even with type E", Tool::tashen, 'E', 0, join({tashen_fixed(), {"OUT.VRN"}})},
-      {"negative sheet count", Tool::morvik, 'E', -1, morvik_fixed()},
+      {"TASHEN, even with type E", tashen::profile, 'E', 0, join({tashen_fixed(), {"OUT.VRN"}})},
+      {"negative sheet count", morvik::profile, 'E', -1, morvik_fixed()},
   };
   for (const auto& c : cases) {
     for (const auto& n : universe_) write_file(tmp_ / n, "x");
@@ -248,7 +247,7 @@ TEST_F(CleanUp, NamesMatchWithoutRegardToCase) {
   std::ostringstream out;
   std::istringstream in;
   Console console(out, in, false);
-  RunState s(Tool::morvik, console);
+  RunState s(morvik::profile, console);
   s.output_name = "OUT.VRN";
   s.output_type = 'G';
   s.sheet_count = 1;
@@ -263,7 +262,7 @@ TEST_F(CleanUp, AnEmptyDirectoryIsQuiet) {
   std::ostringstream out;
   std::istringstream in;
   Console console(out, in, false);
-  RunState s(Tool::kelpan, console);
+  RunState s(kelpan::profile, console);
   s.output_name = "OUT.VRN";
   s.output_type = 'T';
   s.sheet_count = 5;

@@ -9,7 +9,10 @@
 #include <vector>
 
 #include "common/frame.hpp"
+#include "kelpan/kelpan_profile.hpp"
+#include "morvik/morvik_profile.hpp"
 #include "platform/errors.hpp"
+#include "tashen/tashen_profile.hpp"
 #include "testsupport/recording_host.hpp"
 #include "testsupport/support.hpp"
 
@@ -51,7 +54,7 @@ TEST(HostLocation, FromCgipath) {
   for (const auto& c : cases) {
     ScopedEnv env("CGIPATH", c.cgipath, !c.set);
     Captured cap;
-    RunState s(Tool::kelpan, cap.console);
+    RunState s(kelpan::profile, cap.console);
     read_host_location(s);
     EXPECT_EQ(host_program(s), c.program) << c.what;
     EXPECT_LE(s.host_dir.size(), 54u) << c.what;
@@ -61,11 +64,17 @@ TEST(HostLocation, FromCgipath) {
 TEST(HostLocation, ArgumentTakesThePlaceOfCgipath) {
   ScopedEnv env("CGIPATH", "D:\\GIS\\DEVICES");
   Captured cap;
-  RunState s(Tool::tashen, cap.console);
+  RunState s(tashen::profile, cap.console);
   read_host_location(s);
   set_host_dir(s, "F:\\VORN\\DEVICES");
   EXPECT_EQ(s.host_dir.str(), "F:\\VORN\\");
   EXPECT_EQ(host_program(s), "F:\\VORN\\vorn.exe");
+}
+
+// Without the default CGIPATH's empty value stands for: TASHEN's argument.
+TEST(HostLocation, DevicesParentOfAnEmptyPathIsEmpty) {
+  EXPECT_EQ(devices_parent(""), "");
+  EXPECT_EQ(devices_parent("D:\\GIS\\DEVICES"), "D:\\GIS\\");
 }
 
 class HostCheck : public ::testing::Test {
@@ -87,12 +96,12 @@ TEST_F(HostCheck, MissingHostBlockPerTool) {
       "This program uses the system environment variable CGIPATH\n"
       "example:    SET CGIPATH=C:\\VORN7\\DEVICES\n";
   const struct {
-    Tool tool;
+    const ToolProfile& tool;
     const std::string& block;
     bool immediate;  // else the fatal stop
-  } cases[] = {{Tool::kelpan, kelpan_block, true},
-               {Tool::tashen, kelpan_block, true},
-               {Tool::morvik, morvik_block, false}};
+  } cases[] = {{kelpan::profile, kelpan_block, true},
+               {tashen::profile, kelpan_block, true},
+               {morvik::profile, morvik_block, false}};
   for (const auto& c : cases) {
     Captured cap;
     RunState s(c.tool, cap.console);
@@ -115,9 +124,9 @@ TEST_F(HostCheck, MissingHostBlockPerTool) {
 TEST_F(HostCheck, PresentHostIsSilent) {
   write_file(tmp_ / "Vorn7/VORN.EXE", "");  // found without regard to case
   ScopedEnv env("CGIPATH", tmp_ / "Vorn7/DEVICES");
-  for (Tool tool : {Tool::kelpan, Tool::morvik, Tool::tashen}) {
+  for (const ToolProfile* tool : {&kelpan::profile, &morvik::profile, &tashen::profile}) {
     Captured cap;
-    RunState s(tool, cap.console);
+    RunState s(*tool, cap.console);
     read_host_location(s);
     EXPECT_NO_THROW(host_check(s));
     EXPECT_EQ(cap.out.str(), "");
@@ -128,7 +137,7 @@ TEST_F(HostCheck, HostInTheCurrentDirectory) {
   write_file(tmp_ / "vorn.exe", "");
   ScopedEnv env("CGIPATH", "DEVICES");
   Captured cap;
-  RunState s(Tool::tashen, cap.console);
+  RunState s(tashen::profile, cap.console);
   read_host_location(s);
   EXPECT_NO_THROW(host_check(s));
 }
@@ -148,7 +157,7 @@ class Scripts : public ::testing::Test {
 
 TEST_F(Scripts, OpenWriteCloseEndsWithQuitLine) {
   write_file(tmp_ / "work/vorn.vrc", "old script that is longer than the new one\r\n");
-  RunState s(Tool::morvik, cap_.console);
+  RunState s(morvik::profile, cap_.console);
   open_script(s, "VORN.VRC");
   script_line(s, "Command: imp");
   close_script(s);
@@ -166,7 +175,7 @@ TEST_F(Scripts, OpenWriteCloseEndsWithQuitLine) {
 }
 
 TEST_F(Scripts, ScriptInAMissingDirectoryIsARuntimeError) {
-  RunState s(Tool::kelpan, cap_.console);
+  RunState s(kelpan::profile, cap_.console);
   try {
     open_script(s, "NoDir\\vorndoq1.vrc");
     ADD_FAILURE() << "no error";
@@ -178,7 +187,7 @@ TEST_F(Scripts, ScriptInAMissingDirectoryIsARuntimeError) {
 TEST_F(Scripts, RunHostGivesTheScriptNameAlone) {
   test::install_recording_host(tmp_ / "host");
   ScopedEnv env("CGIPATH", tmp_ / "host/DEVICES");
-  RunState s(Tool::kelpan, cap_.console);
+  RunState s(kelpan::profile, cap_.console);
   read_host_location(s);
   host_check(s);
   open_script(s, "vorndoq1.vrc");
@@ -214,7 +223,7 @@ TEST_F(Scripts, RunHostStopsWhenTheHostFailed) {
     if (*c.plan != '\0') test::plan_host_end(dir / "host", 1, c.plan);
     ScopedEnv env("CGIPATH", dir / "host/DEVICES");
     Captured cap;
-    RunState s(Tool::morvik, cap.console);
+    RunState s(morvik::profile, cap.console);
     read_host_location(s);
     if (c.goes_on) {
       EXPECT_NO_THROW(run_host(s, "vorndoq2.vrc"));
@@ -229,7 +238,7 @@ TEST_F(Scripts, RunHostStopsWhenTheHostFailed) {
 }
 
 TEST_F(Scripts, RunHostStopsWhenTheHostCannotStart) {
-  RunState s(Tool::kelpan, cap_.console);
+  RunState s(kelpan::profile, cap_.console);
   set_host_dir(s, tmp_ / "nowhere/DEVICES");
   EXPECT_THROW(run_host(s, "vorn.vrc"), FatalStop);
   EXPECT_EQ(cap_.out.str(),

@@ -6,6 +6,7 @@
 
 #include <sstream>
 
+#include "kelpan/kelpan_profile.hpp"
 #include "testsupport/support.hpp"
 
 namespace vorn {
@@ -25,7 +26,7 @@ class PreviousResult : public ::testing::Test {
   std::ostringstream out_;
   std::istringstream in_;
   Console console_{out_, in_, false};
-  RunState state_{Tool::kelpan, console_};
+  RunState state_{kelpan::profile, console_};
 };
 
 TEST_F(PreviousResult, FreedNameHidesTheFileUntilTheRunEnds) {
@@ -73,7 +74,7 @@ TEST_F(PreviousResult, AnEarlierMovedFileIsNeverReplaced) {
   free_result_name(state_, "OUT.VRN");
   const std::string first = listing()[0];
   write_file(dir_ / "OUT.VRN", "other");
-  RunState second(Tool::kelpan, console_);
+  RunState second(kelpan::profile, console_);
   free_result_name(second, "OUT.VRN");
   EXPECT_EQ(listing().size(), 2u);
   EXPECT_EQ(read_file(dir_ / first), "old");

@@ -8,6 +8,7 @@
 #include "aoi/boundary.hpp"
 #include "common/entry.hpp"
 #include "fuzz/support.hpp"
+#include "kelpan/kelpan_profile.hpp"
 
 using namespace vorn;
 
@@ -22,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::istringstream in;
   std::ostringstream out, err;
   Console console(out, in, false);
-  RunState state(Tool::kelpan, console);
+  RunState state(kelpan::profile, console);
   state.boundary_kind = BoundaryKind::dgt;
   state.dgt_name = "PARK.DGT";
   state.buffer_on = true;

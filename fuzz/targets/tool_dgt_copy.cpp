@@ -9,6 +9,7 @@
 #include "aoi/dgt_record.hpp"
 #include "common/entry.hpp"
 #include "fuzz/support.hpp"
+#include "kelpan/kelpan_profile.hpp"
 
 using namespace vorn;
 
@@ -23,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::istringstream in;
   std::ostringstream out, err;
   Console console(out, in, false);
-  RunState state(Tool::kelpan, console);
+  RunState state(kelpan::profile, console);
   run_tool(state, err, [&] { copy_boundary_dgt("PARK.DGT", "DGT$$1.DGT"); });
   run_tool(state, err, [&] { dgt::relabel_copy_bytes(fuzz::as_text(data, size), "DGT$$2.DGT"); });
   return 0;

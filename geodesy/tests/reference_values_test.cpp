@@ -105,8 +105,10 @@ TEST(CentralMeridian, ZonesInDegrees) {
     double degrees;
   } cases[] = {{1, -177.0}, {14, -99.0}, {15, -93.0}, {16, -87.0},
                {30, -3.0},  {31, 3.0},   {60, 177.0}};
-  for (const auto& c : cases)
+  for (const auto& c : cases) {
+    EXPECT_EQ(central_meridian_degrees(c.zone), c.degrees) << c.zone;
     EXPECT_NEAR(central_meridian(c.zone) / geodesy::deg_to_rad, c.degrees, 1e-12) << c.zone;
+  }
 }
 
 TEST(CentralMeridian, Zone15IsTheFixedNad27Meridian) {

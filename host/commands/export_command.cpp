@@ -16,16 +16,10 @@ namespace {
 constexpr long long kErdasType = 2;
 constexpr long long kTiffType = 6;
 
-std::string with_default_extension(const std::string& name, const char* extension) {
-  auto [dir, base] = split_dos_path(name);
-  (void)dir;
-  return base.find('.') == std::string::npos ? name + extension : name;
-}
-
 void export_command(CommandContext& ctx) {
   Dialogue& d = ctx.dialogue;
-  answer_integer(d.ask("VORN7 file type:"), "VORN7 file type (only 1, a raster)", 1, 1);
-  long long type = answer_integer(d.ask("Export file type:"), "export file type", 1, 99);
+  parse_integer(d.ask("VORN7 file type:"), "VORN7 file type (only 1, a raster)", 1, 1);
+  long long type = parse_integer(d.ask("Export file type:"), "export file type", 1, 99);
   if (type != kErdasType && type != kTiffType)
     throw CommandError("export file type " + std::to_string(type) +
                        " is not known (2 Erdas GIS, 6 TIFF)");

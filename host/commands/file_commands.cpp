@@ -31,12 +31,12 @@ HeaderEdit ask_header_edit(Dialogue& d) {
   auto integer = [&](const char* prompt, const char* what) -> std::optional<long long> {
     std::string a = d.ask(prompt);
     if (a.empty()) return std::nullopt;
-    return answer_integer(a, what, -32768, 32767);
+    return parse_integer(a, what, -32768, 32767);
   };
   auto real = [&](const char* prompt, const char* what) -> std::optional<double> {
     std::string a = d.ask(prompt);
     if (a.empty()) return std::nullopt;
-    return answer_real(a, what);
+    return parse_real(a, what);
   };
   edit.first_row = integer("First row = * :", "first row");
   edit.first_column = integer("First column = * :", "first column");
@@ -48,7 +48,7 @@ HeaderEdit ask_header_edit(Dialogue& d) {
   std::string description = d.ask("Description:");
   if (!description.empty()) edit.description = description;
   std::string offsite = d.ask("Offsite:");
-  if (!offsite.empty()) edit.offsite = answer_integer(offsite, "offsite value", 0, 255);
+  if (!offsite.empty()) edit.offsite = parse_integer(offsite, "offsite value", 0, 255);
   return edit;
 }
 

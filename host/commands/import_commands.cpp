@@ -7,8 +7,8 @@
 #include "host/commands/raster_command.hpp"
 #include "host/io/import_doq.hpp"
 #include "host/io/import_points.hpp"
+#include "host/script/answers.hpp"
 #include "host/script/command.hpp"
-#include "host/script/import_text.hpp"
 
 namespace vorn::host {
 

@@ -37,15 +37,15 @@ void window_command(CommandContext& ctx) {
   char form = answer_choice(d.ask("Use Row/column or X/Y coordinates:"), "coordinate choice", "RX");
   double a, b, c, e;
   if (form == 'X') {
-    a = answer_real(d.ask("Top Y coordinate:"), "top Y coordinate");
-    b = answer_real(d.ask("Bottom Y coordinate:"), "bottom Y coordinate");
-    c = answer_real(d.ask("Left X coordinate:"), "left X coordinate");
-    e = answer_real(d.ask("Right X coordinate:"), "right X coordinate");
+    a = parse_real(d.ask("Top Y coordinate:"), "top Y coordinate");
+    b = parse_real(d.ask("Bottom Y coordinate:"), "bottom Y coordinate");
+    c = parse_real(d.ask("Left X coordinate:"), "left X coordinate");
+    e = parse_real(d.ask("Right X coordinate:"), "right X coordinate");
   } else {
-    a = static_cast<double>(answer_integer(d.ask("First row:"), "first row", -32768, 32767));
-    b = static_cast<double>(answer_integer(d.ask("Last row:"), "last row", -32768, 32767));
-    c = static_cast<double>(answer_integer(d.ask("First column:"), "first column", -32768, 32767));
-    e = static_cast<double>(answer_integer(d.ask("Last column:"), "last column", -32768, 32767));
+    a = static_cast<double>(parse_integer(d.ask("First row:"), "first row", -32768, 32767));
+    b = static_cast<double>(parse_integer(d.ask("Last row:"), "last row", -32768, 32767));
+    c = static_cast<double>(parse_integer(d.ask("First column:"), "first column", -32768, 32767));
+    e = static_cast<double>(parse_integer(d.ask("Last column:"), "last column", -32768, 32767));
   }
   std::string new_name = ask_name(d, "New file:");
   std::string description = d.ask("Description:");
@@ -62,8 +62,8 @@ void resc_command(CommandContext& ctx) {
   std::string old_name = ask_name(d, "Old file:");
   char method = answer_choice(d.ask("Enter resampling option, Nearest neighbor or Bilinear:"),
                               "resampling option", "NB");
-  double row_factor = answer_real(d.ask("Row(y) scale factor:"), "row scale factor");
-  double column_factor = answer_real(d.ask("Column(x) scale factor:"), "column scale factor");
+  double row_factor = parse_real(d.ask("Row(y) scale factor:"), "row scale factor");
+  double column_factor = parse_real(d.ask("Column(x) scale factor:"), "column scale factor");
   std::string new_name = ask_name(d, "New file:");
   std::string description;
   d.ask_optional("Description:", description);
@@ -80,8 +80,8 @@ void stretch_command(CommandContext& ctx) {
   std::string old_name = ask_name(d, "File to contrast stretch:");
   std::string new_name = ask_name(d, "New file:");
   std::string description = d.ask("Description:");
-  auto black = static_cast<int>(answer_integer(d.ask("New black level:"), "black level", 0, 255));
-  auto white = static_cast<int>(answer_integer(d.ask("New white level:"), "white level", 0, 255));
+  auto black = static_cast<int>(parse_integer(d.ask("New black level:"), "black level", 0, 255));
+  auto white = static_cast<int>(parse_integer(d.ask("New white level:"), "white level", 0, 255));
   put_result(ctx, new_name, stretch(ctx.workspace.get(old_name), black, white), description);
 }
 
@@ -144,7 +144,7 @@ bool mosaic_onto_base(CommandContext& ctx, const std::vector<std::string>& names
 void mosaic_command(CommandContext& ctx) {
   Dialogue& d = ctx.dialogue;
   answer_choice(d.ask("DGT or VORN file:"), "file type (only E, VORN files)", "E");
-  auto count = answer_integer(d.ask("Number of old files:"), "number of old files", 1, 10);
+  auto count = parse_integer(d.ask("Number of old files:"), "number of old files", 1, 10);
   std::vector<std::string> names;
   names.push_back(ask_name(d, "Base file:"));
   for (long long k = 1; k < count; ++k) names.push_back(ask_name(d, "Overlay file:"));
@@ -161,9 +161,9 @@ void fill_command(CommandContext& ctx) {
   std::string old_name = ask_name(d, "Old file:");
   std::string new_name = ask_name(d, "New file:");
   std::string description = d.ask("Description:");
-  answer_integer(d.ask("Fill option:"), "fill option (only 1, gaps along rows and columns)", 1, 1);
+  parse_integer(d.ask("Fill option:"), "fill option (only 1, gaps along rows and columns)", 1, 1);
   auto gap =
-      static_cast<int>(answer_integer(d.ask("Maximum gap to fill:"), "maximum gap", 0, 32767));
+      static_cast<int>(parse_integer(d.ask("Maximum gap to fill:"), "maximum gap", 0, 32767));
   put_result(ctx, new_name, fill_gaps(ctx.workspace.get(old_name), gap), description);
 }
 
@@ -172,8 +172,8 @@ void buffer_command(CommandContext& ctx) {
   std::string old_name = ask_name(d, "Old file:");
   std::string new_name = ask_name(d, "New file:");
   std::string description = d.ask("Description:");
-  auto radius = static_cast<int>(answer_integer(d.ask("Radius:"), "radius", 0, 1000));
-  auto direction = static_cast<int>(answer_integer(d.ask("Direction:"), "direction", 1, 15));
+  auto radius = static_cast<int>(parse_integer(d.ask("Radius:"), "radius", 0, 1000));
+  auto direction = static_cast<int>(parse_integer(d.ask("Direction:"), "direction", 1, 15));
   put_result(ctx, new_name, buffer(ctx.workspace.get(old_name), radius, direction, ctx.progress),
              description);
 }
@@ -190,7 +190,7 @@ void clip_command(CommandContext& ctx) {
   std::string old_name = ask_name(d, "Old file:");
   std::string new_name = ask_name(d, "New file:");
   std::string description = d.ask("Description:");
-  auto value = static_cast<int>(answer_integer(d.ask("Clip value:"), "clip value", 0, 255));
+  auto value = static_cast<int>(parse_integer(d.ask("Clip value:"), "clip value", 0, 255));
   const Raster& clip_raster = ctx.workspace.get(clip_name);
   const Raster& source = ctx.workspace.get(old_name);
   if (outline_of(clip_raster) != nullptr && !same_lattice(clip_raster, source)) {

@@ -6,7 +6,7 @@
 #include "host/io/polygon_dgt.hpp"
 #include "host/ops/outline_fill.hpp"
 #include "host/ops/polygon.hpp"
-#include "host/script/import_text.hpp"
+#include "host/script/answers.hpp"
 #include "host/store/outline.hpp"
 #include "host/store/workspace.hpp"
 

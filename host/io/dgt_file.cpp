@@ -1,9 +1,10 @@
 #include "host/io/dgt_file.hpp"
 
-#include <cmath>
 #include <cstring>
+#include <optional>
 #include <string>
 
+#include "common/dgt_codec.hpp"
 #include "host/script/command.hpp"
 #include "host/store/coordinates.hpp"
 #include "host/store/temporaries.hpp"
@@ -14,32 +15,24 @@ namespace vorn::host {
 
 namespace {
 
-constexpr size_t kHeaderBytes = 128;
-constexpr size_t kRecordHeadBytes = 14;
-constexpr double kUnitsPerMetre = 100.0;  // coordinates are whole centimetres
-constexpr size_t kMaxEntries = 32767;     // the record count is a signed 16-bit number
+constexpr size_t kMaxEntries = 32767;  // the record count is a signed 16-bit number
 
-template <typename T>
-T get(const std::string& bytes, size_t offset) {
-  T value;
-  std::memcpy(&value, bytes.data() + offset, sizeof value);
-  return value;  // the file and this machine are both little-endian
+const unsigned char* bytes_at(const std::string& bytes, size_t offset) {
+  return reinterpret_cast<const unsigned char*>(bytes.data()) + offset;
 }
 
-template <typename T>
-void put(std::string& bytes, T value) {
-  char raw[sizeof value];
-  std::memcpy(raw, &value, sizeof value);
-  bytes.append(raw, sizeof value);
+template <size_t N>
+void append(std::string& bytes, const unsigned char (&raw)[N]) {
+  bytes.append(reinterpret_cast<const char*>(raw), N);
 }
 
 int32_t encode(double metres, double origin, std::string_view name) {
-  const double units = std::round((metres - origin) * kUnitsPerMetre);
-  if (!std::isfinite(units) || units < INT32_MIN || units > INT32_MAX) {
+  const std::optional<int32_t> entry = dgt::metres_entry(metres, origin);
+  if (!entry) {
     throw CommandError("DGT file " + std::string(name) + ": coordinate " + std::to_string(metres) +
                        " lies too far from the header edge " + std::to_string(origin));
   }
-  return static_cast<int32_t>(units);
+  return *entry;
 }
 
 std::string read_bytes(std::string_view dos_name) {
@@ -59,43 +52,47 @@ std::string read_bytes(std::string_view dos_name) {
 DgtFile read_dgt(std::string_view dos_name) {
   const std::string bytes = read_bytes(dos_name);
   const std::string name(dos_name);
-  if (bytes.size() < kHeaderBytes) {
+  if (bytes.size() < dgt::kHeaderSize) {
     throw CommandError("DGT file " + name + " is shorter than its 128-byte header");
   }
   DgtFile file;
-  file.west = get<double>(bytes, 0);
-  file.south = get<double>(bytes, 8);
-  file.east = get<double>(bytes, 16);
-  file.north = get<double>(bytes, 24);
+  const dgt::HeaderBox box = dgt::decode_box(bytes_at(bytes, 0));
+  file.west = box.west;
+  file.south = box.south;
+  file.east = box.east;
+  file.north = box.north;
   const std::string where = "DGT file " + name;
   check_coordinate(file.west, where, "header west edge");
   check_coordinate(file.south, where, "header south edge");
   check_coordinate(file.east, where, "header east edge");
   check_coordinate(file.north, where, "header north edge");
-  std::memcpy(file.rest.data(), bytes.data() + 32, file.rest.size());
-  size_t at = kHeaderBytes;
+  std::memcpy(file.rest.data(), bytes.data() + dgt::kBoxSize, file.rest.size());
+  size_t at = dgt::kHeaderSize;
   while (at < bytes.size()) {
-    if (bytes.size() - at < kRecordHeadBytes) {
+    if (bytes.size() - at < dgt::kRecordHeadSize) {
       throw CommandError("DGT file " + name + " ends inside a record head at byte " +
                          std::to_string(at));
     }
+    dgt::RecordHead head;
+    std::memcpy(head.bytes, bytes.data() + at, dgt::kRecordHeadSize);
     DgtRecord record;
-    record.label = get<int32_t>(bytes, at);
-    std::memcpy(record.extra.data(), bytes.data() + at + 4, record.extra.size());
-    const int16_t n = get<int16_t>(bytes, at + 12);
+    record.label = head.label();
+    record.extra = head.extra();
+    const int16_t n = head.count();
     if (n < 0 || n % 2 != 0) {
       throw CommandError("DGT file " + name + ": record at byte " + std::to_string(at) +
                          " has a bad coordinate count " + std::to_string(n));
     }
-    at += kRecordHeadBytes;
-    const size_t data = static_cast<size_t>(n) * 4;
+    at += dgt::kRecordHeadSize;
+    const size_t data = static_cast<size_t>(n) * dgt::kEntrySize;
     if (bytes.size() - at < data) {
       throw CommandError("DGT file " + name + " ends inside the coordinates of a record");
     }
     record.points.reserve(static_cast<size_t>(n / 2));
-    for (size_t k = 0; k < data; k += 8) {
-      const double x = file.west + get<int32_t>(bytes, at + k) / kUnitsPerMetre;
-      const double y = file.south + get<int32_t>(bytes, at + k + 4) / kUnitsPerMetre;
+    for (size_t k = 0; k < data; k += 2 * dgt::kEntrySize) {
+      const double x = dgt::entry_metres(dgt::get_entry(bytes_at(bytes, at + k)), file.west);
+      const double y =
+          dgt::entry_metres(dgt::get_entry(bytes_at(bytes, at + k + dgt::kEntrySize)), file.south);
       record.points.emplace_back(x, y);
     }
     at += data;
@@ -106,12 +103,11 @@ DgtFile read_dgt(std::string_view dos_name) {
 
 void write_dgt(std::string_view dos_name, const DgtFile& file) {
   const std::string name(dos_name);
+  unsigned char header[dgt::kHeaderSize] = {};
+  dgt::encode_box(dgt::HeaderBox{file.west, file.south, file.east, file.north}, header);
+  std::memcpy(header + dgt::kBoxSize, file.rest.data(), file.rest.size());
   std::string bytes;
-  put(bytes, file.west);
-  put(bytes, file.south);
-  put(bytes, file.east);
-  put(bytes, file.north);
-  bytes.append(reinterpret_cast<const char*>(file.rest.data()), file.rest.size());
+  append(bytes, header);
   for (const DgtRecord& record : file.records) {
     const size_t entries = record.points.size() * 2;
     if (entries > kMaxEntries) {
@@ -119,12 +115,16 @@ void write_dgt(std::string_view dos_name, const DgtFile& file) {
                          std::to_string(record.points.size()) +
                          " points exceeds the 16383 points a record holds");
     }
-    put(bytes, record.label);
-    bytes.append(reinterpret_cast<const char*>(record.extra.data()), record.extra.size());
-    put(bytes, static_cast<int16_t>(entries));
+    dgt::RecordHead head;
+    head.set_label(record.label);
+    head.set_extra(record.extra);
+    head.set_count(static_cast<int16_t>(entries));
+    append(bytes, head.bytes);
     for (const auto& [x, y] : record.points) {
-      put(bytes, encode(x, file.west, name));
-      put(bytes, encode(y, file.south, name));
+      unsigned char point[2 * dgt::kEntrySize];
+      dgt::put_entry(point, encode(x, file.west, name));
+      dgt::put_entry(point + dgt::kEntrySize, encode(y, file.south, name));
+      append(bytes, point);
     }
   }
   // Everything is encoded before the file is written, under a temporary name

@@ -1,21 +1,20 @@
 #pragma once
-// The DGT vector file: a 128-byte header (west, south, east, north as
-// little-endian doubles, then 96 bytes), then records of a 4-byte label, 8
-// further bytes, a 2-byte count n and n 4-byte coordinate entries. A point is
-// two entries, x then y, each a signed 32-bit number of centimetres from the
-// header's west and south edges. A record with n = 0 is a label record; a
-// polygon file is its line records closed into rings, labelled by its label.
+// The DGT vector file as the engine reads and writes it, whole (its layout:
+// common/dgt_codec.hpp). A polygon file is its line records closed into
+// rings, labelled by its label record.
 #include <array>
 #include <cstdint>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "common/dgt_codec.hpp"
+
 namespace vorn::host {
 
 struct DgtRecord {
   int32_t label = 0;
-  std::array<uint8_t, 8> extra{};
+  std::array<uint8_t, dgt::kExtraSize> extra{};
   std::vector<std::pair<double, double>> points;  // (x, y) metres
 };
 
@@ -24,7 +23,7 @@ struct DgtFile {
   double south = 0;
   double east = 0;
   double north = 0;
-  std::array<uint8_t, 96> rest{};
+  std::array<uint8_t, dgt::kHeaderSize - dgt::kBoxSize> rest{};
   std::vector<DgtRecord> records;
 };
 

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "geodesy/geodesy.hpp"
 #include "host/io/exports.hpp"
 #include "host/ops/header_edit.hpp"
 #include "host/script/command.hpp"
@@ -13,8 +14,6 @@ namespace {
 
 constexpr int kNad83UtmBase = 26900;  // EPSG 26901-26923: NAD83 / UTM zones 1N-23N
 constexpr int kNad27UtmBase = 26700;  // EPSG 26701-26722: NAD27 / UTM zones 1N-22N
-constexpr double kUtmScale = 0.9996;
-constexpr double kUtmFalseEasting = 500000;
 
 }  // namespace
 
@@ -31,10 +30,12 @@ std::string raster_crs_wkt(const Raster& r) {
                          std::to_string((nad83 ? kNad83UtmBase : kNad27UtmBase) + r.zone));
   } else {
     std::string name = std::string(nad83 ? "NAD83" : "NAD27") + " / UTM zone " +
-                       std::to_string(r.zone) + "N, northings less 4700000 m";
+                       std::to_string(r.zone) + "N, northings less " +
+                       std::to_string(geodesy::shortened_northing_offset) + " m";
     srs.SetProjCS(name.c_str());
     srs.SetWellKnownGeogCS(nad83 ? "NAD83" : "NAD27");
-    srs.SetTM(0, r.zone * 6.0 - 183.0, kUtmScale, kUtmFalseEasting, -kNorthingShift);
+    srs.SetTM(0, central_meridian_degrees(r.zone), geodesy::k0, geodesy::false_easting,
+              -geodesy::shortened_northing_offset);
     srs.SetLinearUnits(SRS_UL_METER, 1.0);
   }
   char* wkt = nullptr;

@@ -9,7 +9,7 @@
 
 #include "common/format.hpp"
 #include "host/io/exports.hpp"
-#include "host/io/import_gdal.hpp"
+#include "host/ops/gdal_support.hpp"
 #include "host/script/command.hpp"
 #include "host/store/mapped_file.hpp"
 #include "host/store/parallel.hpp"
@@ -22,16 +22,6 @@ namespace vorn::host {
 
 namespace {
 
-struct DatasetCloser {
-  void operator()(GDALDataset* ds) const { GDALClose(ds); }
-};
-using Dataset = std::unique_ptr<GDALDataset, DatasetCloser>;
-
-std::string gdal_reason() {
-  const char* msg = CPLGetLastErrorMsg();
-  return msg != nullptr && *msg != '\0' ? std::string(": ") + msg : std::string();
-}
-
 // Removes a file if present, ignoring failure (clean-up of a failed export).
 void discard(const std::string& host_name) { VSIUnlink(host_name.c_str()); }
 
@@ -42,9 +32,11 @@ void write_dataset(const char* driver_name, const Raster& r, const ColorTable* p
   GDALDriver* driver = GetGDALDriverManager()->GetDriverByName(driver_name);
   if (driver == nullptr) throw CommandError(std::string("GDAL has no ") + driver_name + " driver");
   CPLErrorReset();
-  Dataset ds(driver->Create(temporary.c_str(), r.columns, r.rows, 1, GDT_Byte, options));
+  Dataset owner(GDALDataset::ToHandle(
+      driver->Create(temporary.c_str(), r.columns, r.rows, 1, GDT_Byte, options)));
+  GDALDataset* ds = GDALDataset::FromHandle(owner.get());
   if (!ds) {
-    std::string reason = gdal_reason();
+    std::string reason = last_gdal_reason();
     discard(temporary);
     throw RuntimeError(kDiskWriteError, "cannot create " + temporary + reason);
   }
@@ -94,15 +86,15 @@ void write_dataset(const char* driver_name, const Raster& r, const ColorTable* p
     limit_resident(static_cast<size_t>(count) * r.columns);
   }
   if (!ok) {
-    std::string reason = gdal_reason();
-    ds.reset();
+    std::string reason = last_gdal_reason();
+    owner.reset();
     discard(temporary);
     throw RuntimeError(kDiskWriteError, "cannot write " + temporary + reason);
   }
   ds->FlushCache();
-  ds.reset();
+  owner.reset();
   if (CPLGetLastErrorType() >= CE_Failure) {
-    std::string reason = gdal_reason();
+    std::string reason = last_gdal_reason();
     discard(temporary);
     throw RuntimeError(kDiskWriteError, "cannot write " + temporary + reason);
   }

@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "host/io/import_datum.hpp"
-#include "host/script/import_text.hpp"
+#include "host/script/answers.hpp"
 #include "host/store/coordinates.hpp"
 #include "host/store/parallel.hpp"
 #include "host/store/workspace.hpp"

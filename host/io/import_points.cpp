@@ -5,7 +5,7 @@
 #include <limits>
 #include <ostream>
 
-#include "host/script/import_text.hpp"
+#include "host/script/answers.hpp"
 #include "host/store/coordinates.hpp"
 #include "platform/errors.hpp"
 #include "platform/file.hpp"

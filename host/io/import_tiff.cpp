@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "host/io/import_gdal.hpp"
-#include "host/script/import_text.hpp"
+#include "host/ops/gdal_support.hpp"
+#include "host/script/answers.hpp"
 #include "host/store/coordinates.hpp"
 #include "host/store/mapped_file.hpp"
 #include "host/store/parallel.hpp"

@@ -9,6 +9,7 @@
 #include <ostream>
 #include <string>
 
+#include "geodesy/constants.hpp"
 #include "host/script/command.hpp"
 #include "host/store/coordinates.hpp"
 #include "platform/errors.hpp"
@@ -27,31 +28,12 @@ constexpr double kLowestEasting = 100000;
 constexpr double kHighestEasting = 900000;
 constexpr double kLowestNorthing = 4000000;
 constexpr double kHighestNorthing = 6000000;
-constexpr double kShortening = 4700000;
+constexpr double kShortening = geodesy::shortened_northing_offset;
 
 constexpr int kUtm15Nad27 = 26715;
 constexpr int kUtm15Nad83 = 26915;
 
-struct FeatureDestroyer {
-  void operator()(void* feature) const { OGR_F_Destroy(static_cast<OGRFeatureH>(feature)); }
-};
-using Feature = std::unique_ptr<void, FeatureDestroyer>;
-
-struct GeometryDestroyer {
-  void operator()(void* geometry) const {
-    OGR_G_DestroyGeometry(static_cast<OGRGeometryH>(geometry));
-  }
-};
-using Geometry = std::unique_ptr<void, GeometryDestroyer>;
-
-struct TransformDestroyer {
-  void operator()(void* t) const {
-    OCTDestroyCoordinateTransformation(static_cast<OGRCoordinateTransformationH>(t));
-  }
-};
-using Transform = std::unique_ptr<void, TransformDestroyer>;
-
-OGRGeometryH raw(const Geometry& g) { return static_cast<OGRGeometryH>(g.get()); }
+OGRGeometryH raw(const Geometry& g) { return g.get(); }
 
 Ring ring_of(OGRGeometryH line) {
   Ring ring;

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/io/import_gdal.hpp"
+#include "host/ops/gdal_support.hpp"
 #include "host/ops/polygon.hpp"
 
 namespace vorn::host {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "geodesy/constants.hpp"
 #include "host/script/answers.hpp"
 #include "host/script/command.hpp"
 #include "host/store/vorn_file.hpp"
@@ -17,7 +18,8 @@ constexpr double kShiftTolerance = 0.05 + 1e-6;
 
 bool near(double a, double b) { return std::fabs(a - b) <= kShiftTolerance; }
 
-std::string trimmed(std::string_view s) {
+// Blanks and tabs only: a description keeps any other byte it ends with.
+std::string trim_blanks(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
   return std::string(s);
@@ -29,9 +31,11 @@ void apply_shift_rules(const Raster& before, Raster& after) {
   bool translation = std::fabs((after.bottom_y - before.bottom_y) - dy) <= 2 * kShiftTolerance &&
                      std::fabs((after.right_x - before.right_x) - dx) <= 2 * kShiftTolerance;
   if (!translation) return;
-  for (double s : {0.0, -kNorthingShift, kNorthingShift}) {
-    bool forward = near(dy, s + kDatumShiftNorth) && near(dx, kDatumShiftEast);
-    bool reverse = near(dy, s - kDatumShiftNorth) && near(dx, -kDatumShiftEast);
+  using geodesy::datum_shift_east, geodesy::datum_shift_north;
+  const double shortening = geodesy::shortened_northing_offset;
+  for (double s : {0.0, -shortening, shortening}) {
+    bool forward = near(dy, s + datum_shift_north) && near(dx, datum_shift_east);
+    bool reverse = near(dy, s - datum_shift_north) && near(dx, -datum_shift_east);
     bool plain = near(dy, s) && near(dx, 0);
     if (!forward && !reverse && !plain) continue;
     if (forward && before.datum == Datum::nad27) after.datum = Datum::nad83;
@@ -58,17 +62,17 @@ void split_head_arguments(std::string_view arguments, std::string& name, std::st
   } else if (!a.empty() && a.front() == ',') {
     a.remove_prefix(1);
   }
-  fields = trimmed(a);
+  fields = trim_blanks(a);
 }
 
 HeaderEdit parse_head_fields(std::string_view text) {
   HeaderEdit edit;
-  if (trimmed(text).empty()) return edit;
+  if (trim_blanks(text).empty()) return edit;
   std::vector<std::string> fields;
   size_t start = 0;
   while (true) {
     size_t comma = text.find(',', start);
-    fields.push_back(trimmed(text.substr(
+    fields.push_back(trim_blanks(text.substr(
         start, comma == std::string_view::npos ? std::string_view::npos : comma - start)));
     if (comma == std::string_view::npos) break;
     start = comma + 1;
@@ -80,11 +84,11 @@ HeaderEdit parse_head_fields(std::string_view text) {
   auto integer = [&](size_t k, const char* what, long long lo,
                      long long hi) -> std::optional<long long> {
     if (fields[k].empty()) return std::nullopt;
-    return answer_integer(fields[k], what, lo, hi);
+    return parse_integer(fields[k], what, lo, hi);
   };
   auto real = [&](size_t k, const char* what) -> std::optional<double> {
     if (fields[k].empty()) return std::nullopt;
-    return answer_real(fields[k], what);
+    return parse_real(fields[k], what);
   };
   edit.first_row = integer(0, "first row", -32768, 32767);
   edit.first_column = integer(1, "first column", -32768, 32767);

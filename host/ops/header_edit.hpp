@@ -47,12 +47,6 @@ struct HeaderEdit {
   std::optional<long long> map_code;
 };
 
-// NAD27 to NAD83 shift of the map coordinates, metres.
-inline constexpr double kDatumShiftNorth = 212;
-inline constexpr double kDatumShiftEast = -15;
-// The amount taken off shortened northings, metres.
-inline constexpr double kNorthingShift = 4700000;
-
 // The comma field list (up to ten fields).
 HeaderEdit parse_head_fields(std::string_view fields);
 // Splits the one-line arguments into the raster name and its field list.

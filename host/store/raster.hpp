@@ -32,8 +32,8 @@ class OutlineRef {
   OutlineRef() = default;
   explicit OutlineRef(std::shared_ptr<const Outline> outline) : outline_(std::move(outline)) {}
   OutlineRef(const OutlineRef&) {}
-  OutlineRef& operator=(const OutlineRef&) {
-    outline_.reset();
+  OutlineRef& operator=(const OutlineRef& other) {
+    if (this != &other) outline_.reset();  // a raster assigned to itself keeps its cells
     return *this;
   }
   OutlineRef(OutlineRef&&) noexcept = default;

@@ -1,7 +1,6 @@
 #pragma once
 // A scripted dialogue and an in-memory workspace for running the import,
 // zone-change and raster commands directly in tests.
-#include <cctype>
 #include <map>
 #include <sstream>
 #include <string>
@@ -9,53 +8,38 @@
 #include <vector>
 
 #include "host/script/command.hpp"
+#include "host/script/script_dialogue.hpp"
 #include "host/store/raster.hpp"
 #include "host/store/workspace.hpp"
 #include "platform/path.hpp"
 
 namespace vorn::host::test {
 
-// Upper case, runs of blanks as one, no trailing blanks: the way the engine
-// compares a prompt with a script line.
-inline std::string prompt_key(std::string_view text) {
-  std::string key;
-  for (char c : text) {
-    const bool blank = c == ' ' || c == '\t';
-    if (blank && (key.empty() || key.back() == ' ')) continue;
-    key += blank ? ' ' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  }
-  while (!key.empty() && key.back() == ' ') key.pop_back();
-  return key;
-}
-
-// Answers the prompts in the order given; a prompt out of order fails the
-// command as the script interpreter would.
+// Answers the prompts in the order given, through the engine's own script
+// dialogue: each pair is the script line "<prompt> <answer>" after a command
+// line, so a prompt matches, or fails the command, exactly as in a script.
 class ScriptedDialogue : public Dialogue {
  public:
-  explicit ScriptedDialogue(std::vector<std::pair<std::string, std::string>> lines)
-      : lines_(std::move(lines)) {}
+  explicit ScriptedDialogue(const std::vector<std::pair<std::string, std::string>>& lines)
+      : lines_(script_lines(lines)), dialogue_(lines_, 0) {}
 
-  std::string ask(std::string_view prompt) override {
-    std::string answer;
-    if (!ask_optional(prompt, answer)) {
-      throw CommandError("expected \"" + std::string(prompt) + "\", script has \"" +
-                         (next_ < lines_.size() ? lines_[next_].first : "<end>") + "\"");
-    }
-    return answer;
-  }
+  std::string ask(std::string_view prompt) override { return dialogue_.ask(prompt); }
   bool ask_optional(std::string_view prompt, std::string& answer) override {
-    if (next_ >= lines_.size() || prompt_key(lines_[next_].first) != prompt_key(prompt)) {
-      return false;
-    }
-    answer = lines_[next_++].second;
-    return true;
+    return dialogue_.ask_optional(prompt, answer);
   }
-  int line_number() const override { return static_cast<int>(next_) + 1; }
-  bool all_answered() const { return next_ == lines_.size(); }
+  int line_number() const override { return dialogue_.line_number(); }
+  bool all_answered() const { return dialogue_.position() == lines_.size(); }
 
  private:
-  std::vector<std::pair<std::string, std::string>> lines_;
-  size_t next_ = 0;
+  static std::vector<std::string> script_lines(
+      const std::vector<std::pair<std::string, std::string>>& answers) {
+    std::vector<std::string> lines = {"Command: test"};
+    for (const auto& [prompt, answer] : answers) lines.push_back(prompt + " " + answer);
+    return lines;
+  }
+
+  std::vector<std::string> lines_;
+  ScriptDialogue dialogue_;
 };
 
 class MemoryWorkspace : public Workspace {
@@ -95,7 +79,7 @@ struct CommandRun {
   CommandContext context{dialogue, workspace, "", "", log};
 
   CommandRun(MemoryWorkspace& ws, std::vector<std::pair<std::string, std::string>> lines)
-      : dialogue(std::move(lines)), workspace(ws) {}
+      : dialogue(lines), workspace(ws) {}
 };
 
 }  // namespace vorn::host::test

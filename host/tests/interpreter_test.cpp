@@ -154,6 +154,23 @@ TEST_F(Interpreter, AFailingCommandIsReportedAndTheNextOneRuns) {
   }
 }
 
+// The raster dialogues once refused a D exponent and the import dialogues a
+// whole number written as a real; both are numbers in every dialogue.
+TEST_F(Interpreter, EveryDialogueReadsNumbersAlike) {
+  const int code = run(
+      {"Command: resc", "Old file: a", "Enter resampling option, Nearest neighbor or Bilinear: N",
+       "Row(y) scale factor: 2D0", "Column(x) scale factor: 2.0d+00", "New file: r",
+       "Description:", "Command: proj", "Old file: r", "UTM zone of old file: 15.0", "New file: p",
+       "Description:", "UTM zone of new file: 1.5E1", "Command: head,p ,,,,,,,,255.0",
+       "Command: q"});
+  EXPECT_EQ(code, 0) << errors();
+  const Raster p = raster("p.vrn");
+  EXPECT_EQ(p.rows, 8);
+  EXPECT_EQ(p.columns, 8);
+  EXPECT_EQ(p.zone, 15);
+  EXPECT_EQ(p.offsite, 255);
+}
+
 TEST_F(Interpreter, NamesTheCommandAndTheLineOfTheFailure) {
   run({"Command: q"});
   run({"", "Command: rename", "Old file: a", "Nwe file: b", "Command: q"});

@@ -1,38 +1,102 @@
-// A whole request's second and third scripts, as the orthophoto tool writes
-// them, run by vorn.exe on generated quarter quads: size-check head block,
-// head edits, alignment, a mosaic of eleven rasters in two batches, the clip
-// and the TIFF export, which GDAL then opens.
+// A whole request's second and third scripts, exactly as the orthophoto tool
+// writes them (its golden files), run by vorn.exe on generated quarter quads:
+// head edits, alignment, mosaics in batches, the boundary's size-check head
+// block, the clip and the TIFF export, which GDAL then opens. The quarter
+// quads and the boundary are made to fit the scripts: as many sheets as they
+// name, the boundary on the frame its head block gives.
 #include <gdal_priv.h>
 #include <gtest/gtest.h>
 #include <ogr_spatialref.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <regex>
 
+#include "host/script/script_dialogue.hpp"
 #include "host/store/vorn_file.hpp"
-#include "host/tests/fixtures.hpp"
 #include "testsupport/support.hpp"
 
 namespace vorn::host {
 namespace {
 
-constexpr int kSheets = 11;
-constexpr double kWest = 500000;
-constexpr double kNorth = 5000000;
 constexpr int32_t kTileRows = 20;
 constexpr int32_t kTileColumns = 25;
+constexpr double kTileCell = 2;
+constexpr double kStepEast = 46;  // sheets overlap their neighbours by 4 m
+constexpr double kStepSouth = 36;
 
-// Sheet i (1-based) in a 4-column layout, overlapping its neighbours; sheets
-// 3 and 7 sit 1 m (half a cell) east of the common lattice.
-Raster sheet(int i) {
-  int k = i - 1;
-  double west = kWest + (k % 4) * 46.0 + (i == 3 || i == 7 ? 1 : 0);
-  double north = kNorth - (k / 4) * 36.0;
-  Raster r = make_raster(kTileRows, kTileColumns, west + 1, north - 1, 2, 2);
+// What the golden scripts of one request ask of the data.
+struct Request {
+  std::string second;  // vorndoq2.vrc, byte for byte
+  std::string third;   // vorndoq3.vrc
+  int sheets = 0;      // t$1 .. t$N
+  std::string result;  // the mosaic's name
+  std::string tiff;    // the exported TIFF's name, empty when none
+  // The boundary's centres (north, south, west, east) from its head block.
+  std::optional<std::array<double, 4>> boundary_frame;
+};
+
+std::string answer_of(const std::vector<std::string>& lines, std::string_view prompt) {
+  std::string answer;
+  for (const std::string& line : lines)
+    if (match_prompt(line, prompt, answer)) return answer;
+  return "";
+}
+
+Request read_request(const std::string& golden_case) {
+  Request r;
+  const std::string dir = "kelpan/tests/golden/" + golden_case + "/";
+  r.second = vorn::test::read_file(vorn::test::source_path(dir + "vorndoq2.vrc"));
+  r.third = vorn::test::read_file(vorn::test::source_path(dir + "vorndoq3.vrc"));
+  const std::regex sheet_name(R"(t\$([0-9]+)\.vrn)", std::regex::icase);
+  for (std::sregex_iterator m(r.second.begin(), r.second.end(), sheet_name), end; m != end; ++m)
+    r.sheets = std::max(r.sheets, std::stoi((*m)[1]));
+  const std::vector<std::string> second = split_script_lines(r.second);
+  const std::vector<std::string> third = split_script_lines(r.third);
+  std::string answer;
+  for (const std::string& line : second)
+    if (match_prompt(line, "New file:", answer)) r.result = answer;
+  r.tiff = answer_of(third, "New TIFF file:");
+  for (size_t k = 0; k + 1 < third.size(); ++k) {
+    if (third[k] != "Command: head" || !match_prompt(third[k + 1], "File:", answer) ||
+        answer != "tmp$rast.vrn")
+      continue;
+    const std::vector<std::string> block(third.begin() + static_cast<long>(k),
+                                         third.begin() + static_cast<long>(k) + 9);
+    r.boundary_frame = {std::stod(answer_of(block, "Alternate first row = * :")),
+                        std::stod(answer_of(block, "Alternate last row = * :")),
+                        std::stod(answer_of(block, "Alternate first column = * :")),
+                        std::stod(answer_of(block, "Alternate last column = * :"))};
+  }
+  return r;
+}
+
+struct Layout {
+  double west = 500000;  // the outer edges of sheet 1
+  double north = 5000000;
+  int columns = 1;  // sheets per row
+  int rows = 1;
+  double width() const { return (columns - 1) * kStepEast + kTileColumns * kTileCell; }
+  double height() const { return (rows - 1) * kStepSouth + kTileRows * kTileCell; }
+};
+
+// Sheet i (1-based), overlapping its neighbours; sheets 3 and 7 sit 1 m
+// (half a cell) east of the common lattice.
+Raster sheet(int i, const Layout& at) {
+  const int column = (i - 1) % at.columns;
+  const int row = (i - 1) / at.columns;
+  const double west = at.west + column * kStepEast + (i == 3 || i == 7 ? 1 : 0);
+  const double north = at.north - row * kStepSouth;
+  Raster r = make_raster(kTileRows, kTileColumns, west + kTileCell / 2, north - kTileCell / 2,
+                         kTileCell, kTileCell);
   for (int32_t row = 0; row < r.rows; ++row)
     for (int32_t col = 0; col < r.columns; ++col)
-      r.at(row, col) = static_cast<uint8_t>(i * 20 + (row + col) % 5);
+      r.at(row, col) = static_cast<uint8_t>(1 + (i * 7 + (row + col) % 5) % 250);
   // Offsite cells where the next sheet overlaps: that one fills them.
   if (i == 1)
     for (int32_t row = 0; row < r.rows; ++row) r.at(row, r.columns - 1) = 255;
@@ -41,18 +105,35 @@ Raster sheet(int i) {
   return r;
 }
 
-// The boundary raster: 1 inside a disc, coarser than the sheets.
-Raster boundary() {
-  Raster r = make_raster(30, 50, kWest - 8 + 2, kNorth + 4 - 2, 4, 4);
+// The boundary raster: 1 inside a disc over the middle of the sheets, on the
+// frame of the request's head block (then consistent with it, as the size
+// check finds it) or else just around the sheets, coarser than they are.
+Raster boundary(const Request& request, const Layout& at) {
+  Raster r;
+  if (request.boundary_frame) {
+    const auto [top, bottom, left, right] = *request.boundary_frame;
+    double cell = 4;
+    while (std::fmod(top - bottom, cell) != 0 || std::fmod(right - left, cell) != 0) --cell;
+    r = make_raster(static_cast<int32_t>((top - bottom) / cell) + 1,
+                    static_cast<int32_t>((right - left) / cell) + 1, left, top, cell, cell);
+  } else {
+    const double margin = 8, cell = 4;
+    r = make_raster(static_cast<int32_t>(std::ceil((at.height() + 2 * margin) / cell)),
+                    static_cast<int32_t>(std::ceil((at.width() + 2 * margin) / cell)),
+                    at.west - margin + cell / 2, at.north + margin - cell / 2, cell, cell);
+  }
+  const double cx = at.west + at.width() / 2, cy = at.north - at.height() / 2;
+  const double radius = 0.4 * std::min(at.width(), at.height());
   for (int32_t row = 0; row < r.rows; ++row)
     for (int32_t col = 0; col < r.columns; ++col) {
-      double dx = col - 25.0, dy = row - 13.0;
-      r.at(row, col) = dx * dx + dy * dy < 15.0 * 15.0 ? 1 : 255;
+      const double dx = r.left_x + col * r.cell_width - cx, dy = r.top_y - row * r.cell_height - cy;
+      r.at(row, col) = dx * dx + dy * dy < radius * radius ? 1 : 255;
     }
   return r;
 }
 
-// The value a mosaic cell with centre (x, y) should hold, then clipped.
+// The value a mosaic cell with centre (x, y) should hold, then clipped: the
+// first sheet holding data there, as each batch's result is the next base.
 uint8_t expected_at(double x, double y, const std::vector<Raster>& sheets, const Raster& clip) {
   auto under = [](const Raster& r, double px, double py, uint8_t& v) {
     double c = std::floor((px - r.west_edge()) / r.cell_width);
@@ -70,78 +151,6 @@ uint8_t expected_at(double x, double y, const std::vector<Raster>& sheets, const
   return 255;
 }
 
-std::vector<std::string> second_script() {
-  std::vector<std::string> s = {
-      // A size check's correction in the dialogue form (the sheet is consistent already).
-      "Command: head",
-      "File: t$5.vrn",
-      "First row = 1 : 1",
-      "First column = 1 : 1",
-      "Alternate first row =      : 4999963",
-      "Alternate last row =       : 4999925",
-      "Alternate first column =   : 500001",
-      "Alternate last column =    : 500049",
-      "Cell area: ",
-      "Description: This is done so the align does not fail",
-      "Offsite:",
-      "Command: head,t$1.vrn 1,1,,,,,,,255"};
-  for (int i = 2; i <= kSheets; ++i) {
-    std::string t = "t$" + std::to_string(i) + ".vrn";
-    for (const std::string& line : {std::string("Command: al"), std::string("Base file: t$1.vrn"),
-                                    "File to align: " + t, "Command: head," + t + ",,,,,,,,,255"})
-      s.push_back(line);
-  }
-  std::vector<std::string> rest = {
-      "Command: rename",     "Old file: t$1.vrn",       "New file: basefile.vrn", "Command: mos",
-      "DGT or VORN file: E", "Number of old files: 10", "Base file: basefile"};
-  s.insert(s.end(), rest.begin(), rest.end());
-  for (int i = 2; i <= 10; ++i) s.push_back("Overlay file: t$" + std::to_string(i) + ".vrn");
-  rest = {"New file: PARK.VRN",
-          "Description: Created in mosaic_quarter_quads",
-          "Command: erase",
-          "File: basefile.vrn",
-          "Command: rename",
-          "Old file: PARK.VRN",
-          "New file: basefile.vrn",
-          "Command: mos",
-          "DGT or VORN file: E",
-          "Number of old files: 2",
-          "Base file: basefile",
-          "Overlay file: t$11.vrn",
-          "New file: PARK.VRN",
-          "Description: Created in mosaic_quarter_quads",
-          "Command: q"};
-  s.insert(s.end(), rest.begin(), rest.end());
-  return s;
-}
-
-std::vector<std::string> third_script() {
-  return {"Command: HEAD PARK.VRN 1,1,,,,,,,,6553",
-          "Command: al",
-          "Base file: PARK.VRN",
-          "File to align: tmp$rast",
-          "Command: clip",
-          "Clip file: tmp$rast",
-          "Old file: PARK.VRN",
-          "New file: tmp$clip.VRN",
-          "Description: result from clip in clip_doq",
-          "Clip value: 1",
-          "Command: erase",
-          "File: tmp$rast",
-          "Command: erase",
-          "File: PARK.VRN",
-          "Command: rename",
-          "Old file: tmp$clip.vrn",
-          "New file: PARK.VRN",
-          "Command: exp",
-          "VORN7 file type: 1",
-          "Export file type: 6",
-          "VORN file: PARK.VRN",
-          "New TIFF file: PARK.TIF",
-          "Color file: bw256",
-          "Command: q"};
-}
-
 std::string grey_table() {
   std::vector<std::string> lines;
   for (int i = 0; i < 256; ++i) {
@@ -153,7 +162,64 @@ std::string grey_table() {
   return vorn::test::crlf(lines);
 }
 
-TEST(KelpanRequest, MosaicClipAndExportGiveTheExpectedGeoTiff) {
+// The result as the GIS sees it: north-west corner, cell size, cells.
+struct Result {
+  double west = 0, north = 0, cell_width = 0, cell_height = 0;
+  int32_t rows = 0, columns = 0;
+  std::vector<uint8_t> cells;
+};
+
+Result read_tiff(const std::string& path) {
+  Result out;
+  GDALAllRegister();
+  std::unique_ptr<GDALDataset, void (*)(GDALDataset*)> tif(
+      static_cast<GDALDataset*>(GDALOpen(path.c_str(), GA_ReadOnly)),
+      [](GDALDataset* d) { GDALClose(d); });
+  if (!tif) {
+    ADD_FAILURE() << "GDAL cannot open " << path;
+    return out;
+  }
+  double gt[6];
+  EXPECT_EQ(tif->GetGeoTransform(gt), CE_None);
+  out = {gt[0], gt[3], gt[1], -gt[5], tif->GetRasterYSize(), tif->GetRasterXSize(), {}};
+  EXPECT_STREQ(tif->GetSpatialRef()->GetAuthorityCode(nullptr), "26915");
+  GDALRasterBand* band = tif->GetRasterBand(1);
+  EXPECT_NE(band->GetColorTable(), nullptr);
+  if (band->GetColorTable() != nullptr) {
+    EXPECT_EQ(band->GetColorTable()->GetColorEntry(254)->c1, 255);
+    EXPECT_EQ(band->GetColorTable()->GetColorEntry(128)->c1, 128);
+  }
+  int has_nodata = 0;
+  EXPECT_EQ(band->GetNoDataValue(&has_nodata), 255);
+  out.cells.resize(static_cast<size_t>(out.columns) * out.rows);
+  EXPECT_EQ(band->RasterIO(GF_Read, 0, 0, out.columns, out.rows, out.cells.data(), out.columns,
+                           out.rows, GDT_Byte, 0, 0, nullptr),
+            CE_None);
+  return out;
+}
+
+Result read_result_vorn(const std::string& path) {
+  const Raster r = read_vorn(path);
+  Result out{r.west_edge(), r.north_edge(), r.cell_width, r.cell_height, r.rows, r.columns, {}};
+  out.cells.assign(r.cells.data(), r.cells.data() + r.cell_count());
+  return out;
+}
+
+class KelpanRequest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(KelpanRequest, MosaicAndClipGiveTheSheetsInsideTheBoundary) {
+  const Request request = read_request(GetParam());
+  ASSERT_GT(request.sheets, 1);
+  ASSERT_FALSE(request.result.empty());
+  Layout at;
+  at.columns = static_cast<int>(std::ceil(std::sqrt(request.sheets)));
+  at.rows = (request.sheets + at.columns - 1) / at.columns;
+  if (request.boundary_frame) {
+    // Inside the boundary's frame, away from its edges.
+    at.west = std::floor((*request.boundary_frame)[2]) + 100;
+    at.north = std::floor((*request.boundary_frame)[0]) - 100;
+  }
+
   vorn::test::TempDir dir;
   // The engine's own directory, with its colour table, beside the work directory.
   vorn::test::make_dirs(dir / "host/color");
@@ -164,13 +230,14 @@ TEST(KelpanRequest, MosaicClipAndExportGiveTheExpectedGeoTiff) {
                              dir / "host/vorn-gdal.so");
   vorn::test::write_file(dir / "host/color/bw256.clr", grey_table());
   std::vector<Raster> sheets;
-  for (int i = 1; i <= kSheets; ++i) {
-    sheets.push_back(sheet(i));
+  for (int i = 1; i <= request.sheets; ++i) {
+    sheets.push_back(sheet(i, at));
     write_vorn(dir / ("work/t$" + std::to_string(i) + ".vrn"), sheets.back());
   }
-  write_vorn(dir / "work/tmp$rast.vrn", boundary());
-  vorn::test::write_file(dir / "work/vorndoq2.vrc", vorn::test::crlf(second_script()));
-  vorn::test::write_file(dir / "work/vorndoq3.vrc", vorn::test::crlf(third_script()));
+  const Raster clip_source = boundary(request, at);
+  write_vorn(dir / "work/tmp$rast.vrn", clip_source);
+  vorn::test::write_file(dir / "work/vorndoq2.vrc", request.second);
+  vorn::test::write_file(dir / "work/vorndoq3.vrc", request.third);
 
   auto second = vorn::test::run_process({dir / "host/vorn.exe", "vorndoq2.vrc"}, dir / "work");
   ASSERT_EQ(second.exit_code, 0) << second.err;
@@ -182,47 +249,37 @@ TEST(KelpanRequest, MosaicClipAndExportGiveTheExpectedGeoTiff) {
   EXPECT_FALSE(vorn::test::file_exists(dir / "work/tmp$rast.vrn"));
   EXPECT_FALSE(vorn::test::file_exists(dir / "work/tmp$clip.VRN"));
 
-  GDALAllRegister();
-  std::unique_ptr<GDALDataset, void (*)(GDALDataset*)> tif(
-      static_cast<GDALDataset*>(GDALOpen((dir / "work/PARK.TIF").c_str(), GA_ReadOnly)),
-      [](GDALDataset* d) { GDALClose(d); });
-  ASSERT_TRUE(tif);
-  // Union of the sheets on sheet 1's lattice: 4 columns of 46 m steps plus
-  // the 1 m shift of sheet 3 rounded to whole cells; 3 rows of 36 m steps.
-  double gt[6];
-  ASSERT_EQ(tif->GetGeoTransform(gt), CE_None);
-  EXPECT_DOUBLE_EQ(gt[0], kWest);
-  EXPECT_DOUBLE_EQ(gt[3], kNorth);
-  EXPECT_DOUBLE_EQ(gt[1], 2);
-  EXPECT_DOUBLE_EQ(gt[5], -2);
-  EXPECT_EQ(tif->GetRasterXSize(), (3 * 46 + 50) / 2);
-  EXPECT_EQ(tif->GetRasterYSize(), (2 * 36 + 40) / 2);
-  EXPECT_STREQ(tif->GetSpatialRef()->GetAuthorityCode(nullptr), "26915");
-  GDALRasterBand* band = tif->GetRasterBand(1);
-  ASSERT_NE(band->GetColorTable(), nullptr);
-  EXPECT_EQ(band->GetColorTable()->GetColorEntry(254)->c1, 255);
-  EXPECT_EQ(band->GetColorTable()->GetColorEntry(128)->c1, 128);
-  int has_nodata = 0;
-  EXPECT_EQ(band->GetNoDataValue(&has_nodata), 255);
-  int32_t columns = tif->GetRasterXSize(), rows = tif->GetRasterYSize();
-  std::vector<uint8_t> cells(static_cast<size_t>(columns) * rows);
-  ASSERT_EQ(band->RasterIO(GF_Read, 0, 0, columns, rows, cells.data(), columns, rows, GDT_Byte, 0,
-                           0, nullptr),
-            CE_None);
-  Raster clip_source = boundary();
+  const Result got = request.tiff.empty() ? read_result_vorn(dir / ("work/" + request.result))
+                                          : read_tiff(dir / ("work/" + request.tiff));
+  // Union of the sheets on sheet 1's lattice (the half-cell shifts of sheets
+  // 3 and 7 never reach past the east edge).
+  EXPECT_DOUBLE_EQ(got.west, at.west);
+  EXPECT_DOUBLE_EQ(got.north, at.north);
+  EXPECT_DOUBLE_EQ(got.cell_width, kTileCell);
+  EXPECT_DOUBLE_EQ(got.cell_height, kTileCell);
+  EXPECT_EQ(got.columns, static_cast<int32_t>(at.width() / kTileCell));
+  EXPECT_EQ(got.rows, static_cast<int32_t>(at.height() / kTileCell));
   int mismatches = 0, data = 0;
-  for (int32_t i = 0; i < rows; ++i)
-    for (int32_t j = 0; j < columns; ++j) {
-      uint8_t want = expected_at(gt[0] + (j + 0.5) * 2, gt[3] - (i + 0.5) * 2, sheets, clip_source);
-      uint8_t got = cells[static_cast<size_t>(i) * columns + j];
+  for (int32_t i = 0; i < got.rows; ++i)
+    for (int32_t j = 0; j < got.columns; ++j) {
+      const uint8_t want = expected_at(got.west + (j + 0.5) * kTileCell,
+                                       got.north - (i + 0.5) * kTileCell, sheets, clip_source);
+      const uint8_t cell = got.cells[static_cast<size_t>(i) * got.columns + j];
       if (want != 255) ++data;
-      if (want != got && ++mismatches <= 5)
-        ADD_FAILURE() << "cell " << i << "," << j << ": " << int(got) << " instead of "
+      if (want != cell && ++mismatches <= 5)
+        ADD_FAILURE() << "cell " << i << "," << j << ": " << int(cell) << " instead of "
                       << int(want);
     }
   EXPECT_EQ(mismatches, 0);
-  EXPECT_GT(data, 1000);  // the clip kept a real part of the mosaic
+  // The clip kept a real part of the mosaic, and cut some away.
+  EXPECT_GT(data * 10, got.rows * got.columns);
+  EXPECT_LT(data, got.rows * got.columns);
 }
+
+// Thirty-six sheets in four batches, the result a VORN raster; two sheets,
+// the boundary's size-check head block and the TIFF export.
+INSTANTIATE_TEST_SUITE_P(Golden, KelpanRequest,
+                         ::testing::Values("thirty_quarter_quads", "slivers_clip_buffer_tiff"));
 
 }  // namespace
 }  // namespace vorn::host

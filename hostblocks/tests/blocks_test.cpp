@@ -6,6 +6,9 @@
 
 #include "common/frame.hpp"
 #include "hostblocks/tests/script_fixture.hpp"
+#include "kelpan/kelpan_profile.hpp"
+#include "morvik/morvik_profile.hpp"
+#include "tashen/tashen_profile.hpp"
 
 namespace vorn {
 namespace {
@@ -14,7 +17,7 @@ using test::crlf;
 using test::ScriptFixture;
 
 TEST(EraseAndRename, WritesTheFiveLines) {
-  ScriptFixture f(Tool::kelpan);
+  ScriptFixture f(kelpan::profile);
   f.open();
   erase_and_rename(f.state, "t$3.vrn", "tmp$zone.vrn");
   EXPECT_EQ(f.script(), crlf({"Command: erase", "File: t$3.vrn", "Command: rename",
@@ -22,7 +25,7 @@ TEST(EraseAndRename, WritesTheFiveLines) {
 }
 
 TEST(EraseAndRename, CutsBothNamesToSixtyCharacters) {
-  ScriptFixture f(Tool::morvik);
+  ScriptFixture f(morvik::profile);
   const std::string target(70, 'T'), source(65, 'S');
   f.open();
   erase_and_rename(f.state, target, source);
@@ -32,11 +35,10 @@ TEST(EraseAndRename, CutsBothNamesToSixtyCharacters) {
 }
 
 TEST(ProjectToZone15, WritesTheOldZoneAndResetsIt) {
-  ScriptFixture f(Tool::kelpan);
-  f.state.temp_raster_name = std::string_view("t$2.vrn");
+  ScriptFixture f(kelpan::profile);
   f.state.sheet_zone = 16;
   f.open();
-  project_to_zone_15(f.state);
+  project_to_zone_15(f.state, "t$2.vrn");
   EXPECT_EQ(f.script(), crlf({"Command: proj", "Old file: t$2.vrn", "UTM zone of old file: 16",
                               "New file: tmp$zone", "Description:", "UTM zone of new file: 15",
                               "Command: erase", "File: t$2.vrn", "Command: rename",
@@ -62,7 +64,7 @@ TEST(SheetInsideArea, EqualEdgesCountAsInside) {
   std::ostringstream out;
   std::istringstream in;
   Console console(out, in, false);
-  RunState state(Tool::morvik, console);
+  RunState state(morvik::profile, console);
   state.aoi_extent = {500000, 5000000, 510000, 5010000};
   for (const InsideCase& c : cases) {
     state.sheet_box = c.box;
@@ -71,14 +73,13 @@ TEST(SheetInsideArea, EqualEdgesCountAsInside) {
 }
 
 TEST(WindowCurrentSheet, KelpanWritesWholeMetresAndItsDescription) {
-  ScriptFixture f(Tool::kelpan);
+  ScriptFixture f(kelpan::profile);
   f.state.aoi_extent = {500000, 5000000, 510000, 5010000};
   // Partly outside on the west only: left is x_min, the rest the sheet's own edges.
   f.state.sheet_box = {495000, 505000, 5002000, 5008000};
-  f.state.temp_raster_name = std::string_view("t$4.vrn");
   test::write_file(f.dir / "tmp$wind.vrn", "old window");
   f.open();
-  window_current_sheet(f.state);
+  window_current_sheet(f.state, "t$4.vrn");
   EXPECT_EQ(f.script(), crlf({"Command: wind", "Window VORN or DGT file: E", "Old file: t$4.vrn",
                               "Use Row/column or X/Y coordinates: X", "Top Y coordinate: 5008000",
                               "Bottom Y coordinate: 5002000", "Left X coordinate: 500000",
@@ -90,13 +91,12 @@ TEST(WindowCurrentSheet, KelpanWritesWholeMetresAndItsDescription) {
 }
 
 TEST(WindowCurrentSheet, DrgToolsWriteRealsInEightAndNineCharacters) {
-  for (Tool tool : {Tool::morvik, Tool::tashen}) {
-    ScriptFixture f(tool);
+  for (const ToolProfile* tool : {&morvik::profile, &tashen::profile}) {
+    ScriptFixture f(*tool);
     f.state.aoi_extent = {499900, 4999900, 510100, 5010100};
     f.state.sheet_box = {495000.0, 505000.5, 5000000.3, 5010000.75};
-    f.state.temp_raster_name = std::string_view("t$1.vrn");
     f.open();
-    window_current_sheet(f.state);
+    window_current_sheet(f.state, "t$1.vrn");
     EXPECT_EQ(f.script(),
               crlf({"Command: wind", "Window VORN or DGT file: E", "Old file: t$1.vrn",
                     "Use Row/column or X/Y coordinates: X", "Top Y coordinate: 5010000.8",
@@ -110,21 +110,20 @@ TEST(WindowCurrentSheet, DrgToolsWriteRealsInEightAndNineCharacters) {
 // Regression: a sheet inside the area must get no erase and rename either,
 // which would delete its raster.
 TEST(WindowCurrentSheet, SheetWhollyInsideGetsNothing) {
-  for (Tool tool : {Tool::kelpan, Tool::morvik, Tool::tashen}) {
-    ScriptFixture f(tool);
+  for (const ToolProfile* tool : {&kelpan::profile, &morvik::profile, &tashen::profile}) {
+    ScriptFixture f(*tool);
     f.state.aoi_extent = {500000, 5000000, 510000, 5010000};
     f.state.sheet_box = {500000, 510000, 5000000, 5010000};
-    f.state.temp_raster_name = std::string_view("t$1.vrn");
     test::write_file(f.dir / "tmp$wind.vrn", "kept");
     f.open();
-    window_current_sheet(f.state);
+    window_current_sheet(f.state, "t$1.vrn");
     EXPECT_EQ(f.script(), "");
     EXPECT_TRUE(test::file_exists(f.dir / "tmp$wind.vrn"));
   }
 }
 
 TEST(WindowSheets, ComputesEachBoxThenWindowsThatSheet) {
-  ScriptFixture f(Tool::tashen);
+  ScriptFixture f(tashen::profile);
   f.state.aoi_extent = {500000, 5000000, 510000, 5010000};
   f.state.sheet_count = 3;
   const std::vector<SheetBox> boxes = {
@@ -169,11 +168,10 @@ TEST(WindowSheets, ComputesEachBoxThenWindowsThatSheet) {
                               "Command: rename",
                               "Old file: tmp$wind.vrn",
                               "New file: t$3.vrn"}));
-  EXPECT_EQ(f.state.temp_raster_name, "t$3.vrn");
 }
 
 TEST(WindowSheets, NoSheetsWritesNothing) {
-  ScriptFixture f(Tool::morvik);
+  ScriptFixture f(morvik::profile);
   f.state.sheet_count = 0;
   int calls = 0;
   f.open();
@@ -183,7 +181,7 @@ TEST(WindowSheets, NoSheetsWritesNothing) {
 }
 
 TEST(FillOutput, FillsTheOutputAndPutsItInPlace) {
-  ScriptFixture f(Tool::morvik);
+  ScriptFixture f(morvik::profile);
   f.state.output_name = std::string_view("PARKDRG.VRN");
   f.open();
   fill_output(f.state);

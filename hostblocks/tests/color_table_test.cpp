@@ -8,6 +8,9 @@
 #include "common/run_state.hpp"
 #include "hostblocks/export.hpp"
 #include "hostblocks/tests/script_fixture.hpp"
+#include "kelpan/kelpan_profile.hpp"
+#include "morvik/morvik_profile.hpp"
+#include "tashen/tashen_profile.hpp"
 
 namespace vorn {
 namespace {
@@ -30,7 +33,7 @@ std::vector<std::string> table_lines(const std::string& text) {
 }
 
 TEST(ColorTable, GreyRampLines) {
-  std::vector<std::string> lines = table_lines(color_table_text(Tool::kelpan));
+  std::vector<std::string> lines = table_lines(color_table_text(ColorTable::grey_ramp));
   ASSERT_EQ(lines.size(), 256u);
   const std::vector<std::pair<int, std::string>> expected = {
       {0, "  0    0    0    0"},   {1, "  1    3    3    3"},   {2, "  2    7    7    7"},
@@ -47,7 +50,7 @@ TEST(ColorTable, GreyRampLines) {
 }
 
 TEST(ColorTable, DrgColours) {
-  std::vector<std::string> lines = table_lines(color_table_text(Tool::morvik));
+  std::vector<std::string> lines = table_lines(color_table_text(ColorTable::drg));
   ASSERT_EQ(lines.size(), 256u);
   const std::vector<std::string> fixed_rows = {
       "   0    0    0    0", "   1  996  996  996", "   2    0  589  640", "   3  792    0   89",
@@ -59,26 +62,26 @@ TEST(ColorTable, DrgColours) {
   EXPECT_EQ(lines[100], " 100    0    0    0");
   EXPECT_EQ(lines[254], " 254    0    0    0");
   EXPECT_EQ(lines[255], " 255 1000 1000 1000");
-  EXPECT_EQ(color_table_text(Tool::tashen), color_table_text(Tool::morvik));
+  EXPECT_EQ(color_table_text(ColorTable::drg), color_table_text(ColorTable::drg));
 }
 
 TEST(ColorTable, WholeFiles) {
-  test::expect_golden("hostblocks/tests/golden/bw256.clr", color_table_text(Tool::kelpan));
-  test::expect_golden("hostblocks/tests/golden/drg.clr", color_table_text(Tool::morvik));
+  test::expect_golden("hostblocks/tests/golden/bw256.clr", color_table_text(ColorTable::grey_ramp));
+  test::expect_golden("hostblocks/tests/golden/drg.clr", color_table_text(ColorTable::drg));
 }
 
 struct CreateCase {
-  Tool tool;
+  const ToolProfile& tool;
   const char* file;
   std::string console;  // with the color directory missing
 };
 
 TEST(CreateColorTable, MakesTheDirectoryAndTheTable) {
   const std::vector<CreateCase> cases = {
-      {Tool::kelpan, "bw256.clr",
+      {kelpan::profile, "bw256.clr",
        "Creating directory=host/color\nCreating color file=host/color\\bw256.clr\n"},
-      {Tool::morvik, "drg.clr", "Creating directory=host/color\n"},
-      {Tool::tashen, "drg.clr", "Creating directory=host/color\n"},
+      {morvik::profile, "drg.clr", "Creating directory=host/color\n"},
+      {tashen::profile, "drg.clr", "Creating directory=host/color\n"},
   };
   for (const CreateCase& c : cases) {
     ScriptFixture f(c.tool);
@@ -86,24 +89,26 @@ TEST(CreateColorTable, MakesTheDirectoryAndTheTable) {
     f.state.host_dir = std::string_view("host/");
     create_color_table(f.state);
     EXPECT_EQ(f.out(), c.console);
-    EXPECT_EQ(test::read_file(f.dir / "host/color/" + c.file), color_table_text(c.tool));
+    EXPECT_EQ(test::read_file(f.dir / "host/color/" + c.file),
+              color_table_text(c.tool.color_table));
   }
 }
 
 TEST(CreateColorTable, ExistingDirectoryWritesOnlyKelpansLine) {
-  for (Tool tool : {Tool::kelpan, Tool::morvik}) {
-    ScriptFixture f(tool);
+  for (const ToolProfile* tool : {&kelpan::profile, &morvik::profile}) {
+    ScriptFixture f(*tool);
     test::make_dirs(f.dir / "host/COLOR");
     f.state.host_dir = std::string_view("host\\");
     create_color_table(f.state);
-    const char* file = tool == Tool::kelpan ? "bw256.clr" : "drg.clr";
-    EXPECT_EQ(f.out(), tool == Tool::kelpan ? "Creating color file=host\\color\\bw256.clr\n" : "");
-    EXPECT_EQ(test::read_file(f.dir / "host/COLOR/" + file), color_table_text(tool));
+    const char* file = tool == &kelpan::profile ? "bw256.clr" : "drg.clr";
+    EXPECT_EQ(f.out(),
+              tool == &kelpan::profile ? "Creating color file=host\\color\\bw256.clr\n" : "");
+    EXPECT_EQ(test::read_file(f.dir / "host/COLOR/" + file), color_table_text(tool->color_table));
   }
 }
 
 TEST(CreateColorTable, ExistingTableIsLeftAsItIs) {
-  ScriptFixture f(Tool::kelpan);
+  ScriptFixture f(kelpan::profile);
   test::make_dirs(f.dir / "color");
   test::write_file(f.dir / "color/bw256.clr", "");
   create_color_table(f.state);  // empty host_dir: the current directory
@@ -112,14 +117,14 @@ TEST(CreateColorTable, ExistingTableIsLeftAsItIs) {
 }
 
 TEST(CreateColorTable, EmptyHostDirMakesTheTableHere) {
-  ScriptFixture f(Tool::kelpan);
+  ScriptFixture f(kelpan::profile);
   create_color_table(f.state);
   EXPECT_EQ(f.out(), "Creating directory=color\nCreating color file=color\\bw256.clr\n");
-  EXPECT_EQ(test::read_file(f.dir / "color/bw256.clr"), color_table_text(Tool::kelpan));
+  EXPECT_EQ(test::read_file(f.dir / "color/bw256.clr"), color_table_text(ColorTable::grey_ramp));
 }
 
 TEST(CreateColorTable, DirectoryThatCannotBeMadeIsFatal) {
-  ScriptFixture f(Tool::tashen);
+  ScriptFixture f(tashen::profile);
   f.state.host_dir = std::string_view("missing\\deeper\\");
   EXPECT_THROW(create_color_table(f.state), FatalStop);
   EXPECT_EQ(f.out(),
@@ -137,7 +142,7 @@ const char* const kUnwritableDirectoryMessage =
     "It exists, but the color file cannot be written there: host/color\\drg.clr\n";
 
 TEST(CreateColorTable, TableNameTakenByADirectoryIsFatal) {
-  ScriptFixture f(Tool::morvik);
+  ScriptFixture f(morvik::profile);
   test::make_dirs(f.dir / "host/color/drg.clr");
   f.state.host_dir = std::string_view("host/");
   EXPECT_THROW(create_color_table(f.state), FatalStop);
@@ -146,7 +151,7 @@ TEST(CreateColorTable, TableNameTakenByADirectoryIsFatal) {
 
 TEST(CreateColorTable, ReadOnlyColorDirectoryIsFatal) {
   if (geteuid() == 0) GTEST_SKIP() << "permission bits do not deny root";
-  ScriptFixture f(Tool::morvik);
+  ScriptFixture f(morvik::profile);
   test::make_dirs(f.dir / "host/color");
   ASSERT_EQ(chmod((f.dir / "host/color").c_str(), 0555), 0);
   f.state.host_dir = std::string_view("host/");

@@ -6,7 +6,10 @@
 
 #include "common/previous_result.hpp"
 #include "hostblocks/tests/script_fixture.hpp"
+#include "kelpan/kelpan_profile.hpp"
+#include "morvik/morvik_profile.hpp"
 #include "platform/file.hpp"
+#include "tashen/tashen_profile.hpp"
 
 namespace vorn {
 namespace {
@@ -18,7 +21,7 @@ TEST(ExportName, ReplacesTheLastThreeCharacters) {
   std::ostringstream out;
   std::istringstream in;
   Console console(out, in, false);
-  RunState state(Tool::morvik, console);
+  RunState state(morvik::profile, console);
   const std::vector<std::vector<std::string>> cases = {
       {"PARKDRG.VRN", "GIS", "PARKDRG.GIS"},
       {"PARKDRG.VRN", "TIF", "PARKDRG.TIF"},
@@ -32,30 +35,30 @@ TEST(ExportName, ReplacesTheLastThreeCharacters) {
 }
 
 struct ExportCase {
-  Tool tool;
+  const ToolProfile& tool;
   bool erdas;
   std::vector<std::string> lines;
 };
 
 TEST(Export, BlocksPerToolAndType) {
   const std::vector<ExportCase> cases = {
-      {Tool::kelpan,
+      {kelpan::profile,
        true,
        {"Command: exp", "VORN7 file type: 1", "Export file type: 2", "VORN file: PARK.VRN",
         "New Erdas file: PARK.GIS", "Color file: bw256", "Legend file: "}},
-      {Tool::morvik,
+      {morvik::profile,
        true,
        {"Command: exp", "VORN7 file type: 1", "Export file type: 2", "VORN file: PARK.VRN",
         "New Erdas file: PARK.GIS", "Color file: C:\\VORN7\\color\\drg.clr", "Legend file: "}},
-      {Tool::kelpan,
+      {kelpan::profile,
        false,
        {"Command: exp", "VORN7 file type: 1", "Export file type: 6", "VORN file: PARK.VRN",
         "New TIFF file: PARK.TIF", "Color file: bw256"}},
-      {Tool::morvik,
+      {morvik::profile,
        false,
        {"Command: exp", "VORN7 file type: 1", "Export file type: 6", "VORN file: PARK.VRN",
         "New TIFF file: PARK.TIF", "Color file: C:\\VORN7\\color\\drg.clr"}},
-      {Tool::tashen,
+      {tashen::profile,
        false,
        {"Command: exp", "VORN7 file type: 1", "Export file type: 6", "VORN file: PARK.VRN",
         "New TIFF file: PARK.TIF", "Color file: C:\\VORN7\\color\\drg.clr"}},
@@ -74,7 +77,7 @@ TEST(Export, BlocksPerToolAndType) {
 }
 
 struct FreeCase {
-  Tool tool;
+  const ToolProfile& tool;
   bool erdas;
   std::vector<std::string> freed;
   std::vector<std::string> kept;
@@ -84,9 +87,9 @@ struct FreeCase {
 // run ends, and go when it completes.
 TEST(Export, FreesTheResultNamesWhileWriting) {
   const std::vector<FreeCase> cases = {
-      {Tool::morvik, true, {"PARK.GIS", "PARK.TRL"}, {"PARK.TIF", "PARK.TFW"}},
-      {Tool::kelpan, true, {"PARK.GIS", "PARK.TRL"}, {"PARK.TIF", "PARK.TFW"}},
-      {Tool::tashen, false, {"PARK.TIF", "PARK.TFW"}, {"PARK.GIS", "PARK.TRL"}},
+      {morvik::profile, true, {"PARK.GIS", "PARK.TRL"}, {"PARK.TIF", "PARK.TFW"}},
+      {kelpan::profile, true, {"PARK.GIS", "PARK.TRL"}, {"PARK.TIF", "PARK.TFW"}},
+      {tashen::profile, false, {"PARK.TIF", "PARK.TFW"}, {"PARK.GIS", "PARK.TRL"}},
   };
   for (const FreeCase& c : cases) {
     ScriptFixture f(c.tool);

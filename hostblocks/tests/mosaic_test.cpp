@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "hostblocks/tests/script_fixture.hpp"
+#include "kelpan/kelpan_profile.hpp"
+#include "morvik/morvik_profile.hpp"
+#include "tashen/tashen_profile.hpp"
 
 namespace vorn {
 namespace {
@@ -34,16 +37,16 @@ std::vector<std::string> lines_starting(const std::string& script, const std::st
 }
 
 TEST(Mosaic, OneSheetIsRenamedToTheOutput) {
-  ScriptFixture k(Tool::kelpan);
+  ScriptFixture k(kelpan::profile);
   EXPECT_EQ(mosaic_script(1, k), crlf({"Command: head,t$1.vrn 1,1,,,,,,,255", "Command: rename",
                                        "Old file: t$1.vrn", "New file: OUT.VRN"}));
-  ScriptFixture m(Tool::morvik);
+  ScriptFixture m(morvik::profile);
   EXPECT_EQ(mosaic_script(1, m), crlf({"Command: HEAD t$1.vrn 1,1,,,,,,,255", "Command: rename",
                                        "Old file: t$1.vrn", "New file: OUT.VRN"}));
 }
 
 TEST(Mosaic, TwoSheetsMakeOneMosaicOfTwo) {
-  ScriptFixture f(Tool::tashen);
+  ScriptFixture f(tashen::profile);
   EXPECT_EQ(
       mosaic_script(2, f),
       crlf({"Command: HEAD t$1.vrn 1,1,,,,,,,255", "Command: HEAD t$2.vrn 1,1,,,,,,,255",
@@ -51,11 +54,10 @@ TEST(Mosaic, TwoSheetsMakeOneMosaicOfTwo) {
             "Old file: t$1.vrn", "New file: basefile.vrn", "Command: mos", "DGT or VORN file: E",
             "Number of old files: 2", "Base file: basefile", "Overlay file: t$2.vrn",
             "New file: OUT.VRN", "Description: Created in mosaic_quarter_quads"}));
-  EXPECT_EQ(f.state.temp_raster_name, "t$2.vrn");
 }
 
 TEST(AlignQuarterQuads, KelpanEditsEachHeaderRightAfterItsAlign) {
-  ScriptFixture f(Tool::kelpan);
+  ScriptFixture f(kelpan::profile);
   f.state.sheet_count = 3;
   f.open();
   align_quarter_quads(f.state);
@@ -67,8 +69,8 @@ TEST(AlignQuarterQuads, KelpanEditsEachHeaderRightAfterItsAlign) {
 }
 
 TEST(AlignQuarterQuads, DrgToolsEditAllHeadersBeforeAligning) {
-  for (Tool tool : {Tool::morvik, Tool::tashen}) {
-    ScriptFixture f(tool);
+  for (const ToolProfile* tool : {&morvik::profile, &tashen::profile}) {
+    ScriptFixture f(*tool);
     f.state.sheet_count = 3;
     f.open();
     align_quarter_quads(f.state);
@@ -96,7 +98,7 @@ TEST(Mosaic, BatchesOfAtMostTenRasters) {
       {25, {"Number of old files: 10", "Number of old files: 10", "Number of old files: 7"}, 2},
   };
   for (const BatchCase& c : cases) {
-    ScriptFixture f(Tool::morvik);
+    ScriptFixture f(morvik::profile);
     std::string script = mosaic_script(c.n, f);
     EXPECT_EQ(lines_starting(script, "Number of old files: "), c.counts) << "n = " << c.n;
     EXPECT_EQ(lines_starting(script, "Command: erase").size(), static_cast<size_t>(c.erases));
@@ -110,16 +112,16 @@ TEST(Mosaic, BatchesOfAtMostTenRasters) {
 
 TEST(Mosaic, WholeScriptsForTenElevenAndTwentyFive) {
   for (int16_t n : {10, 11, 25}) {
-    ScriptFixture f(Tool::morvik);
+    ScriptFixture f(morvik::profile);
     test::expect_golden("hostblocks/tests/golden/mosaic_morvik_" + std::to_string(n) + ".vrc",
                         mosaic_script(n, f));
   }
-  ScriptFixture k(Tool::kelpan);
+  ScriptFixture k(kelpan::profile);
   test::expect_golden("hostblocks/tests/golden/mosaic_kelpan_11.vrc", mosaic_script(11, k));
 }
 
 TEST(Mosaic, DeletesAnOldOutputAndBaseWhileWriting) {
-  ScriptFixture f(Tool::kelpan);
+  ScriptFixture f(kelpan::profile);
   test::write_file(f.dir / "OUT.VRN", "old");
   test::write_file(f.dir / "basefile.vrn", "old");
   mosaic_script(2, f);

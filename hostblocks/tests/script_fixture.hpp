@@ -12,7 +12,7 @@
 namespace vorn::test {
 
 struct ScriptFixture {
-  explicit ScriptFixture(Tool tool) : state(tool, console) {}
+  explicit ScriptFixture(const ToolProfile& tool) : state(tool, console) {}
 
   void open() { open_script(state, "test.vrc"); }
   // Closes the script without the closing line and returns its bytes.

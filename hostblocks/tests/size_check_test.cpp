@@ -8,6 +8,7 @@
 
 #include "common/raster_header.hpp"
 #include "hostblocks/tests/script_fixture.hpp"
+#include "kelpan/kelpan_profile.hpp"
 #include "platform/errors.hpp"
 
 namespace vorn {
@@ -37,7 +38,7 @@ RasterHeader header(int16_t last_row, int16_t last_column, double north, double 
 }
 
 TEST(VerifyFileSize, DisagreeingHeightGetsConsoleLinesAndHeadBlock) {
-  ScriptFixture f(Tool::kelpan);
+  ScriptFixture f(kelpan::profile);
   f.state.cell_size = 2;
   write_raster(f.dir / "t$1.vrn", header(3000, 2001, 5000000.0, 4994000.0, 500000.0, 504000.0));
   f.open();
@@ -74,7 +75,7 @@ TEST(VerifyFileSize, ConsistencyTest) {
       {"cell size 1", header(1001, 1001, 5001000, 5000000, 500000, 501000), 1, true},
   };
   for (const ConsistentCase& c : cases) {
-    ScriptFixture f(Tool::kelpan);
+    ScriptFixture f(kelpan::profile);
     f.state.cell_size = c.cell_size;
     write_raster(f.dir / "r.vrn", c.header);
     f.open();
@@ -85,7 +86,7 @@ TEST(VerifyFileSize, ConsistencyTest) {
 }
 
 TEST(VerifyFileSize, OverSixteenBitExtentCorrectedIn32Bits) {
-  ScriptFixture f(Tool::kelpan);
+  ScriptFixture f(kelpan::profile);
   f.state.cell_size = 3;
   write_raster(f.dir / "OUT.VRN", header(15001, 11, 5050000, 5000000, 500000, 500030));
   f.open();
@@ -100,7 +101,7 @@ TEST(VerifyFileSize, OverSixteenBitExtentCorrectedIn32Bits) {
 }
 
 TEST(VerifyFileSize, MissingRasterIsFatal) {
-  ScriptFixture f(Tool::kelpan);
+  ScriptFixture f(kelpan::profile);
   f.state.cell_size = 2;
   f.open();
   EXPECT_THROW(verify_file_size(f.state, "tmp$rast.vrn"), FatalStop);
@@ -121,7 +122,7 @@ TEST(VerifyFileSize, CoordinateThatIsNoUsableNumberIsFatal) {
       header(3000, 2001, 5000000, 4994000, 500000, 1.5e9),
   };
   for (const RasterHeader& h : headers) {
-    ScriptFixture f(Tool::kelpan);
+    ScriptFixture f(kelpan::profile);
     f.state.cell_size = 2;
     write_raster(f.dir / "t$1.vrn", h);
     f.open();
@@ -132,7 +133,7 @@ TEST(VerifyFileSize, CoordinateThatIsNoUsableNumberIsFatal) {
     EXPECT_EQ(f.script(), "");
   }
   // A denormal is a number like any other: the sizes disagree and are corrected.
-  ScriptFixture f(Tool::kelpan);
+  ScriptFixture f(kelpan::profile);
   f.state.cell_size = 2;
   write_raster(f.dir / "t$1.vrn", header(3000, 2001, 5000000, 4994000, 4.9e-324, 504000));
   f.open();
@@ -141,7 +142,7 @@ TEST(VerifyFileSize, CoordinateThatIsNoUsableNumberIsFatal) {
 }
 
 TEST(VerifyFileSize, ShortRasterIsDiskReadError) {
-  ScriptFixture f(Tool::kelpan);
+  ScriptFixture f(kelpan::profile);
   f.state.cell_size = 2;
   test::write_file(f.dir / "t$1.vrn", std::string(100, '\0'));
   f.open();
@@ -154,7 +155,7 @@ TEST(VerifyFileSize, ShortRasterIsDiskReadError) {
 }
 
 TEST(VerifyAllFileSizes, ChecksEverySheetRaster) {
-  ScriptFixture f(Tool::kelpan);
+  ScriptFixture f(kelpan::profile);
   f.state.cell_size = 1;
   f.state.sheet_count = 2;
   write_raster(f.dir / "t$1.vrn", header(1001, 1001, 5001000, 5000000, 500000, 501000));
@@ -164,7 +165,6 @@ TEST(VerifyAllFileSizes, ChecksEverySheetRaster) {
   std::string script = f.script();
   EXPECT_EQ(script.find("File: t$1.vrn"), std::string::npos);
   EXPECT_NE(script.find("File: t$2.vrn\r\n"), std::string::npos);
-  EXPECT_EQ(f.state.temp_raster_name, "t$2.vrn");
 }
 
 }  // namespace

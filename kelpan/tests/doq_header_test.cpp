@@ -120,16 +120,17 @@ class HeaderFiles : public ::testing::Test {
 TEST_F(HeaderFiles, ReadsRowsColumnsAndFirstPixelIntoTheBox) {
   put("data/O4509257.NEH", doq_header_text(doq_fields(7000, 5000, 504830, 4996950)));
   KelpanState& s = cap_.state;
-  ASSERT_TRUE(read_doq_header(s, "O4509257.NEH"));
+  const std::optional<DoqHeader> h = read_doq_header(s, "O4509257.NEH");
+  ASSERT_TRUE(h);
   EXPECT_FALSE(s.header_error);
-  EXPECT_EQ(s.header_rows, 7000);
-  EXPECT_EQ(s.header_columns, 5000);
-  EXPECT_EQ(s.first_pixel_x, 504830);
-  EXPECT_EQ(s.first_pixel_y, 4996950);
-  EXPECT_EQ(s.sheet_box.west, 504830);
-  EXPECT_EQ(s.sheet_box.east, 509830);
-  EXPECT_EQ(s.sheet_box.south, 4989950);
-  EXPECT_EQ(s.sheet_box.north, 4996950);
+  EXPECT_EQ(h->rows, 7000);
+  EXPECT_EQ(h->columns, 5000);
+  EXPECT_EQ(h->first_pixel_x, 504830);
+  EXPECT_EQ(h->first_pixel_y, 4996950);
+  EXPECT_EQ(h->box.west, 504830);
+  EXPECT_EQ(h->box.east, 509830);
+  EXPECT_EQ(h->box.south, 4989950);
+  EXPECT_EQ(h->box.north, 4996950);
   EXPECT_EQ(cap_.out.str(), "Reading File: data\\O4509257.NEH\n");
 }
 
@@ -139,12 +140,13 @@ TEST_F(HeaderFiles, FieldsPaddedWithNulBytesReadAsIfBlank) {
   std::replace(text.begin(), text.end(), ' ', '\0');
   put("data/O4509257.NEH", text);
   KelpanState& s = cap_.state;
-  ASSERT_TRUE(read_doq_header(s, "O4509257.NEH"));
+  const std::optional<DoqHeader> h = read_doq_header(s, "O4509257.NEH");
+  ASSERT_TRUE(h);
   EXPECT_FALSE(s.header_error) << s.header_error_field;
-  EXPECT_EQ(s.sheet_box.west, 504830);
-  EXPECT_EQ(s.sheet_box.east, 509830);
-  EXPECT_EQ(s.sheet_box.south, 4989950);
-  EXPECT_EQ(s.sheet_box.north, 4996950);
+  EXPECT_EQ(h->box.west, 504830);
+  EXPECT_EQ(h->box.east, 509830);
+  EXPECT_EQ(h->box.south, 4989950);
+  EXPECT_EQ(h->box.north, 4996950);
   EXPECT_EQ(cap_.out.str(), "Reading File: data\\O4509257.NEH\n");
 }
 
@@ -155,19 +157,26 @@ TEST_F(HeaderFiles, SearchesDataThenDoqfirstThenDoqsrc) {
 
   put("first/O4509257.SWH", doq_header_text(doq_fields(100, 500, 2000, 9000)));
   put("data/O4509257.SWH", doq_header_text(doq_fields(100, 500, 1000, 9000)));
-  ASSERT_TRUE(read_doq_header(cap_.state, "O4509257.SWH"));
-  EXPECT_EQ(cap_.state.first_pixel_x, 1000);
+  const std::optional<DoqHeader> h = read_doq_header(cap_.state, "O4509257.SWH");
+  ASSERT_TRUE(h);
+  EXPECT_EQ(h->first_pixel_x, 1000);
 }
 
-TEST_F(HeaderFiles, MissingEverywhereAnswersFalseAndKeepsTheLastResults) {
-  put("data/O4509257.NEH", doq_header_text(doq_fields(7000, 5000, 504830, 4996950)));
-  ASSERT_TRUE(read_doq_header(cap_.state, "O4509257.NEH"));
+TEST_F(HeaderFiles, MissingEverywhereIsSkippedSilently) {
   cap_.state.header_error = true;
-  cap_.out.str("");
   EXPECT_FALSE(read_doq_header(cap_.state, "O4509257.NWH"));
   EXPECT_FALSE(cap_.state.header_error);
-  EXPECT_EQ(cap_.state.sheet_box.west, 504830);
   EXPECT_EQ(cap_.out.str(), "");
+}
+
+TEST_F(HeaderFiles, RereadSetsTheSheetBoxOrLeavesItWhenTheHeaderIsGone) {
+  put("data/O4509257.NEH", doq_header_text(doq_fields(7000, 5000, 504830, 4996950)));
+  reread_sheet_box(cap_.state, "O4509257.NEH");
+  EXPECT_EQ(cap_.state.sheet_box.west, 504830);
+  EXPECT_EQ(cap_.state.sheet_box.south, 4989950);
+  reread_sheet_box(cap_.state, "O4509257.NWH");
+  EXPECT_EQ(cap_.state.sheet_box.west, 504830);
+  EXPECT_EQ(cap_.state.sheet_box.south, 4989950);
 }
 
 TEST_F(HeaderFiles, LongRecordsAreSkippedPastTheirFirst400Characters) {
@@ -176,21 +185,23 @@ TEST_F(HeaderFiles, LongRecordsAreSkippedPastTheirFirst400Characters) {
   std::string text = doq_header_text(fields);
   ASSERT_EQ(text.size(), 24000u);
   put("data/O4509257.NEH", text);
-  ASSERT_TRUE(read_doq_header(cap_.state, "O4509257.NEH"));
+  const std::optional<DoqHeader> h = read_doq_header(cap_.state, "O4509257.NEH");
+  ASSERT_TRUE(h);
   EXPECT_FALSE(cap_.state.header_error);
-  EXPECT_EQ(cap_.state.sheet_box.east, 506000);
+  EXPECT_EQ(h->box.east, 506000);
 }
 
 TEST_F(HeaderFiles, ZoneFourteenFirstPixelIsMovedIntoZone15) {
   // (46.0 N, 97.0 W) in zone 14 is (190279.320, 5101830.715) in zone 15.
   auto fields = doq_fields(7000, 5000, 654864, 5095992);
   put("data/O4609640.NEH", doq_header_text(fields));
-  ASSERT_TRUE(read_doq_header(cap_.state, "O4609640.NEH"));
-  EXPECT_NEAR(cap_.state.first_pixel_x, 190279, 1);
-  EXPECT_NEAR(cap_.state.first_pixel_y, 5101831, 1);
+  const std::optional<DoqHeader> h = read_doq_header(cap_.state, "O4609640.NEH");
+  ASSERT_TRUE(h);
+  EXPECT_NEAR(h->first_pixel_x, 190279, 1);
+  EXPECT_NEAR(h->first_pixel_y, 5101831, 1);
   // Only the first pixel moves; the box keeps its size in metres.
-  EXPECT_EQ(cap_.state.sheet_box.east - cap_.state.sheet_box.west, 5000);
-  EXPECT_EQ(cap_.state.sheet_box.north - cap_.state.sheet_box.south, 7000);
+  EXPECT_EQ(h->box.east - h->box.west, 5000);
+  EXPECT_EQ(h->box.north - h->box.south, 7000);
 }
 
 // Headers that must give the warning and the skip, never a crash or a hang.
@@ -202,16 +213,12 @@ struct BadHeaderCase {
 
 class BadHeaders : public HeaderFiles, public ::testing::WithParamInterface<BadHeaderCase> {};
 
-TEST_P(BadHeaders, WarnWaitForEnterAndSetTheBoxToMinusOne) {
+TEST_P(BadHeaders, WarnWaitForEnterAndAnswerSkip) {
   put("data/O4509257.NEH", GetParam().text());
   Capture cap("\n");
   cap.state.data_dir = "data";
-  ASSERT_TRUE(read_doq_header(cap.state, "O4509257.NEH"));
+  EXPECT_FALSE(read_doq_header(cap.state, "O4509257.NEH"));
   EXPECT_TRUE(cap.state.header_error);
-  EXPECT_EQ(cap.state.sheet_box.west, -1);
-  EXPECT_EQ(cap.state.sheet_box.south, -1);
-  EXPECT_EQ(cap.state.sheet_box.east, -1);
-  EXPECT_EQ(cap.state.sheet_box.north, -1);
   EXPECT_EQ(cap.out.str(),
             "Reading File: data\\O4509257.NEH\n"
             "\n"
@@ -275,9 +282,10 @@ TEST_F(HeaderFiles, SmallColumnCountReadsRecordsOf400Characters) {
   // records put them.
   auto fields = doq_fields(300, 300, 504830, 4996950);
   put("data/O4509257.NEH", doq_header_text(fields));
-  ASSERT_TRUE(read_doq_header(cap_.state, "O4509257.NEH"));
+  const std::optional<DoqHeader> h = read_doq_header(cap_.state, "O4509257.NEH");
+  ASSERT_TRUE(h);
   EXPECT_FALSE(cap_.state.header_error);
-  EXPECT_EQ(cap_.state.sheet_box.east, 505130);
+  EXPECT_EQ(h->box.east, 505130);
 }
 
 TEST_F(HeaderFiles, ComposedPathIsCutTo60Characters) {
@@ -286,8 +294,9 @@ TEST_F(HeaderFiles, ComposedPathIsCutTo60Characters) {
   // long_dir + "\" + name is 68 characters; its first 60 name no file.
   put(long_dir + "/O4509257.NEH", doq_header_text(doq_fields(7000, 5000, 1, 4996950)));
   put("src/O4509257.NEH", doq_header_text(doq_fields(7000, 5000, 504830, 4996950)));
-  ASSERT_TRUE(read_doq_header(cap_.state, "O4509257.NEH"));
-  EXPECT_EQ(cap_.state.first_pixel_x, 504830);
+  const std::optional<DoqHeader> h = read_doq_header(cap_.state, "O4509257.NEH");
+  ASSERT_TRUE(h);
+  EXPECT_EQ(h->first_pixel_x, 504830);
   EXPECT_EQ(cap_.out.str(), "Reading File: src\\O4509257.NEH\n");
 }
 

@@ -52,32 +52,23 @@ TEST(QuarterQuadOverlap, SizeIsTheOverlapAreaOverTheCellSize) {
   s.cell_size = 2;
   set_area(s, 500000, 5000000, 501000, 5003000);
   set_sheet_box(s, {499000, 4990000, 510000, 5010000});
-  EXPECT_TRUE(quarter_quad_overlap(s));
-  EXPECT_EQ(s.overlap_size, 1500000);  // 1,000 m x 3,000 m at 2 m cells
+  EXPECT_EQ(quarter_quad_overlap(s), 1500000);  // 1,000 m x 3,000 m at 2 m cells
 
   s.cell_size = 3;
   set_area(s, 0, 0, 1, 5);  // 5 / 3 = 1.67 -> 2; the box is the area's
   set_sheet_box(s, {0, 0, 1, 5});
-  EXPECT_TRUE(quarter_quad_overlap(s));
-  EXPECT_EQ(s.overlap_size, 2);
+  EXPECT_EQ(quarter_quad_overlap(s), 2);
 
   s.cell_size = 2;
   set_sheet_box(s, {0, 0, 1, 5});  // 5 / 2 = 2.5 -> 2, halves to even
-  EXPECT_TRUE(quarter_quad_overlap(s));
-  EXPECT_EQ(s.overlap_size, 2);
+  EXPECT_EQ(quarter_quad_overlap(s), 2);
 
   set_area(s, 10, 10, 20, 20);
   set_sheet_box(s, {20, 20, 30, 30});  // touching at a corner
-  EXPECT_TRUE(quarter_quad_overlap(s));
-  EXPECT_EQ(s.overlap_size, 0);
+  EXPECT_EQ(quarter_quad_overlap(s), 0);
 
   set_sheet_box(s, {21, 10, 30, 20});
-  EXPECT_FALSE(quarter_quad_overlap(s));
-  EXPECT_EQ(s.overlap_size, 0);
-
-  // A header error leaves the box at -1, outside any area in the state.
-  set_sheet_box(s, {-1, -1, -1, -1});
-  EXPECT_FALSE(quarter_quad_overlap(s));
+  EXPECT_EQ(quarter_quad_overlap(s), std::nullopt);
 }
 
 TEST(ClipToArea, IntersectionOfBoxAndArea) {
@@ -135,9 +126,12 @@ class Slivers : public ::testing::Test {
                            test::doq_header_text(test::doq_fields(
                                box.north - box.south, box.east - box.west, box.west, box.north)));
     KelpanState& s = cap_.state;
-    ASSERT_TRUE(read_doq_header(s, name));
-    ASSERT_TRUE(quarter_quad_overlap(s));
-    s.quarter_quads[static_cast<size_t>(s.sheet_count)] = {name, s.overlap_size};
+    const std::optional<DoqHeader> h = read_doq_header(s, name);
+    ASSERT_TRUE(h);
+    set_sheet_box(s, h->box);
+    const std::optional<int32_t> size = quarter_quad_overlap(s);
+    ASSERT_TRUE(size);
+    s.quarter_quads[static_cast<size_t>(s.sheet_count)] = {name, *size};
     ++s.sheet_count;
   }
   std::string names() const {
@@ -233,6 +227,23 @@ TEST_F(Slivers, CheckQuarterQuadAppendsPresentOverlappingCandidates) {
             "O4509257.NWH\n"
             "O4509257.SWH\n"
             "Reading File: data\\O4509257.SWH\n");
+}
+
+// A bad header is skipped whatever the area: once it was skipped only because
+// a box of -1 happened to miss the area, and an area over (-1, -1) took it.
+TEST_F(Slivers, CheckQuarterQuadSkipsABadHeaderEvenWhereTheAreaCoversMinusOne) {
+  set_area(cap_.state, -5000, -5000, 5000, 5000);
+  auto fields = test::doq_fields(7000, 5000, 0, 2000);
+  fields.rows = "";
+  vorn::test::write_file(dir_ / "data/O4509257.NEH", test::doq_header_text(fields));
+  Capture cap("\n");
+  cap.state.data_dir = "data";
+  cap.state.cell_size = 1;
+  cap.state.aoi_extent = cap_.state.aoi_extent;
+  check_quarter_quad(cap.state, "3535", ".NEH");
+  EXPECT_EQ(cap.state.sheet_count, 0);
+  EXPECT_EQ(cap.state.quarter_quads_qualified, 0);
+  EXPECT_NE(cap.out.str().find("The quarter quad will be skipped"), std::string::npos);
 }
 
 TEST_F(Slivers, CandidatesBeyondTheTableAreCountedNotStored) {

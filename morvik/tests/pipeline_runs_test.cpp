@@ -31,7 +31,7 @@ class MorvikPipeline : public MorvikRun {
     EXPECT_EQ(host_runs(), runs);
     expect_goldens(name, result);
     EXPECT_EQ(work_listing(), left);
-    EXPECT_EQ(test::read_file(host + "/color/drg.clr"), color_table_text(Tool::morvik));
+    EXPECT_EQ(test::read_file(host + "/color/drg.clr"), color_table_text(ColorTable::drg));
   }
 };
 

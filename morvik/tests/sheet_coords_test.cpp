@@ -139,7 +139,7 @@ TEST(MorvikSheetIntersects, InclusiveBoundsOnBothAxes) {
   std::ostringstream out;
   std::istringstream in;
   Console console(out, in, false);
-  RunState state(Tool::morvik, console);
+  RunState state(morvik::profile, console);
   state.sheet_box = {490000.0, 500000.0, 4870000.0, 4885000.0};
   const std::vector<IntersectCase> cases = {
       {"inside", {492000, 4875000, 495000, 4880000}, true},

@@ -136,7 +136,7 @@ class EndToEnd : public ::testing::Test {
 };
 
 struct RunCase {
-  const char* name;  // golden files <name>.console.txt and <name>.run-N.vrc
+  const char* name;  // golden files <name>/console.txt and <name>/run-N.vrc
   std::vector<std::string> args;
   int sheets;          // kept sheets
   const char* output;  // output raster and TIFF
@@ -275,11 +275,11 @@ TEST_F(EndToEnd, ScriptsConsoleAndCleanUp) {
     test::ProcessResult r = run(c.args, c.env);
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(r.err, "");
-    std::string golden = std::string("tashen/tests/golden/") + c.name;
-    test::expect_golden(golden + ".console.txt", r.out);
+    std::string golden = std::string("tashen/tests/golden/") + c.name + "/";
+    test::expect_golden(golden + "console.txt", r.out);
     ASSERT_EQ(host_runs(), main_run);
     for (int run = 1; run <= main_run; ++run) {
-      test::expect_golden(golden + ".run-" + std::to_string(run) + ".vrc", recorded_script(run));
+      test::expect_golden(golden + "run-" + std::to_string(run) + ".vrc", recorded_script(run));
       EXPECT_EQ(test::recorded_arguments(host(), run), "vorn.vrc\n");
     }
     std::string script = recorded_script(main_run);
@@ -294,7 +294,7 @@ TEST_F(EndToEnd, ScriptsConsoleAndCleanUp) {
     EXPECT_EQ(std::set<std::string>(left.begin(), left.end()), expected);
 
     std::string table = test::read_file(root_ / "host/color/drg.clr");
-    EXPECT_EQ(table, c.color_table_exists ? kept_table : color_table_text(Tool::tashen));
+    EXPECT_EQ(table, c.color_table_exists ? kept_table : color_table_text(ColorTable::drg));
   }
 }
 
@@ -432,7 +432,7 @@ TEST_F(EndToEnd, ShapeWhosePrjNamesAnotherDatumIsRefused) {
   test::ProcessResult r = run({"AREA", "STATE", "Y", "250", "#", "#", "250"}, {});
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.err, "");
-  test::expect_golden("tashen/tests/golden/shape_on_other_datum.console.txt", r.out);
+  test::expect_golden("tashen/tests/golden/shape_on_other_datum/console.txt", r.out);
   EXPECT_EQ(host_runs(), 0);
   EXPECT_EQ(test::list_dir(root_ / "work"), (std::vector<std::string>{"AREA.PRJ", "AREA.SHP"}));
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "host/ops/zone_change.hpp"
 #include "host/tests/import_fakes.hpp"
 #include "host/tests/import_polygon_fixtures.hpp"
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "geodesy/constants.hpp"
 #include "host/script/command.hpp"
 #include "host/tests/fixtures.hpp"
 
@@ -122,7 +123,7 @@ TEST(HeaderEditApply, DatumAndNorthingFormFollowTheShift) {
     Datum expected_datum;
     bool expected_short;
   };
-  const double n = kNorthingShift;
+  const double n = geodesy::shortened_northing_offset;
   const Case cases[] = {
       {"NAD27 to NAD83", Datum::nad27, false, 212, -15, Datum::nad83, false},
       {"one-decimal rounding", Datum::nad27, false, 212.05, -14.95, Datum::nad83, false},

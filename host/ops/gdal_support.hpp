@@ -1,27 +1,34 @@
 #pragma once
-// Small owners for the GDAL handles the importers and the zone change use, and
-// the reading of a UTM zone and datum from a coordinate system.
+// What the commands that use GDAL share: owners for its handles, its
+// messages, its drivers, and the reading and writing of UTM coordinate
+// systems.
 #include <gdal.h>
+#include <ogr_api.h>
 #include <ogr_srs_api.h>
 
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "host/store/raster.hpp"
 
 namespace vorn::host {
 
-struct DatasetCloser {
-  void operator()(void* handle) const { GDALClose(static_cast<GDALDatasetH>(handle)); }
+// The one owner of a GDAL or OGR handle: frees it with `Free` when it goes.
+template <typename Handle, auto Free>
+struct GdalFree {
+  void operator()(Handle handle) const { Free(handle); }
 };
-using Dataset = std::unique_ptr<void, DatasetCloser>;
+template <typename Handle, auto Free>
+using GdalOwner = std::unique_ptr<std::remove_pointer_t<Handle>, GdalFree<Handle, Free>>;
 
-struct SpatialRefReleaser {
-  void operator()(void* handle) const { OSRRelease(static_cast<OGRSpatialReferenceH>(handle)); }
-};
-using SpatialRef = std::unique_ptr<void, SpatialRefReleaser>;
+using Dataset = GdalOwner<GDALDatasetH, GDALClose>;
+using SpatialRef = GdalOwner<OGRSpatialReferenceH, OSRRelease>;
+using Transform = GdalOwner<OGRCoordinateTransformationH, OCTDestroyCoordinateTransformation>;
+using Feature = GdalOwner<OGRFeatureH, OGR_F_Destroy>;
+using Geometry = GdalOwner<OGRGeometryH, OGR_G_DestroyGeometry>;
 
 // While alive, GDAL's own messages are kept off the console; the last one is
 // still available through last_gdal_error().

@@ -1,4 +1,4 @@
-#include "host/io/import_gdal.hpp"
+#include "host/ops/gdal_support.hpp"
 
 #include <cpl_error.h>
 #include <gdal_frmts.h>
@@ -8,6 +8,7 @@
 #include <cmath>
 #include <mutex>
 
+#include "geodesy/geodesy.hpp"
 #include "host/script/command.hpp"
 #include "platform/path.hpp"
 
@@ -15,9 +16,8 @@ namespace vorn::host {
 
 namespace {
 
-constexpr double kShortNorthingOffset = -4700000.0;  // false northing of shortened northings
-constexpr double kUtmScale = 0.9996;
-constexpr double kUtmFalseEasting = 500000.0;
+// The false northing of shortened northings.
+constexpr double kShortNorthingOffset = -geodesy::shortened_northing_offset;
 
 bool contains(const std::string& text, std::string_view part) {
   return text.find(part) != std::string::npos;
@@ -118,10 +118,10 @@ ZoneDatum utm_zone_datum(OGRSpatialReferenceH srs, std::string_view what) {
 }
 
 std::string utm_definition(int zone, Datum datum, bool short_northings) {
-  const int central_meridian = -183 + 6 * zone;
+  const int central_meridian = central_meridian_degrees(static_cast<int16_t>(zone));
   std::string text =
       "+proj=tmerc +lat_0=0 +lon_0=" + std::to_string(central_meridian) +
-      " +k=" + std::to_string(kUtmScale) + " +x_0=" + std::to_string(kUtmFalseEasting) +
+      " +k=" + std::to_string(geodesy::k0) + " +x_0=" + std::to_string(geodesy::false_easting) +
       " +y_0=" + std::to_string(short_northings ? kShortNorthingOffset : 0.0) +
       (datum == Datum::nad83 ? " +ellps=GRS80" : " +ellps=clrk66") + " +units=m +no_defs";
   return text;

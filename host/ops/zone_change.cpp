@@ -1,0 +1,208 @@
+#include "host/ops/zone_change.hpp"
+
+#include <ogr_srs_api.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host/ops/gdal_support.hpp"
+#include "host/ops/polygon.hpp"
+#include "host/ops/position_grid.hpp"
+#include "host/script/command_error.hpp"
+#include "host/store/grid.hpp"
+#include "host/store/mapped_file.hpp"
+#include "host/store/parallel.hpp"
+
+namespace vorn::host {
+
+namespace {
+
+constexpr int kEdgeSamples = 200;  // points per raster edge when the new extent is found
+
+// Interpolated source positions may be off by this many cells at most.
+constexpr double kPositionTolerance = 1e-5;
+
+// Rows of a stripe between checks of the memory limit and progress reports.
+constexpr int32_t kRowsPerCheck = 16;
+
+SpatialRef spatial_ref(const std::string& definition) {
+  SpatialRef srs(OSRNewSpatialReference(nullptr));
+  auto handle = static_cast<OGRSpatialReferenceH>(srs.get());
+  OSRSetAxisMappingStrategy(handle, OAMS_TRADITIONAL_GIS_ORDER);
+  if (OSRSetFromUserInput(handle, definition.c_str()) != OGRERR_NONE) {
+    throw CommandError("cannot set up the coordinate system " + definition);
+  }
+  return srs;
+}
+
+// The box of the source's outer edges in the new zone.
+Box moved_box(const Raster& source, OGRSpatialReferenceH from, OGRSpatialReferenceH to) {
+  Transform transform(OCTNewCoordinateTransformation(from, to));
+  if (!transform) throw CommandError("no transformation between the zones");
+  const double west = source.west_edge();
+  const double north = source.north_edge();
+  const double east = west + source.columns * source.cell_width;
+  const double south = north - source.rows * source.cell_height;
+  std::vector<double> xs;
+  std::vector<double> ys;
+  for (int i = 0; i <= kEdgeSamples; ++i) {
+    const double t = static_cast<double>(i) / kEdgeSamples;
+    const double x = west + t * (east - west);
+    const double y = south + t * (north - south);
+    xs.insert(xs.end(), {x, x, west, east});
+    ys.insert(ys.end(), {north, south, y, y});
+  }
+  std::vector<int> ok(xs.size());
+  OCTTransformEx(transform.get(), static_cast<int>(xs.size()), xs.data(), ys.data(), nullptr,
+                 ok.data());
+  Box box{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
+          -std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+  for (size_t i = 0; i < xs.size(); ++i) {
+    if (!ok[i]) continue;
+    box.west = std::min(box.west, xs[i]);
+    box.east = std::max(box.east, xs[i]);
+    box.south = std::min(box.south, ys[i]);
+    box.north = std::max(box.north, ys[i]);
+  }
+  if (!(box.west <= box.east)) throw CommandError("the raster does not map into the new zone");
+  return box;
+}
+
+// Each result cell takes the source cell under its centre moved back into
+// the source's zone (nearest neighbour); cells whose centres fall outside
+// the source or on offsite source cells stay offsite. The positions come
+// from a grid of exact transformations, interpolated to well under a
+// millimetre.
+void sample_through(const Raster& source, Raster& result, OGRSpatialReferenceH result_srs,
+                    OGRSpatialReferenceH source_srs, const Progress& progress) {
+  const double west = source.west_edge();
+  const double north = source.north_edge();
+  auto make_transform = [&](Transform& t) -> PointTransform {
+    return [&t, &source, west, north](size_t n, double* x, double* y, int* ok) {
+      if (OCTTransformEx(t.get(), static_cast<int>(n), x, y, nullptr, ok) == FALSE) {
+        std::fill(ok, ok + n, 0);
+        return;
+      }
+      for (size_t k = 0; k < n; ++k) {
+        x[k] = (x[k] - west) / source.cell_width;
+        y[k] = (north - y[k]) / source.cell_height;
+      }
+    };
+  };
+  Transform grid_transform(OCTNewCoordinateTransformation(result_srs, source_srs));
+  if (!grid_transform) throw CommandError("no transformation between the zones");
+  const PositionGrid grid(
+      result.rows, result.columns, [&](int32_t j) { return column_centre(result, j); },
+      [&](int32_t i) { return row_centre(result, i); }, make_transform(grid_transform),
+      kPositionTolerance);
+  const uint8_t offsite = source.offsite;
+  const uint8_t* cells = source.cells.data();
+  uint8_t* out = result.cells.data();
+  const auto columns = static_cast<size_t>(result.columns);
+  // Stripes of columns, one per thread, each walking all rows from north to
+  // south: the threads then read the same band of source rows at a time,
+  // where bands of result rows would each need a band of their own.
+  const size_t hw = worker_threads();
+  const size_t cells_total = columns * static_cast<size_t>(result.rows);
+  const size_t stripes =
+      std::clamp<size_t>(std::min(hw, cells_total / (size_t{1} << 20) + 1), 1, columns);
+  const size_t width = (columns + stripes - 1) / stripes;
+  std::atomic<size_t> done{0};
+  for_each_index(stripes, [&](size_t stripe) {
+    const size_t c0 = stripe * width;
+    const size_t c1 = std::min(columns, c0 + width);
+    if (c0 >= c1) return;
+    // Transformations are not shared between threads.
+    Transform own(grid.exact() ? OCTNewCoordinateTransformation(result_srs, source_srs) : nullptr);
+    if (grid.exact() && !own) throw CommandError("no transformation between the zones");
+    const PointTransform exact = make_transform(own);
+    std::vector<double> x;
+    std::vector<double> y;
+    std::vector<int> ok;
+    for (int32_t i = 0; i < result.rows; ++i) {
+      grid.row(i, static_cast<int32_t>(c0), static_cast<int32_t>(c1), x, y, ok, exact);
+      uint8_t* row = out + static_cast<size_t>(i) * columns + c0;
+      for (size_t k = 0; k < c1 - c0; ++k) {
+        if (!ok[k] || !(x[k] >= 0 && x[k] < source.columns && y[k] >= 0 && y[k] < source.rows))
+          continue;
+        const uint8_t v = cells[static_cast<size_t>(y[k]) * static_cast<size_t>(source.columns) +
+                                static_cast<size_t>(x[k])];
+        if (v != offsite) row[k] = v;
+      }
+      if ((i + 1) % kRowsPerCheck == 0 || i + 1 == result.rows) {
+        // The result's cells and up to twice as many of the source's (its
+        // rows run slantwise under the result's).
+        limit_resident(3 * (c1 - c0) * static_cast<size_t>(kRowsPerCheck));
+        const size_t now = done += (c1 - c0) * static_cast<size_t>(kRowsPerCheck);
+        if (!progress.silent()) progress(std::min(1.0, static_cast<double>(now) / cells_total));
+      }
+    }
+  });
+}
+
+Raster lattice_over(const Box& box, const Raster& source) {
+  const double w = source.cell_width;
+  const double h = source.cell_height;
+  const double first_column = std::floor(box.west / w);
+  const double end_column = std::ceil(box.east / w);
+  const double top_row = std::ceil(box.north / h);
+  const double bottom_row = std::floor(box.south / h);
+  const double columns = std::max(1.0, end_column - first_column);
+  const double rows = std::max(1.0, top_row - bottom_row);
+  if (columns > 32767 || rows > 32767) {
+    throw CommandError("the raster in the new zone would need " + std::to_string(rows) +
+                       " rows and " + std::to_string(columns) + " columns, over 32767");
+  }
+  return make_raster_header(static_cast<int32_t>(rows), static_cast<int32_t>(columns),
+                            (first_column + 0.5) * w, (top_row - 0.5) * h, w, h);
+}
+
+void check_zone(int zone) {
+  if (zone < 1 || zone > 60)
+    throw CommandError("UTM zone " + std::to_string(zone) + " is out of range");
+}
+
+}  // namespace
+
+Raster change_zone(const Raster& source, int from_zone, int to_zone, const Progress& progress) {
+  check_zone(from_zone);
+  check_zone(to_zone);
+  if (source.rows <= 0 || source.columns <= 0) throw CommandError("the raster holds no cells");
+  if (from_zone == to_zone) {
+    Raster same = source;
+    same.zone = static_cast<int16_t>(to_zone);
+    return same;
+  }
+  QuietGdal quiet;
+  ensure_gdal();
+  const std::string from_definition =
+      utm_definition(from_zone, source.datum, source.short_northings);
+  const std::string to_definition = utm_definition(to_zone, source.datum, source.short_northings);
+  const SpatialRef from = spatial_ref(from_definition);
+  const SpatialRef to = spatial_ref(to_definition);
+  const Box box = moved_box(source, static_cast<OGRSpatialReferenceH>(from.get()),
+                            static_cast<OGRSpatialReferenceH>(to.get()));
+
+  Raster result = lattice_over(box, source);
+  result.offsite = source.offsite;
+  result.cells.assign(result.cell_count(), source.offsite);
+  result.zone = static_cast<int16_t>(to_zone);
+  result.datum = source.datum;
+  result.short_northings = source.short_northings;
+  result.frame_known = source.frame_known;
+  result.description = source.description;
+  result.palette = source.palette;
+  result.first_row = source.first_row;
+  result.first_column = source.first_column;
+
+  sample_through(source, result, static_cast<OGRSpatialReferenceH>(to.get()),
+                 static_cast<OGRSpatialReferenceH>(from.get()), progress);
+  return result;
+}
+
+}  // namespace vorn::host

@@ -1,0 +1,16 @@
+#pragma once
+// The change of UTM zone: nearest-neighbour resampling from one zone to
+// another on the raster's own ellipsoid.
+#include "host/script/progress.hpp"
+#include "host/store/raster.hpp"
+
+namespace vorn::host {
+
+// The raster moved from `from_zone` into `to_zone`, cell size kept, on a
+// lattice whose cell edges lie on multiples of the cell size and which covers
+// the moved raster; cells outside the source (or over offsite source cells)
+// are offsite. Throws CommandError for zones outside 1 to 60.
+Raster change_zone(const Raster& source, int from_zone, int to_zone,
+                   const Progress& progress = Progress());
+
+}  // namespace vorn::host
