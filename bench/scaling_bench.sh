@@ -6,9 +6,9 @@
 #   bench/scaling_bench.sh [BUILD_DIR] [WORK_DIR]
 #
 # For each radius in RADII (metres, default "2000 7800 14900 26000": KELPAN
-# mosaics 4, 16, 51 and 141 quarter quads) the generator makes whole quarter quads and
+# mosaics 4, 16, 51 and 127 quarter quads) the generator makes whole quarter quads and
 # sheets around an area outline of that mean radius (vorn-sampledata --full
-# --radius R; the largest takes about 6 GB of disk and some minutes). Then:
+# --radius R; the largest takes about 8 GB of disk and some minutes). Then:
 #   KELPAN  2 m cells, NAD83, TIFF, clip, stretch, 50 m buffer, against
 #           gdalwarp -multi -wo NUM_THREADS=ALL_CPUS with no cutline onto
 #           KELPAN's extent (-te), the quarter quads KELPAN imports as input;
