@@ -89,6 +89,13 @@ class Registry {
       others_.store(others, std::memory_order_relaxed);
   }
   size_t counted() const { return touched_.load(std::memory_order_relaxed); }
+  // A step about to touch `bytes`: counted now, and again after any release
+  // while it works.
+  void begin_step(size_t bytes) {
+    in_steps_.fetch_add(bytes, std::memory_order_relaxed);
+    limit(bytes);
+  }
+  void end_step(size_t bytes) { in_steps_.fetch_sub(bytes, std::memory_order_relaxed); }
   // Heap held for a while counts with the rest of the process (a release
   // reads it there again when it is in use).
   void hold(size_t bytes) { others_.fetch_add(bytes, std::memory_order_relaxed); }
@@ -179,7 +186,8 @@ class Registry {
   // (code, heap, GDAL's cache) is its resident set: read once per release.
   void release_locked() {
     for (auto* r : regions_) release_region(r);
-    touched_.store(0, std::memory_order_relaxed);
+    // The steps under way go on touching their pages.
+    touched_.store(in_steps_.load(std::memory_order_relaxed), std::memory_order_relaxed);
     if (limit_.load(std::memory_order_relaxed) > 0)
       others_.store(resident_bytes() + reserved_, std::memory_order_relaxed);
   }
@@ -210,9 +218,10 @@ class Registry {
   std::thread closer_;
   std::set<MappedFile::Region*> regions_;
   std::atomic<size_t> limit_{0};
-  std::atomic<size_t> touched_{0};  // mapped bytes touched since the last release
-  std::atomic<size_t> others_{0};   // the process's memory besides mapped pages
-  size_t reserved_ = 0;             // room held back for caches (under mutex_)
+  std::atomic<size_t> touched_{0};   // mapped bytes touched since the last release
+  std::atomic<size_t> others_{0};    // the process's memory besides mapped pages
+  std::atomic<size_t> in_steps_{0};  // bytes the steps under way touch
+  size_t reserved_ = 0;              // room held back for caches (under mutex_)
 };
 
 uint8_t* map_fd(int fd, size_t size, bool writable) {
@@ -407,6 +416,9 @@ void limit_resident(size_t touched) { Registry::get().limit(touched); }
 size_t counted_mapped_bytes() { return Registry::get().counted(); }
 
 void hold_back_resident(size_t reserved) { Registry::get().hold_back(reserved); }
+
+ResidentStep::ResidentStep(size_t bytes) : bytes_(bytes) { Registry::get().begin_step(bytes_); }
+ResidentStep::~ResidentStep() { Registry::get().end_step(bytes_); }
 
 HeldMemory::HeldMemory(size_t bytes) : bytes_(bytes) { Registry::get().hold(bytes_); }
 HeldMemory::~HeldMemory() { Registry::get().drop(bytes_); }

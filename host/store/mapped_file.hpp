@@ -86,6 +86,20 @@ void limit_resident(size_t touched);
 // The mapped bytes counted since the last release.
 size_t counted_mapped_bytes();
 
+// A step of work about to touch `bytes` of mapped pages, for its lifetime:
+// counted at once (limit_resident), and counted again after a release that
+// comes while it works, since it goes on touching them.
+class ResidentStep {
+ public:
+  explicit ResidentStep(size_t bytes);
+  ~ResidentStep();
+  ResidentStep(const ResidentStep&) = delete;
+  ResidentStep& operator=(const ResidentStep&) = delete;
+
+ private:
+  size_t bytes_;
+};
+
 // Heap memory a piece of work holds for a while (per-thread scratch of a few
 // megabytes), counted against the limit from construction to destruction.
 class HeldMemory {

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "host/store/mapped_file.hpp"
-#include "host/store/parallel.hpp"
 #include "platform/process.hpp"
 
 namespace vorn::host {
@@ -20,9 +19,6 @@ size_t engine_memory_limit() {
 void limit_engine_memory(size_t bytes) {
   // GDAL's cache is limited when its module is loaded.
   set_resident_limit(bytes);
-  // Each thread has the cells of the step it is on in hand (a megabyte
-  // written, more read) before the step is counted.
-  hold_back_resident(static_cast<size_t>(worker_threads()) * (size_t{2} << 20));
 }
 
 }  // namespace vorn::host

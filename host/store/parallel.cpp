@@ -27,10 +27,12 @@ void run_in_steps(int32_t first, int32_t end, int32_t rows, size_t cells_per_row
       kCellsPerStep / std::max<size_t>(cells_per_row, 1), 1, static_cast<size_t>(rows)));
   for (int32_t at = first; at < end; at += step) {
     const int32_t stop = std::min(end, at + step);
+    // Counted before the step, so that the pages it is about to touch are
+    // within the limit while it works: a cell written and up to two read for
+    // each (a clip reads the source and the mask, a halving resample two
+    // source rows per row).
+    const ResidentStep counted(3 * static_cast<size_t>(stop - at) * cells_per_row);
     body(at, stop);
-    // A cell written and up to two read for each (a clip reads the source
-    // and the mask, a halving resample two source rows per row).
-    limit_resident(3 * static_cast<size_t>(stop - at) * cells_per_row);
     if (progress.silent()) continue;
     const int64_t now = done += stop - at;
     progress(static_cast<double>(now) / rows);

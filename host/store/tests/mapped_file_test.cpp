@@ -231,6 +231,31 @@ TEST(MappedFile, MemoryHeldBackLeavesLessRoomForMappedPages) {
   EXPECT_EQ(heap[heap.size() - 1], 1);
 }
 
+// A release while steps are under way keeps their bytes counted: they go on
+// touching their pages.
+TEST(MappedFile, StepsUnderWayStayCountedAfterARelease) {
+  TempDir dir;
+  ScopedCwd cwd(dir.path());
+  auto file = MappedFile::scratch("", 32 * kMiB);
+  ASSERT_TRUE(file);
+  release_mapped_pages();
+  set_resident_limit(resident_bytes() + 24 * kMiB);
+  {
+    const ResidentStep first(8 * kMiB);
+    EXPECT_EQ(counted_mapped_bytes(), 8 * kMiB);
+    std::memset(file->data(), 5, 8 * kMiB);
+    {
+      const ResidentStep second(20 * kMiB);  // past the limit: a release
+      EXPECT_EQ(counted_mapped_bytes(), 28 * kMiB);
+    }
+    release_mapped_pages();
+    EXPECT_EQ(counted_mapped_bytes(), 8 * kMiB) << "the first step is still at work";
+  }
+  release_mapped_pages();
+  EXPECT_EQ(counted_mapped_bytes(), 0u);
+  set_resident_limit(0);
+}
+
 TEST(MappedFile, HeapHeldForAWhileCountsWhileItIsHeld) {
   TempDir dir;
   ScopedCwd cwd(dir.path());
