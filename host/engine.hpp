@@ -18,6 +18,11 @@ inline constexpr int kEngineCompleted = 0;
 inline constexpr int kEngineCommandFailed = 1;
 inline constexpr int kEngineCannotGoOn = 2;
 
+// How the commands of a script run: independent ones at once (unless
+// VORN_ENGINE_SEQUENTIAL is set), or one after another. The results, every
+// line on `out` and `err` and its order, and the exit status are the same.
+enum class Execution { as_configured, sequential, dataflow };
+
 // Runs the script text. Each command's failure is one line on `err` naming
 // the command, the script line and the reason; the run goes on at the next
 // "Command:" line, unless the failure leaves the engine unable to go on: then
@@ -28,7 +33,8 @@ inline constexpr int kEngineCannotGoOn = 2;
 // shows its percentage on `err` while it runs.
 int run_script_text(const std::string& text, const std::string& host_dir, std::ostream& out,
                     std::ostream& err, bool terminal = false,
-                    const std::string& script_name = "script");
+                    const std::string& script_name = "script",
+                    Execution execution = Execution::as_configured);
 
 // The program: `args` are the command-line arguments after the program name.
 // Before the script it removes the temporaries a killed run left in the

@@ -49,11 +49,19 @@ void window_command(CommandContext& ctx) {
   }
   std::string new_name = ask_name(d, "New file:");
   std::string description = d.ask("Description:");
-  const Raster& source = ctx.workspace.get(old_name);
-  Raster result = form == 'X' ? window_xy(source, a, b, c, e)
-                              : window_rows_columns(
-                                    source, static_cast<long long>(a), static_cast<long long>(b),
-                                    static_cast<long long>(c), static_cast<long long>(e));
+  // The header tells which cells the window takes; a result whose cells
+  // wait makes only those.
+  const Raster& source = ctx.workspace.get_header(old_name);
+  CellRange rows, columns;
+  if (form == 'X') {
+    window_ranges_xy(source, a, b, c, e, rows, columns);
+  } else {
+    window_ranges_rows_columns(source, static_cast<long long>(a), static_cast<long long>(b),
+                               static_cast<long long>(c), static_cast<long long>(e), rows, columns);
+  }
+  const DeferredRaster* waiting = ctx.workspace.deferred(old_name);
+  Raster result = waiting != nullptr ? waiting->window(rows, columns)
+                                     : window_cells(ctx.workspace.get(old_name), rows, columns);
   put_result(ctx, new_name, std::move(result), description);
 }
 
@@ -68,8 +76,28 @@ void resc_command(CommandContext& ctx) {
   std::string description;
   d.ask_optional("Description:", description);
   const Raster& source = ctx.workspace.get(old_name);
-  Raster result = rescale(source, row_factor, column_factor,
-                          method == 'N' ? Resampling::nearest : Resampling::bilinear);
+  const Resampling how = method == 'N' ? Resampling::nearest : Resampling::bilinear;
+  // Where the workspace can wait, a window of the result (the next command,
+  // as a rule) makes only its own cells.
+  std::shared_ptr<const Raster> kept =
+      outline_of(source) == nullptr ? ctx.workspace.share(old_name) : nullptr;
+  if (kept) {
+    DeferredRaster result;
+    result.header = rescale_header(*kept, row_factor, column_factor);
+    result.header.description = description;
+    result.whole = [kept, row_factor, column_factor, how, description] {
+      Raster r = rescale(*kept, row_factor, column_factor, how);
+      r.description = description;
+      return r;
+    };
+    result.window = [kept, whole = result.header, row_factor, column_factor, how](
+                        CellRange rows, CellRange columns) {
+      return rescale_window(*kept, whole, how, row_factor, column_factor, rows, columns);
+    };
+    ctx.workspace.put_deferred(new_name, std::move(result));
+    return;
+  }
+  Raster result = rescale(source, row_factor, column_factor, how);
   // A rasterised polygon: its cells on the new lattice come from the polygon.
   if (method == 'N') refill_on_lattice(source, result);
   put_result(ctx, new_name, std::move(result), description);

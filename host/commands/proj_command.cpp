@@ -1,5 +1,6 @@
 #include "host/commands/proj_command.hpp"
 
+#include <memory>
 #include <string>
 
 #include "host/ops/zone_change.hpp"
@@ -19,8 +20,19 @@ void proj_command(CommandContext& ctx) {
     throw CommandError("UTM zones " + std::to_string(from_zone) + " and " +
                        std::to_string(to_zone) + ": both must lie in 1 to 60");
   }
-  Raster result = change_zone(ctx.workspace.get(old_name), static_cast<int>(from_zone),
-                              static_cast<int>(to_zone), ctx.progress);
+  const Raster& source = ctx.workspace.get(old_name);
+  // Where the workspace can wait, a window of the result (the next command,
+  // as a rule) makes only its own cells.
+  if (std::shared_ptr<const Raster> kept = ctx.workspace.share(old_name)) {
+    DeferredRaster result;
+    if (change_zone_deferred(kept, static_cast<int>(from_zone), static_cast<int>(to_zone),
+                             description, result)) {
+      ctx.workspace.put_deferred(new_name, std::move(result));
+      return;
+    }
+  }
+  Raster result =
+      change_zone(source, static_cast<int>(from_zone), static_cast<int>(to_zone), ctx.progress);
   if (!description.empty()) result.description = description;
   ctx.workspace.put(new_name, std::move(result));
 }

@@ -86,7 +86,7 @@ void fill_line(At at, int32_t n, uint8_t offsite, int max_gap) {
 // data cell seen; a gap closed within `max_gap` rows is filled back.
 void fill_columns(Raster& r, int max_gap) {
   const auto columns = static_cast<size_t>(r.columns);
-  const size_t hw = worker_threads();
+  const size_t hw = thread_limit();
   const size_t width = std::max<size_t>(256, (columns + hw - 1) / hw);
   const size_t bands = (columns + width - 1) / width;
   const size_t rows_per_step = std::max<size_t>(1, (size_t{1} << 20) / width);

@@ -27,12 +27,26 @@ Raster window_xy(const Raster& source, double top, double bottom, double left, d
 // Rows and columns by their numbers (inclusive), padded beyond the raster.
 Raster window_rows_columns(const Raster& source, long long first_row, long long last_row,
                            long long first_column, long long last_column);
+// The two in steps: the cells of `source`'s lattice (from its header alone)
+// the window takes, checked as above, and those cells cut out of `source`.
+void window_ranges_xy(const Raster& source, double top, double bottom, double left, double right,
+                      CellRange& rows, CellRange& columns);
+void window_ranges_rows_columns(const Raster& source, long long first_row, long long last_row,
+                                long long first_column, long long last_column, CellRange& rows,
+                                CellRange& columns);
+Raster window_cells(const Raster& source, CellRange rows, CellRange columns);
 
 // New cells of cell size / factor; the outer north-west corner stays where it
 // is. Nearest takes the source cell under the new cell's centre; bilinear
 // weighs the four nearest centres that are not offsite.
 enum class Resampling { nearest, bilinear };
 Raster rescale(const Raster& source, double row_factor, double column_factor, Resampling method);
+// The same result's header alone, and its cells `rows` x `columns` alone:
+// window_cells(rescale(...), rows, columns) made without the whole raster
+// (`whole` is the header, with the metadata the result will carry).
+Raster rescale_header(const Raster& source, double row_factor, double column_factor);
+Raster rescale_window(const Raster& source, const Raster& whole, Resampling method,
+                      double row_factor, double column_factor, CellRange rows, CellRange columns);
 
 // For each row (column) of `target`, the row (column) of `source` under its
 // centre, or -1 where that lies outside `source`.

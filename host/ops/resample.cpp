@@ -72,7 +72,7 @@ double to_micrometre(double size) { return std::round(size * 1e6) / 1e6; }
 
 }  // namespace
 
-Raster rescale(const Raster& source, double row_factor, double column_factor, Resampling method) {
+Raster rescale_header(const Raster& source, double row_factor, double column_factor) {
   if (!(row_factor > 0) || !(column_factor > 0) || !std::isfinite(row_factor) ||
       !std::isfinite(column_factor))
     throw CommandError("scale factors must be positive");
@@ -88,6 +88,13 @@ Raster rescale(const Raster& source, double row_factor, double column_factor, Re
   r.short_northings = source.short_northings;
   r.map_code = source.map_code;
   r.description = source.description;
+  return r;
+}
+
+Raster rescale(const Raster& source, double row_factor, double column_factor, Resampling method) {
+  Raster r = rescale_header(source, row_factor, column_factor);
+  const int32_t rows = r.rows;
+  const int32_t columns = r.columns;
   r.cells.assign(r.cell_count(), r.offsite);
   if (method == Resampling::nearest) {
     sample_nearest(source, r, false);
@@ -195,6 +202,53 @@ void sample_nearest(const Raster& source, Raster& target, bool fill_only) {
                      sample_row(source, m, i, cells + static_cast<size_t>(i) * columns,
                                 target.offsite, fill_only);
                  });
+}
+
+Raster rescale_window(const Raster& source, const Raster& whole, Resampling method,
+                      double row_factor, double column_factor, CellRange rows, CellRange columns) {
+  Raster r = derived_header(whole, rows, columns);
+  r.cells.assign(r.cell_count(), r.offsite);
+  // The window's part on the whole result, in the whole result's indices:
+  // every cell there is the one rescale() makes, the rest stays offsite.
+  const int64_t i0 = std::max<int64_t>(rows.first, 0);
+  const int64_t i1 = std::min<int64_t>(rows.last, whole.rows - 1);
+  const int64_t c0 = std::max<int64_t>(columns.first, 0);
+  const int64_t c1 = std::min<int64_t>(columns.last, whole.columns - 1);
+  if (i1 < i0 || c1 < c0) return r;
+  const auto width = static_cast<size_t>(r.columns);
+  const auto skip = static_cast<size_t>(c0 - columns.first);
+  const auto span = static_cast<size_t>(c1 - c0 + 1);
+  auto window_row = [&](int64_t i) {
+    return r.cells.data() + static_cast<size_t>(i - rows.first) * width + skip;
+  };
+  const auto count = static_cast<int32_t>(i1 - i0 + 1);
+  if (method == Resampling::nearest) {
+    NearestMap m = nearest_map_of(source, whole);
+    m.j0 = std::max(m.j0, static_cast<int32_t>(c0));
+    m.j1 = std::min(m.j1, static_cast<int32_t>(c1));
+    for_row_blocks(count, span, [&](int32_t first, int32_t end) {
+      // A row of the whole result, of which the window's columns are made.
+      std::vector<uint8_t> row(static_cast<size_t>(whole.columns));
+      for (int32_t k = first; k < end; ++k) {
+        std::fill(row.begin() + c0, row.begin() + c1 + 1, whole.offsite);
+        sample_row(source, m, static_cast<int32_t>(i0 + k), row.data(), whole.offsite, false);
+        std::copy(row.begin() + c0, row.begin() + c1 + 1, window_row(i0 + k));
+      }
+    });
+    return r;
+  }
+  const double row_step = 1 / row_factor;
+  const double column_step = 1 / column_factor;
+  for_row_blocks(count, span, [&](int32_t first, int32_t end) {
+    for (int32_t k = first; k < end; ++k) {
+      const int64_t i = i0 + k;
+      const double rp = (static_cast<double>(i) + 0.5) * row_step;
+      uint8_t* out = window_row(i);
+      for (int64_t j = c0; j <= c1; ++j)
+        out[j - c0] = bilinear_at(source, rp, (static_cast<double>(j) + 0.5) * column_step);
+    }
+  });
+  return r;
 }
 
 namespace {

@@ -47,11 +47,9 @@ Raster derived_header(const Raster& like, CellRange rows, CellRange columns) {
   return r;
 }
 
-namespace {
-
 // Copies the overlap of `source` into a raster covering `rows` x `columns`,
 // offsite beyond it; each cell is written once.
-Raster cut(const Raster& source, CellRange rows, CellRange columns) {
+Raster window_cells(const Raster& source, CellRange rows, CellRange columns) {
   Raster r = derived_header(source, rows, columns);
   r.cells.resize_for_overwrite(r.cell_count());
   const auto width = static_cast<size_t>(r.columns);
@@ -79,25 +77,36 @@ Raster cut(const Raster& source, CellRange rows, CellRange columns) {
   return r;
 }
 
-}  // namespace
-
-Raster window_xy(const Raster& source, double top, double bottom, double left, double right) {
+void window_ranges_xy(const Raster& source, double top, double bottom, double left, double right,
+                      CellRange& rows, CellRange& columns) {
   if (!(top > bottom)) throw CommandError("the top Y coordinate must lie north of the bottom one");
   if (!(right > left)) throw CommandError("the right X coordinate must lie east of the left one");
-  CellRange columns = centres_within(column_position(source, left), column_position(source, right));
-  CellRange rows = centres_within(row_position(source, top), row_position(source, bottom));
+  columns = centres_within(column_position(source, left), column_position(source, right));
+  rows = centres_within(row_position(source, top), row_position(source, bottom));
   if (rows.count() == 0 || columns.count() == 0)
     throw CommandError("the window holds no cell centre");
-  return cut(source, rows, columns);
+}
+
+void window_ranges_rows_columns(const Raster& source, long long first_row, long long last_row,
+                                long long first_column, long long last_column, CellRange& rows,
+                                CellRange& columns) {
+  if (last_row < first_row) throw CommandError("the last row comes before the first");
+  if (last_column < first_column) throw CommandError("the last column comes before the first");
+  rows = CellRange{first_row - source.first_row, last_row - source.first_row};
+  columns = CellRange{first_column - source.first_column, last_column - source.first_column};
+}
+
+Raster window_xy(const Raster& source, double top, double bottom, double left, double right) {
+  CellRange rows, columns;
+  window_ranges_xy(source, top, bottom, left, right, rows, columns);
+  return window_cells(source, rows, columns);
 }
 
 Raster window_rows_columns(const Raster& source, long long first_row, long long last_row,
                            long long first_column, long long last_column) {
-  if (last_row < first_row) throw CommandError("the last row comes before the first");
-  if (last_column < first_column) throw CommandError("the last column comes before the first");
-  CellRange rows{first_row - source.first_row, last_row - source.first_row};
-  CellRange columns{first_column - source.first_column, last_column - source.first_column};
-  return cut(source, rows, columns);
+  CellRange rows, columns;
+  window_ranges_rows_columns(source, first_row, last_row, first_column, last_column, rows, columns);
+  return window_cells(source, rows, columns);
 }
 
 void require_same_frame(const Raster& base, const Raster& other, const std::string& what) {

@@ -13,6 +13,7 @@
 #include "host/ops/gdal_support.hpp"
 #include "host/ops/polygon.hpp"
 #include "host/ops/position_grid.hpp"
+#include "host/ops/raster_ops.hpp"
 #include "host/script/command_error.hpp"
 #include "host/store/grid.hpp"
 #include "host/store/mapped_file.hpp"
@@ -78,7 +79,8 @@ Box moved_box(const Raster& source, OGRSpatialReferenceH from, OGRSpatialReferen
 // the source or on offsite source cells stay offsite. The positions come
 // from a grid of exact transformations, interpolated to well under a
 // millimetre.
-void sample_through(const Raster& source, Raster& result, OGRSpatialReferenceH result_srs,
+void sample_through(const Raster& source, const Raster& lattice, Raster& target, CellRange rows,
+                    CellRange columns, OGRSpatialReferenceH result_srs,
                     OGRSpatialReferenceH source_srs, const Progress& progress) {
   const double west = source.west_edge();
   const double north = source.north_edge();
@@ -96,26 +98,36 @@ void sample_through(const Raster& source, Raster& result, OGRSpatialReferenceH r
   };
   Transform grid_transform(OCTNewCoordinateTransformation(result_srs, source_srs));
   if (!grid_transform) throw CommandError("no transformation between the zones");
+  // The grid spans the whole lattice, so that a window's positions are those
+  // of the whole result.
   const PositionGrid grid(
-      result.rows, result.columns, [&](int32_t j) { return column_centre(result, j); },
-      [&](int32_t i) { return row_centre(result, i); }, make_transform(grid_transform),
+      lattice.rows, lattice.columns, [&](int32_t j) { return column_centre(lattice, j); },
+      [&](int32_t i) { return row_centre(lattice, i); }, make_transform(grid_transform),
       kPositionTolerance);
+  // The target's cells on the lattice, in the lattice's indices.
+  const int64_t i0 = std::max<int64_t>(rows.first, 0);
+  const int64_t i1 = std::min<int64_t>(rows.last, lattice.rows - 1);
+  const int64_t j0 = std::max<int64_t>(columns.first, 0);
+  const int64_t j1 = std::min<int64_t>(columns.last, lattice.columns - 1);
+  if (i1 < i0 || j1 < j0) return;
   const uint8_t offsite = source.offsite;
   const uint8_t* cells = source.cells.data();
-  uint8_t* out = result.cells.data();
-  const auto columns = static_cast<size_t>(result.columns);
+  uint8_t* out = target.cells.data();
+  const auto target_columns = static_cast<size_t>(target.columns);
+  const auto columns_on = static_cast<size_t>(j1 - j0 + 1);
+  const auto rows_on = static_cast<int32_t>(i1 - i0 + 1);
   // Stripes of columns, one per thread, each walking all rows from north to
   // south: the threads then read the same band of source rows at a time,
   // where bands of result rows would each need a band of their own.
-  const size_t hw = worker_threads();
-  const size_t cells_total = columns * static_cast<size_t>(result.rows);
+  const size_t hw = thread_limit();
+  const size_t cells_total = columns_on * static_cast<size_t>(rows_on);
   const size_t stripes =
-      std::clamp<size_t>(std::min(hw, cells_total / (size_t{1} << 20) + 1), 1, columns);
-  const size_t width = (columns + stripes - 1) / stripes;
+      std::clamp<size_t>(std::min(hw, cells_total / (size_t{1} << 20) + 1), 1, columns_on);
+  const size_t width = (columns_on + stripes - 1) / stripes;
   std::atomic<size_t> done{0};
   for_each_index(stripes, [&](size_t stripe) {
-    const size_t c0 = stripe * width;
-    const size_t c1 = std::min(columns, c0 + width);
+    const size_t c0 = static_cast<size_t>(j0) + stripe * width;
+    const size_t c1 = std::min(static_cast<size_t>(j1) + 1, c0 + width);
     if (c0 >= c1) return;
     // Transformations are not shared between threads.
     Transform own(grid.exact() ? OCTNewCoordinateTransformation(result_srs, source_srs) : nullptr);
@@ -124,17 +136,19 @@ void sample_through(const Raster& source, Raster& result, OGRSpatialReferenceH r
     std::vector<double> x;
     std::vector<double> y;
     std::vector<int> ok;
-    for (int32_t i = 0; i < result.rows; ++i) {
+    for (int32_t k = 0; k < rows_on; ++k) {
+      const auto i = static_cast<int32_t>(i0 + k);
       grid.row(i, static_cast<int32_t>(c0), static_cast<int32_t>(c1), x, y, ok, exact);
-      uint8_t* row = out + static_cast<size_t>(i) * columns + c0;
-      for (size_t k = 0; k < c1 - c0; ++k) {
-        if (!ok[k] || !(x[k] >= 0 && x[k] < source.columns && y[k] >= 0 && y[k] < source.rows))
+      uint8_t* row = out + static_cast<size_t>(i - rows.first) * target_columns +
+                     static_cast<size_t>(static_cast<int64_t>(c0) - columns.first);
+      for (size_t n = 0; n < c1 - c0; ++n) {
+        if (!ok[n] || !(x[n] >= 0 && x[n] < source.columns && y[n] >= 0 && y[n] < source.rows))
           continue;
-        const uint8_t v = cells[static_cast<size_t>(y[k]) * static_cast<size_t>(source.columns) +
-                                static_cast<size_t>(x[k])];
-        if (v != offsite) row[k] = v;
+        const uint8_t v = cells[static_cast<size_t>(y[n]) * static_cast<size_t>(source.columns) +
+                                static_cast<size_t>(x[n])];
+        if (v != offsite) row[n] = v;
       }
-      if ((i + 1) % kRowsPerCheck == 0 || i + 1 == result.rows) {
+      if ((k + 1) % kRowsPerCheck == 0 || k + 1 == rows_on) {
         // The result's cells and up to twice as many of the source's (its
         // rows run slantwise under the result's).
         limit_resident(3 * (c1 - c0) * static_cast<size_t>(kRowsPerCheck));
@@ -169,28 +183,26 @@ void check_zone(int zone) {
 
 }  // namespace
 
-Raster change_zone(const Raster& source, int from_zone, int to_zone, const Progress& progress) {
-  check_zone(from_zone);
-  check_zone(to_zone);
-  if (source.rows <= 0 || source.columns <= 0) throw CommandError("the raster holds no cells");
-  if (from_zone == to_zone) {
-    Raster same = source;
-    same.zone = static_cast<int16_t>(to_zone);
-    return same;
-  }
-  QuietGdal quiet;
-  ensure_gdal();
-  const std::string from_definition =
-      utm_definition(from_zone, source.datum, source.short_northings);
-  const std::string to_definition = utm_definition(to_zone, source.datum, source.short_northings);
-  const SpatialRef from = spatial_ref(from_definition);
-  const SpatialRef to = spatial_ref(to_definition);
-  const Box box = moved_box(source, static_cast<OGRSpatialReferenceH>(from.get()),
-                            static_cast<OGRSpatialReferenceH>(to.get()));
+namespace {
 
+// The two zones' coordinate systems for `source`.
+struct ZoneFrames {
+  SpatialRef from;
+  SpatialRef to;
+  ZoneFrames(const Raster& source, int from_zone, int to_zone)
+      : ZoneFrames(utm_definition(from_zone, source.datum, source.short_northings),
+                   utm_definition(to_zone, source.datum, source.short_northings)) {}
+  ZoneFrames(const std::string& from_definition, const std::string& to_definition)
+      : from(spatial_ref(from_definition)), to(spatial_ref(to_definition)) {}
+  OGRSpatialReferenceH from_handle() const { return static_cast<OGRSpatialReferenceH>(from.get()); }
+  OGRSpatialReferenceH to_handle() const { return static_cast<OGRSpatialReferenceH>(to.get()); }
+};
+
+// The result's header, without cells.
+Raster zone_lattice(const Raster& source, int to_zone, const ZoneFrames& frames) {
+  const Box box = moved_box(source, frames.from_handle(), frames.to_handle());
   Raster result = lattice_over(box, source);
   result.offsite = source.offsite;
-  result.cells.assign(result.cell_count(), source.offsite);
   result.zone = static_cast<int16_t>(to_zone);
   result.datum = source.datum;
   result.short_northings = source.short_northings;
@@ -199,10 +211,58 @@ Raster change_zone(const Raster& source, int from_zone, int to_zone, const Progr
   result.palette = source.palette;
   result.first_row = source.first_row;
   result.first_column = source.first_column;
-
-  sample_through(source, result, static_cast<OGRSpatialReferenceH>(to.get()),
-                 static_cast<OGRSpatialReferenceH>(from.get()), progress);
   return result;
+}
+
+void check_zones(const Raster& source, int from_zone, int to_zone) {
+  check_zone(from_zone);
+  check_zone(to_zone);
+  if (source.rows <= 0 || source.columns <= 0) throw CommandError("the raster holds no cells");
+}
+
+}  // namespace
+
+Raster change_zone(const Raster& source, int from_zone, int to_zone, const Progress& progress) {
+  check_zones(source, from_zone, to_zone);
+  if (from_zone == to_zone) {
+    Raster same = source;
+    same.zone = static_cast<int16_t>(to_zone);
+    return same;
+  }
+  QuietGdal quiet;
+  ensure_gdal();
+  const ZoneFrames frames(source, from_zone, to_zone);
+  Raster result = zone_lattice(source, to_zone, frames);
+  result.cells.assign(result.cell_count(), source.offsite);
+  sample_through(source, result, result, CellRange{0, result.rows - 1},
+                 CellRange{0, result.columns - 1}, frames.to_handle(), frames.from_handle(),
+                 progress);
+  return result;
+}
+
+bool change_zone_deferred(const std::shared_ptr<const Raster>& source, int from_zone, int to_zone,
+                          const std::string& description, DeferredRaster& out) {
+  check_zones(*source, from_zone, to_zone);
+  if (from_zone == to_zone) return false;
+  QuietGdal quiet;
+  ensure_gdal();
+  out.header = zone_lattice(*source, to_zone, ZoneFrames(*source, from_zone, to_zone));
+  if (!description.empty()) out.header.description = description;
+  out.whole = [source, from_zone, to_zone, description] {
+    Raster r = change_zone(*source, from_zone, to_zone);
+    if (!description.empty()) r.description = description;
+    return r;
+  };
+  out.window = [source, from_zone, to_zone, whole = out.header](CellRange rows, CellRange columns) {
+    QuietGdal quiet;
+    const ZoneFrames frames(*source, from_zone, to_zone);
+    Raster r = derived_header(whole, rows, columns);
+    r.cells.assign(r.cell_count(), r.offsite);
+    sample_through(*source, whole, r, rows, columns, frames.to_handle(), frames.from_handle(),
+                   Progress());
+    return r;
+  };
+  return true;
 }
 
 }  // namespace vorn::host

@@ -1,8 +1,12 @@
 #pragma once
 // The change of UTM zone: nearest-neighbour resampling from one zone to
 // another on the raster's own ellipsoid.
+#include <memory>
+#include <string>
+
 #include "host/script/progress.hpp"
 #include "host/store/raster.hpp"
+#include "host/store/workspace.hpp"
 
 namespace vorn::host {
 
@@ -12,5 +16,11 @@ namespace vorn::host {
 // are offsite. Throws CommandError for zones outside 1 to 60.
 Raster change_zone(const Raster& source, int from_zone, int to_zone,
                    const Progress& progress = Progress());
+
+// The same as a result whose cells wait (its header, how to make it whole,
+// how to make a window of it alone); false, with nothing made, when the
+// zones are the same.
+bool change_zone_deferred(const std::shared_ptr<const Raster>& source, int from_zone, int to_zone,
+                          const std::string& description, DeferredRaster& out);
 
 }  // namespace vorn::host

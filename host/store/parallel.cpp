@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
+#include <mutex>
 
 #include "host/store/mapped_file.hpp"
 #include "host/store/worker_pool.hpp"
@@ -39,7 +40,18 @@ void run_in_steps(int32_t first, int32_t end, int32_t rows, size_t cells_per_row
   }
 }
 
+thread_local unsigned t_share = 0;  // 0: no share set
+
 }  // namespace
+
+unsigned thread_limit() {
+  const unsigned hw = worker_threads();
+  return t_share == 0 ? hw : std::min(hw, t_share);
+}
+
+ThreadShare::ThreadShare(unsigned threads) : previous_(t_share) { t_share = std::max(1u, threads); }
+
+ThreadShare::~ThreadShare() { t_share = previous_; }
 
 void for_row_blocks(int32_t rows, size_t cells_per_row,
                     const std::function<void(int32_t first, int32_t end)>& body,
@@ -48,7 +60,7 @@ void for_row_blocks(int32_t rows, size_t cells_per_row,
   std::atomic<int64_t> done{0};
   size_t cells = static_cast<size_t>(rows) * std::max<size_t>(cells_per_row, 1);
   auto threads = static_cast<unsigned>(
-      std::min<size_t>({worker_threads(), static_cast<size_t>(rows), cells / kCellsPerThread + 1}));
+      std::min<size_t>({thread_limit(), static_cast<size_t>(rows), cells / kCellsPerThread + 1}));
   if (threads <= 1) {
     run_in_steps(0, rows, rows, cells_per_row, done, body, progress);
     return;
@@ -63,20 +75,27 @@ void for_row_blocks(int32_t rows, size_t cells_per_row,
 
 void for_each_index(size_t count, const std::function<void(size_t index)>& body) {
   if (count == 0) return;
-  if (count == 1 || worker_threads() <= 1) {
-    // All calls run, as on many threads; the first failure is rethrown.
-    std::exception_ptr failure;
-    for (size_t n = 0; n < count; ++n) {
+  // Every call runs, as many at once as the thread's share allows; the
+  // first failure is rethrown when all have ended.
+  const auto lanes = static_cast<unsigned>(std::min<size_t>(thread_limit(), count));
+  std::atomic<size_t> next{0};
+  std::exception_ptr failure;
+  std::mutex failure_lock;
+  auto lane = [&](size_t) {
+    for (size_t n = next++; n < count; n = next++) {
       try {
         body(n);
       } catch (...) {
+        std::lock_guard<std::mutex> hold(failure_lock);
         if (!failure) failure = std::current_exception();
       }
     }
-    if (failure) std::rethrow_exception(failure);
-    return;
-  }
-  WorkerPool::shared().run(count, body);
+  };
+  if (lanes <= 1)
+    lane(0);
+  else
+    WorkerPool::shared().run(lanes, lane);
+  if (failure) std::rethrow_exception(failure);
 }
 
 unsigned worker_threads() {

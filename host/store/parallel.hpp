@@ -18,15 +18,33 @@
 
 namespace vorn::host {
 
+// Threads a raster operation of the calling thread may use: worker_threads(),
+// or the thread's share of them.
+unsigned thread_limit();
+
+// While it lives, the calling thread's raster operations use at most
+// `threads` threads: commands running at once share the cores.
+class ThreadShare {
+ public:
+  explicit ThreadShare(unsigned threads);
+  ~ThreadShare();
+  ThreadShare(const ThreadShare&) = delete;
+  ThreadShare& operator=(const ThreadShare&) = delete;
+
+ private:
+  unsigned previous_;
+};
+
 void for_row_blocks(int32_t rows, size_t cells_per_row,
                     const std::function<void(int32_t first, int32_t end)>& body,
                     const Progress& progress = Progress());
 
-// Runs body(0) .. body(count - 1), several at once on up to worker_threads()
+// Runs body(0) .. body(count - 1), several at once on up to thread_limit()
 // threads; each call must be independent of the others.
 void for_each_index(size_t count, const std::function<void(size_t index)>& body);
 
-// The threads a parallel operation may use, the calling one included.
+// The threads of the run's pool, the calling one included: the CPUs the
+// process may use, at most 16.
 unsigned worker_threads();
 
 }  // namespace vorn::host

@@ -18,10 +18,10 @@ std::string raster_file_name(std::string_view name) {
 
 std::string DiskWorkspace::key(const std::string& file) { return upper(host_path(file)); }
 
-bool same_raster(std::string_view a, std::string_view b) {
-  // As the workspace keys its entries.
-  return upper(host_path(raster_file_name(a))) == upper(host_path(raster_file_name(b)));
-}
+// As the workspace keys its entries.
+std::string raster_key(std::string_view name) { return upper(host_path(raster_file_name(name))); }
+
+bool same_raster(std::string_view a, std::string_view b) { return raster_key(a) == raster_key(b); }
 
 DiskWorkspace::Entry* DiskWorkspace::find(const std::string& k) {
   auto it = entries_.find(k);
@@ -78,6 +78,16 @@ void DiskWorkspace::put(std::string_view name, Raster raster) {
   e.cells_on_disk = false;
   e.used = ++clock_;
   changed_.emplace_back(name);
+}
+
+void DiskWorkspace::install(const std::string& file, std::shared_ptr<Raster> raster) {
+  Entry& e = entries_[key(file)];
+  e.file = file;
+  e.raster = std::move(raster);
+  e.dirty = true;
+  e.cells_on_disk = false;
+  e.cells_taken = false;
+  e.used = ++clock_;
 }
 
 void DiskWorkspace::erase(std::string_view name) {

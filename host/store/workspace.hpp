@@ -7,6 +7,7 @@
 // cell write: a header change rewrites the header alone, a rename renames
 // the file at once.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -15,9 +16,19 @@
 #include <vector>
 
 #include "host/script/command_error.hpp"
+#include "host/store/grid.hpp"
 #include "host/store/raster.hpp"
 
 namespace vorn::host {
+
+// A command's result whose cells are made only when asked for: whole()
+// makes the raster as the command makes it; window(rows, columns) makes
+// what a window of those cells of it holds, without the rest.
+struct DeferredRaster {
+  Raster header;  // the result's header and metadata, without cells
+  std::function<Raster()> whole;
+  std::function<Raster(CellRange rows, CellRange columns)> window;
+};
 
 // Rasters by name. A name without extension stands for name + ".vrn"; names
 // compare without regard to case. Intermediates need not reach the disk: the
@@ -44,6 +55,25 @@ class Workspace {
   }
   // Writes every raster that changed to its file.
   virtual void flush() = 0;
+
+  // The header of `name`, whose cells may not be made yet; fails as get().
+  virtual const Raster& get_header(std::string_view name) { return get(name); }
+  // The raster under `name`, to keep alive past an erase; null where the
+  // workspace keeps it for itself.
+  virtual std::shared_ptr<const Raster> share(std::string_view name) {
+    (void)name;
+    return nullptr;
+  }
+  // Puts a result whose cells may wait until a command reads them; one that
+  // cannot wait makes them now.
+  virtual void put_deferred(std::string_view name, DeferredRaster&& raster) {
+    put(name, raster.whole());
+  }
+  // The waiting cells of `name`, or null when its cells are made.
+  virtual const DeferredRaster* deferred(std::string_view name) {
+    (void)name;
+    return nullptr;
+  }
 };
 
 // The raster file a name stands for: the name itself, plus ".vrn" when its
@@ -51,6 +81,8 @@ class Workspace {
 std::string raster_file_name(std::string_view name);
 // True when two names stand for the same raster file.
 bool same_raster(std::string_view a, std::string_view b);
+// The same text for every name of one raster file.
+std::string raster_key(std::string_view name);
 
 class DiskWorkspace : public Workspace {
  public:
@@ -63,6 +95,10 @@ class DiskWorkspace : public Workspace {
   void rename(std::string_view from, std::string_view to) override;
   std::optional<CellStore> take_cells(std::string_view name) override;
   void flush() override;
+
+  // Takes the outcome of commands run apart from this workspace: `raster`
+  // (null: erased or renamed away) becomes the raster `file`, to be written.
+  void install(const std::string& file, std::shared_ptr<Raster> raster);
 
   // Names put or changed since the last call, as written in the script.
   std::vector<std::string> take_changed();

@@ -259,6 +259,32 @@ TEST(EngineFaults, WithinTheLimitTheSameScriptsComplete) {
   }
 }
 
+// Independent windows run at once; the first that finds no room stops the
+// script with the same lines and status as when they run one after another.
+TEST(EngineFaults, NoRoomAmongIndependentCommandsStopsAsOneAfterAnother) {
+  std::vector<std::string> script = window_to("OUT1");
+  for (const char* to : {"OUT2", "OUT3"})
+    for (const std::string& line : window_to(to)) script.push_back(line);
+  std::vector<EngineEnd> ends;
+  for (const char* sequential : {"1", "0"}) {
+    vorn::test::TempDir root;
+    const std::string dir = root / "work";
+    vorn::test::make_dirs(dir);
+    write_vorn(dir + "/BIG.VRN", big_raster());
+    vorn::test::write_file(dir + "/s.vrc", vorn::test::crlf(ended(script)));
+    ends.push_back(
+        run_limited(dir, "s.vrc", rlim_t{64} * 1024,
+                    {{"VORN_ENGINE_MAP_BYTES", "1"}, {"VORN_ENGINE_SEQUENTIAL", sequential}}));
+    EXPECT_EQ(vorn::test::list_dir(dir), (std::vector<std::string>{"BIG.VRN", "s.vrc"}));
+  }
+  EXPECT_EQ(ends[0].status, 2) << ends[0].err;
+  EXPECT_EQ(ends[1].status, ends[0].status);
+  EXPECT_FALSE(ends[1].signalled);
+  EXPECT_EQ(ends[1].err, ends[0].err);
+  EXPECT_EQ(last_line(ends[0].err).rfind("vorn.exe: s.vrc stopped at line 10: no disk room", 0), 0u)
+      << ends[0].err;
+}
+
 TEST(EngineFaults, StaleTemporariesOfAKilledRunGoAtStart) {
   vorn::test::TempDir root;
   const std::string dir = root / "work";

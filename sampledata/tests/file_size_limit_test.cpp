@@ -78,12 +78,16 @@ TEST_F(SampleFileSizeLimit, EveryToolKeepsThePreviousResult) {
         vorn::test::failed_host_ending(c.script, "exit status 2", std::string(c.tool) == "morvik");
     ASSERT_GE(r.out.size(), end.size());
     EXPECT_EQ(r.out.substr(r.out.size() - end.size()), end);
-    // The engine's last line names the script, and the cause.
+    // The engine's last line names the script, and the cause: the command
+    // that found no room, or, where the commands' windows were made without
+    // their whole intermediates, the writing of the results.
     std::string err = r.err;
     while (!err.empty() && err.back() == '\n') err.pop_back();
     const std::string last =
         err.substr(err.rfind('\n') == std::string::npos ? 0 : err.rfind('\n') + 1);
-    EXPECT_EQ(last.rfind("vorn.exe: " + std::string(c.script) + " stopped at line ", 0), 0u)
+    const std::string script = "vorn.exe: " + std::string(c.script);
+    EXPECT_TRUE(last.rfind(script + " stopped at line ", 0) == 0 ||
+                last.rfind(script + ": the results could not be written: ", 0) == 0)
         << r.err;
     vorn::test::expect_previous_result(work_.path(), previous);
     for (const std::string& name : vorn::test::list_dir(work_.path()))

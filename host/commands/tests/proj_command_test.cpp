@@ -7,9 +7,12 @@
 #include <ogr_srs_api.h>
 
 #include <cmath>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "host/ops/raster_ops.hpp"
 #include "host/ops/zone_change.hpp"
 #include "host/tests/import_fakes.hpp"
 #include "host/tests/import_polygon_fixtures.hpp"
@@ -176,6 +179,61 @@ TEST(ProjCommand, SameZoneKeepsTheRasterAndBadZonesAreRefused) {
     EXPECT_THROW(proj_command(run.context), CommandError) << c.old_file << c.from << c.to;
     EXPECT_FALSE(bad_ws.exists("tmp$zone"));
   }
+}
+
+}  // namespace
+}  // namespace vorn::host
+
+namespace vorn::host {
+namespace {
+
+// A window of the moved raster made alone holds the same header and cells as
+// the window cut out of the whole moved raster, for a quarter quad's corner
+// and for a raster of a few cells.
+TEST(ChangeZoneWindow, HoldsTheCellsOfTheWholeResultsWindow) {
+  struct Window {
+    const char* what;
+    CellRange rows, columns;
+  };
+  const Window windows[] = {
+      {"inside", {20, 90}, {30, 150}},
+      {"beyond every edge", {-5, 400}, {-7, 300}},
+      {"across the north-west corner", {-3, 10}, {-2, 12}},
+      {"wholly outside", {500, 510}, {0, 3}},
+  };
+  for (const auto& [rows, columns] : {std::pair{160, 200}, std::pair{3, 2}}) {
+    auto source = std::make_shared<const Raster>(zone14_raster(Datum::nad83, rows, columns));
+    const Raster whole = change_zone(*source, 14, 15);
+    DeferredRaster waiting;
+    ASSERT_TRUE(change_zone_deferred(source, 14, 15, "moved", waiting));
+    EXPECT_EQ(waiting.header.rows, whole.rows);
+    EXPECT_EQ(waiting.header.columns, whole.columns);
+    EXPECT_EQ(waiting.header.description, "moved");
+    Raster described = whole;
+    described.description = "moved";
+    const Raster made = waiting.whole();
+    ASSERT_EQ(made.cell_count(), whole.cell_count());
+    EXPECT_EQ(0, std::memcmp(made.cells.data(), whole.cells.data(), whole.cell_count()));
+    EXPECT_EQ(made.description, "moved");
+    for (const Window& w : windows) {
+      SCOPED_TRACE(std::string(w.what) + ", " + std::to_string(rows) + " rows");
+      const Raster expected = window_cells(described, w.rows, w.columns);
+      const Raster got = waiting.window(w.rows, w.columns);
+      EXPECT_EQ(got.rows, expected.rows);
+      EXPECT_EQ(got.columns, expected.columns);
+      EXPECT_EQ(got.top_y, expected.top_y);
+      EXPECT_EQ(got.left_x, expected.left_x);
+      EXPECT_EQ(got.right_x, expected.right_x);
+      EXPECT_EQ(got.bottom_y, expected.bottom_y);
+      EXPECT_EQ(got.zone, expected.zone);
+      EXPECT_EQ(got.description, expected.description);
+      ASSERT_EQ(got.cell_count(), expected.cell_count());
+      EXPECT_EQ(0, std::memcmp(got.cells.data(), expected.cells.data(), got.cell_count()));
+    }
+  }
+  DeferredRaster same;
+  EXPECT_FALSE(change_zone_deferred(std::make_shared<const Raster>(zone14_raster(Datum::nad83)), 14,
+                                    14, "", same));
 }
 
 }  // namespace

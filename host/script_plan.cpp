@@ -1,0 +1,201 @@
+#include "host/script_plan.hpp"
+
+#include <map>
+#include <numeric>
+#include <optional>
+#include <string_view>
+
+#include "host/ops/header_edit.hpp"
+#include "host/script/script_dialogue.hpp"
+#include "host/store/workspace.hpp"
+#include "platform/path.hpp"
+
+namespace vorn::host {
+
+namespace {
+
+// What a command does to the rasters it names when it succeeds, as far as
+// its answer lines tell; a command whose effects are not known is a barrier.
+struct Effects {
+  bool barrier = false;
+  std::vector<std::string> reads;    // read, and left as they are
+  std::vector<std::string> writes;   // made anew, whatever was there
+  std::vector<std::string> changes;  // read and changed in place (header edits, al)
+  std::vector<std::string> removes;  // erased, or renamed away
+  std::vector<std::string> checks;   // looked at: a rename fails onto an existing name
+};
+
+// Every answer in `lines` to `prompt`.
+std::vector<std::string> answers(const std::vector<std::string>& lines, size_t from, size_t end,
+                                 std::string_view prompt) {
+  std::vector<std::string> found;
+  std::string answer;
+  for (size_t i = from; i < end; ++i)
+    if (match_prompt(lines[i], prompt, answer)) found.push_back(answer);
+  return found;
+}
+
+void add(std::vector<std::string>& to, std::vector<std::string> names) {
+  to.insert(to.end(), names.begin(), names.end());
+}
+
+// The single answer to `prompt`, or nullopt when there is none or several.
+std::optional<std::string> only_answer(const std::vector<std::string>& lines, size_t from,
+                                       size_t end, std::string_view prompt) {
+  std::vector<std::string> found = answers(lines, from, end, prompt);
+  if (found.size() != 1) return std::nullopt;
+  return found.front();
+}
+
+Effects effects_of(const std::string& word, const std::string& rest,
+                   const std::vector<std::string>& lines, size_t line, size_t end) {
+  Effects fx;
+  const size_t from = line + 1;
+  const std::string w = upper(word);
+  auto all = [&](std::string_view prompt) { return answers(lines, from, end, prompt); };
+  if (w == "RESC" || w == "WIND" || w == "WINDOW" || w == "STRETCH" || w == "FILL" ||
+      w == "BUFFER" || w == "CLIP" || w == "PROJ") {
+    add(fx.reads, all("Old file:"));
+    add(fx.reads, all("File to contrast stretch:"));
+    add(fx.reads, all("Clip file:"));
+    add(fx.writes, all("New file:"));
+  } else if (w == "RASTER") {
+    // Its input is a digitizer file, which no command of a stretch writes.
+    add(fx.writes, all("VORN file:"));
+  } else if (w == "IMP") {
+    // Orthophotos and TIFF sheets only: the vector imports write files of
+    // their own that later commands read.
+    auto file_type = only_answer(lines, from, end, "VORN7 file type:");
+    auto import_type = only_answer(lines, from, end, "Import file type:");
+    if (!file_type || *file_type != "1" || !import_type ||
+        (*import_type != "3" && *import_type != "12"))
+      fx.barrier = true;
+    add(fx.writes, all("New VORN file:"));
+  } else if (w == "ERASE") {
+    add(fx.removes, all("File:"));
+  } else if (w == "RENAME") {
+    auto from_name = only_answer(lines, from, end, "Old file:");
+    auto to_name = only_answer(lines, from, end, "New file:");
+    if (!from_name || !to_name) {
+      fx.barrier = true;
+    } else if (same_raster(*from_name, *to_name)) {
+      fx.reads.push_back(*from_name);
+    } else {
+      fx.removes.push_back(*from_name);
+      fx.checks.push_back(*to_name);
+      fx.writes.push_back(*to_name);
+    }
+  } else if (w == "HEAD") {
+    if (rest.empty()) {
+      add(fx.changes, all("File:"));
+    } else {
+      std::string name, fields;
+      split_head_arguments(rest, name, fields);
+      fx.changes.push_back(name);
+    }
+  } else if (w == "AL") {
+    add(fx.reads, all("Base file:"));
+    add(fx.changes, all("File to align:"));
+  } else {
+    fx.barrier = true;
+  }
+  for (const auto* names : {&fx.reads, &fx.writes, &fx.changes, &fx.removes, &fx.checks})
+    for (const std::string& name : *names)
+      if (name.empty()) fx.barrier = true;
+  if (fx.writes.empty() && fx.changes.empty() && fx.removes.empty()) fx.barrier = true;
+  return fx;
+}
+
+class Groups {
+ public:
+  size_t add() {
+    parent_.push_back(parent_.size());
+    return parent_.size() - 1;
+  }
+  size_t root(size_t n) {
+    while (parent_[n] != n) n = parent_[n] = parent_[parent_[n]];
+    return n;
+  }
+  void join(size_t a, size_t b) { parent_[root(a)] = root(b); }
+
+ private:
+  std::vector<size_t> parent_;
+};
+
+// Builds one stretch at a time; the latest version of each name made in it
+// belongs to the command (by position in the stretch) that made it.
+class StretchBuilder {
+ public:
+  // False when the command must run alone: it changes or removes a raster
+  // that the stretch did not make.
+  bool fits(const Effects& fx) const {
+    for (const auto* names : {&fx.changes, &fx.removes})
+      for (const std::string& name : *names)
+        if (made_.find(raster_key(name)) == made_.end()) return false;
+    return true;
+  }
+
+  void add(const PlannedCommand& command, const Effects& fx) {
+    const size_t n = groups_.add();
+    commands_.push_back(command);
+    auto depend = [&](const std::string& name) {
+      auto it = made_.find(raster_key(name));
+      if (it != made_.end()) groups_.join(n, it->second);
+    };
+    for (const auto* names : {&fx.reads, &fx.changes, &fx.removes, &fx.checks})
+      for (const std::string& name : *names) depend(name);
+    for (const auto* names : {&fx.writes, &fx.changes, &fx.removes})
+      for (const std::string& name : *names) made_[raster_key(name)] = n;
+  }
+
+  // Closes the stretch; keeps it when it has two groups or more.
+  void close(std::vector<Stretch>& out) {
+    std::map<size_t, int> ids;
+    Stretch s;
+    for (size_t n = 0; n < commands_.size(); ++n) {
+      const size_t r = groups_.root(n);
+      auto [it, fresh] = ids.emplace(r, static_cast<int>(ids.size()));
+      (void)fresh;
+      commands_[n].group = it->second;
+      s.commands.push_back(commands_[n]);
+    }
+    s.groups = static_cast<int>(ids.size());
+    if (s.groups >= 2) out.push_back(std::move(s));
+    *this = StretchBuilder();
+  }
+
+ private:
+  std::vector<PlannedCommand> commands_;
+  Groups groups_;
+  std::map<std::string, size_t> made_;
+};
+
+size_t next_command_line(const std::vector<std::string>& lines, size_t from) {
+  std::string word, rest;
+  while (from < lines.size() && !parse_command_line(lines[from], word, rest)) ++from;
+  return from;
+}
+
+}  // namespace
+
+std::vector<Stretch> plan_script(const std::vector<std::string>& lines) {
+  std::vector<Stretch> stretches;
+  StretchBuilder current;
+  for (size_t i = next_command_line(lines, 0); i < lines.size();) {
+    std::string word, rest;
+    parse_command_line(lines[i], word, rest);
+    if (word == "q" || word == "Q") break;
+    const size_t end = next_command_line(lines, i + 1);
+    const Effects fx = effects_of(word, rest, lines, i, end);
+    if (fx.barrier || !current.fits(fx)) {
+      current.close(stretches);
+    } else {
+      current.add(PlannedCommand{i, end, 0}, fx);
+    }
+    i = end;
+  }
+  current.close(stretches);
+  return stretches;
+}
+
+}  // namespace vorn::host

@@ -1,0 +1,251 @@
+// Independent commands run at once give the same rasters, the same lines on
+// both streams in the same order and the same exit status as one command
+// after another, failures and stops included.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <regex>
+#include <sstream>
+
+#include "host/engine.hpp"
+#include "host/store/vorn_file.hpp"
+#include "host/tests/fixtures.hpp"
+#include "testsupport/support.hpp"
+
+namespace vorn::host {
+namespace {
+
+struct Ending {
+  int status = -1;
+  std::string out, err;
+  std::vector<std::pair<std::string, std::string>> files;  // name, bytes
+};
+
+// The seconds a command took, the one thing that differs between runs.
+std::string without_seconds(const std::string& text) {
+  static const std::regex seconds("[0-9]+\\.[0-9]{2} s\n");
+  return std::regex_replace(text, seconds, "- s\n");
+}
+
+// Runs `script` in a fresh directory holding a.vrn and b.vrn (and `extra`
+// files), and reads back every file it leaves.
+Ending run_in_fresh_directory(const std::vector<std::string>& script, Execution how,
+                              const std::vector<std::pair<std::string, std::string>>& extra = {}) {
+  vorn::test::TempDir dir;
+  write_vorn(dir / "a.vrn", test::grid({"0123", "4567", "8901", "2345"}, 100.5, 203.5));
+  write_vorn(dir / "b.vrn", test::grid({"12", "3X"}, 101.5, 202.5));
+  // Near the east edge of zone 14, to be moved into zone 15.
+  Raster q = test::grid({"0123456", "1234567", "2345678", "3456789", "45678X9", "5678901"},
+                        799990.5, 5100000.5, 2);
+  q.zone = 14;
+  write_vorn(dir / "q.vrn", q);
+  for (const auto& [name, bytes] : extra) vorn::test::write_file(dir / name, bytes);
+  vorn::test::ScopedCwd cwd(dir.path());
+  std::ostringstream out, err;
+  Ending end;
+  end.status =
+      run_script_text(vorn::test::crlf(script), dir.path() + "/", out, err, false, "s.vrc", how);
+  end.out = without_seconds(out.str());
+  end.err = err.str();
+  for (const std::string& name : vorn::test::list_dir(dir.path()))
+    end.files.emplace_back(name, vorn::test::read_file(dir / name));
+  return end;
+}
+
+void expect_same_both_ways(const std::vector<std::string>& script,
+                           const std::vector<std::pair<std::string, std::string>>& extra = {}) {
+  const Ending one = run_in_fresh_directory(script, Execution::sequential, extra);
+  const Ending flow = run_in_fresh_directory(script, Execution::dataflow, extra);
+  EXPECT_EQ(flow.status, one.status);
+  EXPECT_EQ(flow.out, one.out);
+  EXPECT_EQ(flow.err, one.err);
+  ASSERT_EQ(flow.files.size(), one.files.size()) << one.err;
+  for (size_t n = 0; n < one.files.size(); ++n) {
+    EXPECT_EQ(flow.files[n].first, one.files[n].first);
+    EXPECT_TRUE(flow.files[n].second == one.files[n].second) << one.files[n].first;
+  }
+}
+
+// Well-formed commands on a few names, so that most of them find their
+// inputs and many depend on each other.
+class CommandMaker {
+ public:
+  explicit CommandMaker(uint32_t seed) : gen_(seed) {}
+
+  std::vector<std::string> command() {
+    const std::string x = name(), y = name(), z = name();
+    switch (gen_() % 11) {
+      case 0:
+        return {"Command: resc",
+                "Old file: " + x,
+                "Enter resampling option, Nearest neighbor or Bilinear: N",
+                std::string("Row(y) scale factor: ") + (gen_() % 2 ? "2" : "0.5"),
+                "Column(x) scale factor: 2",
+                "New file: " + y,
+                "Description: r"};
+      case 1:
+        return {"Command: wind",   "Window VORN or DGT file: E",
+                "Old file: " + x,  "Use Row/column or X/Y coordinates: R",
+                "First row: 1",    "Last row: 2",
+                "First column: 1", "Last column: 3",
+                "New file: " + y,  "Description: w"};
+      case 2:
+        return {"Command: stretch",   "File to contrast stretch: " + x,
+                "New file: " + y,     "Description: s",
+                "New black level: 1", "New white level: 8"};
+      case 3:
+        return {"Command: erase", "File: " + x};
+      case 4:
+        return {"Command: rename", "Old file: " + x, "New file: " + y};
+      case 5:
+        return {gen_() % 2 ? "Command: HEAD " + x + " ,,,,,,,,,6553"
+                           : "Command: head," + x + " 1,1,,,,,,,7"};
+      case 6:
+        return {"Command: FILL",  "Old file: " + x, "New file: " + y,
+                "Description: f", "Fill option: 1", "Maximum gap to fill: 2"};
+      case 7:
+        return {"Command: clip",  "Clip file: " + x, "Old file: " + y,
+                "New file: " + z, "Description: c",  "Clip value: 1"};
+      case 8:
+        return {"Command: al", "Base file: " + x, "File to align: " + y};
+      case 9:
+        return {"Command: mos",    "DGT or VORN file: E", "Number of old files: 2",
+                "Base file: " + x, "Overlay file: " + y,  "New file: " + z,
+                "Description: m"};
+      default:
+        // A stray line after a command, or a command that is not one.
+        return gen_() % 2 ? std::vector<std::string>{"Command: erase", "File: " + x, "stray"}
+                          : std::vector<std::string>{"Command: xyz"};
+    }
+  }
+
+ private:
+  std::string name() {
+    static const char* const names[] = {"a", "b", "c", "A.VRN", "t$1", "tmp$res", "TMP$RES.vrn"};
+    return names[gen_() % std::size(names)];
+  }
+  std::mt19937 gen_;
+};
+
+TEST(Dataflow, RandomScriptsEndAsOneCommandAfterAnother) {
+  register_all_commands();
+  CommandMaker maker(20261225);
+  for (int run = 0; run < 150; ++run) {
+    SCOPED_TRACE(run);
+    std::vector<std::string> script;
+    const int count = 2 + run % 30;
+    for (int k = 0; k < count; ++k)
+      for (const std::string& line : maker.command()) script.push_back(line);
+    if (run % 7 != 0) script.push_back("Command: q");
+    expect_same_both_ways(script);
+    if (HasFailure()) {
+      for (const std::string& line : script) ADD_FAILURE() << line;
+      break;
+    }
+  }
+}
+
+std::vector<std::string> rescale(const std::string& from, const std::string& to) {
+  return {"Command: resc",
+          "Old file: " + from,
+          "Enter resampling option, Nearest neighbor or Bilinear: N",
+          "Row(y) scale factor: 2",
+          "Column(x) scale factor: 2",
+          "New file: " + to,
+          "Description: r"};
+}
+
+// A window by rows and columns of `from`, reaching beyond it on every side.
+std::vector<std::string> window(const std::string& from, const std::string& to) {
+  return {"Command: wind",     "Window VORN or DGT file: E",
+          "Old file: " + from, "Use Row/column or X/Y coordinates: R",
+          "First row: 0",      "Last row: 4",
+          "First column: 3",   "Last column: 40",
+          "New file: " + to,   "Description: w"};
+}
+
+std::vector<std::string> bilinear(const std::string& from, const std::string& to) {
+  std::vector<std::string> lines = rescale(from, to);
+  lines[2] = "Enter resampling option, Nearest neighbor or Bilinear: B";
+  lines[3] = "Row(y) scale factor: 1.5";
+  return lines;
+}
+
+std::vector<std::string> to_zone_15(const std::string& from, const std::string& to) {
+  return {"Command: proj",   "Old file: " + from,    "UTM zone of old file: 14",
+          "New file: " + to, "Description: zone 15", "UTM zone of new file: 15"};
+}
+
+std::vector<std::string> by_xy(const std::string& from, const std::string& to) {
+  return {"Command: wind",
+          "Window VORN or DGT file: E",
+          "Old file: " + from,
+          "Use Row/column or X/Y coordinates: X",
+          "Top Y coordinate: 5100004",
+          "Bottom Y coordinate: 5099991",
+          "Left X coordinate: 299990",
+          "Right X coordinate: 300004",
+          "New file: " + to,
+          "Description: xy"};
+}
+
+std::vector<std::string> chain(const std::string& from, const std::string& name) {
+  std::vector<std::string> lines = rescale(from, name);
+  for (const std::string& line : rescale(name, "tmp$res.VRN")) lines.push_back(line);
+  for (const std::string& line : std::vector<std::string>{
+           "Command: erase", "File: " + name, "Command: rename", "Old file: tmp$res.vrn",
+           "New file: " + name, "Command: HEAD " + name + " ,,,,,,,,,6553"})
+    lines.push_back(line);
+  return lines;
+}
+
+std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+struct FlowCase {
+  const char* what;
+  std::vector<std::string> script;
+  std::vector<std::pair<std::string, std::string>> files;
+};
+
+TEST(Dataflow, ChainsWithFailuresEndAsOneCommandAfterAnother) {
+  register_all_commands();
+  const std::vector<std::string> q = {"Command: q"};
+  const FlowCase cases[] = {
+      {"independent chains through a shared name", chain("a", "t$1") + chain("b", "t$2") + q, {}},
+      {"a chain whose input is missing", chain("a", "t$1") + chain("none", "t$2") + q, {}},
+      {"an intermediate name left by an earlier run goes",
+       chain("a", "t$1") + chain("b", "t$2") + q,
+       {{"tmp$res.vrn", "stale"}}},
+      {"a result name taken before",
+       chain("a", "t$1") + chain("b", "t$2") + q,
+       {{"T$1.VRN", "previous"}}},
+      {"a rename onto a name that exists fails in its group",
+       chain("a", "t$1") + chain("b", "t$2") +
+           std::vector<std::string>{"Command: rename", "Old file: t$2", "New file: b"} + q,
+       {}},
+      {"windows of rescaled rasters, nearest and bilinear, and of one in another zone",
+       rescale("a", "t$1") + window("t$1", "w1") + bilinear("b", "t$2") + window("t$2", "w2") +
+           to_zone_15("q", "t$3") + by_xy("t$3", "w3") + q,
+       {}},
+      {"results read whole after a window, or kept to the end",
+       rescale("a", "t$1") + window("t$1", "w1") +
+           std::vector<std::string>{"Command: stretch", "File to contrast stretch: t$1",
+                                    "New file: s1", "Description: s", "New black level: 1",
+                                    "New white level: 8"} +
+           to_zone_15("q", "t$3") + window("t$3", "w3") + bilinear("b", "t$2") + q,
+       {}},
+      {"a stray line in a chain and no q",
+       chain("a", "t$1") + std::vector<std::string>{"stray answer"} + chain("b", "t$2"),
+       {}},
+  };
+  for (const FlowCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    expect_same_both_ways(c.script, c.files);
+  }
+}
+
+}  // namespace
+}  // namespace vorn::host

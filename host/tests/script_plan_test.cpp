@@ -1,0 +1,168 @@
+// The plan of a script: which commands form independent groups, and which
+// run alone.
+#include "host/script_plan.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "host/script/script_dialogue.hpp"
+#include "testsupport/support.hpp"
+
+namespace vorn::host {
+namespace {
+
+// A quarter quad's chain as KELPAN writes it, through the shared
+// intermediate names tmp$res and tmp$wind.
+std::vector<std::string> quad_chain(const std::string& name, const std::string& doq) {
+  return {"Command: imp",
+          "VORN7 file type: 1",
+          "Import file type: 3",
+          "Enter CDROM drive letter, (CR if no CDROM): ",
+          "Doq File Name: " + doq,
+          "New VORN file: " + name,
+          "Datum (83 or 27): 83",
+          "Command: resc",
+          "Old file: " + name,
+          "Enter resampling option, Nearest neighbor or Bilinear: N",
+          "Row(y) scale factor: 0.50000000",
+          "Column(x) scale factor: 0.50000000",
+          "New file: tmp$res.VRN",
+          "Description: Created From rescale_quarter_quads Procedure",
+          "Command: erase",
+          "File: " + name,
+          "Command: rename",
+          "Old file: tmp$res.vrn",
+          "New file: " + name,
+          "Command: HEAD " + name + " 1,1,,,,,,,,-1",
+          "Command: proj",
+          "Old file: " + name,
+          "UTM zone of old file: 14",
+          "New file: tmp$wind.VRN",
+          "Description: zone",
+          "UTM zone of new file: 15",
+          "Command: erase",
+          "File: " + name,
+          "Command: rename",
+          "Old file: TMP$WIND.VRN",
+          "New file: " + name};
+}
+
+std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// Each stretch as the groups of its commands ("0 0 1 1"), stretches
+// separated by " | ".
+std::string shape(const std::vector<Stretch>& stretches) {
+  std::ostringstream text;
+  for (size_t s = 0; s < stretches.size(); ++s) {
+    if (s > 0) text << " | ";
+    for (size_t n = 0; n < stretches[s].commands.size(); ++n)
+      text << (n > 0 ? " " : "") << stretches[s].commands[n].group;
+  }
+  return text.str();
+}
+
+const std::vector<std::string> kMosaic = {
+    "Command: mos",          "DGT or VORN file: E", "Number of old files: 2", "Base file: t$1.vrn",
+    "Overlay file: t$2.vrn", "New file: OUT",       "Description: m"};
+
+struct PlanCase {
+  const char* what;
+  std::vector<std::string> script;
+  const char* groups;
+};
+
+TEST(ScriptPlan, GroupsCommandsByTheRastersTheyShare) {
+  const std::vector<std::string> q1 = quad_chain("t$1.vrn", "data\\A.SEC");
+  const std::vector<std::string> q2 = quad_chain("t$2.vrn", "data\\B.SEC");
+  const std::vector<std::string> q3 = quad_chain("t$3.vrn", "data\\C.SEC");
+  const PlanCase cases[] = {
+      {"quarter quads through shared intermediate names", q1 + q2 + q3,
+       "0 0 0 0 0 0 0 0 1 1 1 1 1 1 1 1 2 2 2 2 2 2 2 2"},
+      {"a mosaic of them runs alone, after them", q1 + q2 + kMosaic + q3,
+       "0 0 0 0 0 0 0 0 1 1 1 1 1 1 1 1"},
+      {"nothing after q", q1 + std::vector<std::string>{"Command: q"} + q2, ""},
+      {"a single group is no stretch", q1, ""},
+      {"a clip of both joins them",
+       q1 + q2 +
+           std::vector<std::string>{"Command: clip", "Clip file: T$1", "Old file: t$2.vrn",
+                                    "New file: c", "Description: c", "Clip value: 1"},
+       ""},
+      {"an erase of a raster made before runs alone",
+       std::vector<std::string>{"Command: erase", "File: old"} + q1 + q2 +
+           std::vector<std::string>{"Command: erase", "File: old"} + q3,
+       "0 0 0 0 0 0 0 0 1 1 1 1 1 1 1 1"},
+      {"a header edit of a raster made before runs alone",
+       q1 + std::vector<std::string>{"Command: head,before 1,1,,,,,,,255"} + q2 + q3,
+       "0 0 0 0 0 0 0 0 1 1 1 1 1 1 1 1"},
+      {"a rename onto a name the other group made joins them",
+       q1 + q2 + std::vector<std::string>{"Command: rename", "Old file: t$2", "New file: t$1"}, ""},
+      {"reading a name another group erased joins them",
+       std::vector<std::string>{"Command: resc", "Old file: base", "Row(y) scale factor: 2",
+                                "New file: x", "Command: erase", "File: x", "Command: resc",
+                                "Old file: base", "New file: y", "Command: stretch",
+                                "File to contrast stretch: X.VRN", "New file: z"},
+       "0 0 1 0"},
+      {"reads of a raster made before share nothing",
+       std::vector<std::string>{"Command: resc", "Old file: base", "New file: x", "Command: wind",
+                                "Old file: base", "New file: y", "Command: FILL", "Old file: base",
+                                "New file: x2"},
+       "0 1 2"},
+      {"exports, vector imports and unknown words run alone",
+       std::vector<std::string>{"Command: resc", "Old file: base",     "New file: x",
+                                "Command: exp",  "VORN file: x",       "New TIFF file: X",
+                                "Command: resc", "Old file: base",     "New file: y",
+                                "Command: imp",  "VORN7 file type: 2", "Import file type: 6",
+                                "New file: z",   "Command: resc",      "Old file: base",
+                                "New file: w",   "Command: xyz",       "New file: v",
+                                "Command: resc", "Old file: base",     "New file: u"},
+       ""},
+      {"a command without a name to make runs alone",
+       std::vector<std::string>{"Command: resc", "Old file: base", "New file: x", "Command: resc",
+                                "Old file: base", "New file:", "Command: resc", "Old file: base",
+                                "New file: y", "Command: resc", "Old file: base", "New file: z"},
+       "0 1"},
+  };
+  for (const PlanCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(shape(plan_script(c.script)), c.groups);
+  }
+}
+
+TEST(ScriptPlan, StretchesSpanTheirCommandsAnswerLines) {
+  const std::vector<std::string> script = {
+      "", "Command: resc", "Old file: base", "stray",       "New file: x",
+      "", "Command: resc", "Old file: base", "New file: y", "Command: q"};
+  const std::vector<Stretch> plan = plan_script(script);
+  ASSERT_EQ(plan.size(), 1u);
+  EXPECT_EQ(plan[0].first_line(), 1u);
+  EXPECT_EQ(plan[0].commands[0].end, 6u);
+  EXPECT_EQ(plan[0].end_line(), 9u);
+}
+
+}  // namespace
+}  // namespace vorn::host
+
+namespace vorn::host {
+namespace {
+
+// KELPAN's quarter quad script: each quad's chain a group of its own, all of
+// them in one stretch before the area mask.
+TEST(ScriptPlan, KelpansQuarterQuadsRunAsOneGroupEach) {
+  const std::vector<std::string> lines = split_script_lines(vorn::test::read_file(
+      vorn::test::source_path("kelpan/tests/golden/thirty_quarter_quads/vorndoq1.vrc")));
+  const std::vector<Stretch> plan = plan_script(lines);
+  ASSERT_FALSE(plan.empty());
+  size_t quads = 0;
+  for (const std::string& line : lines) quads += line.rfind("Doq File Name:", 0) == 0;
+  EXPECT_EQ(static_cast<size_t>(plan[0].groups), quads);
+  std::string word, rest;
+  ASSERT_TRUE(parse_command_line(lines[plan[0].first_line()], word, rest));
+  EXPECT_EQ(word, "imp");
+}
+
+}  // namespace
+}  // namespace vorn::host
