@@ -39,6 +39,7 @@ TEST(WorkerPool, NestedAndConcurrentRunsFinish) {
   std::atomic<size_t> inner{0};
   auto outer = [&] { pool.run(4, [&](size_t) { pool.run(5, [&](size_t) { ++inner; }); }); };
   std::vector<std::thread> callers;
+  callers.reserve(3);
   for (int t = 0; t < 3; ++t) callers.emplace_back(outer);
   for (auto& t : callers) t.join();
   EXPECT_EQ(inner.load(), 3u * 4 * 5);
