@@ -86,7 +86,7 @@ void fill_line(At at, int32_t n, uint8_t offsite, int max_gap) {
 // data cell seen; a gap closed within `max_gap` rows is filled back.
 void fill_columns(Raster& r, int max_gap) {
   const auto columns = static_cast<size_t>(r.columns);
-  const size_t hw = std::max(1u, std::thread::hardware_concurrency());
+  const size_t hw = thread_limit();
   const size_t width = std::max<size_t>(256, (columns + hw - 1) / hw);
   const size_t bands = (columns + width - 1) / width;
   const size_t rows_per_step = std::max<size_t>(1, (size_t{1} << 20) / width);
@@ -110,7 +110,7 @@ void fill_columns(Raster& r, int max_gap) {
         }
         before = i;
       }
-      if (static_cast<size_t>(i + 1) % rows_per_step == 0) limit_resident();
+      if (static_cast<size_t>(i + 1) % rows_per_step == 0) limit_resident(rows_per_step * width);
     }
   });
 }

@@ -74,6 +74,9 @@ void OverlayWorkspace::make_waiting_cells() {
 Raster& OverlayWorkspace::get_mutable(std::string_view name) {
   Outcome& o = own(name, "a change");
   make_cells(o);
+  // A result whose cells wait may hold this raster to make them later from
+  // it as it is now: the change goes to a copy of its own.
+  if (o.raster.use_count() > 1) o.raster = std::make_shared<Raster>(*o.raster);
   changed_.emplace_back(name);
   return *o.raster;
 }

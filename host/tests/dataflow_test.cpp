@@ -70,10 +70,13 @@ void expect_same_both_ways(const std::vector<std::string>& script,
 // inputs and many depend on each other.
 class CommandMaker {
  public:
-  explicit CommandMaker(uint32_t seed) : gen_(seed) {}
+  // `windows`: also rescales of every kind, changes of zone and windows of
+  // every size and form, whose sources' cells may wait.
+  explicit CommandMaker(uint32_t seed, bool windows = false) : gen_(seed), windows_(windows) {}
 
   std::vector<std::string> command() {
     const std::string x = name(), y = name(), z = name();
+    if (windows_) return waiting_window();
     switch (gen_() % 11) {
       case 0:
         return {"Command: resc",
@@ -120,11 +123,90 @@ class CommandMaker {
   }
 
  private:
+  // A copy of a, b or q made in the group, a rescale or change of zone of
+  // it whose cells wait, a window of that, and then perhaps a reader of
+  // the whole result or a header edit of it or of its source.
+  std::vector<std::string> waiting_window() {
+    static const char* const factors[] = {"2", "0.5", "1.5", "0.3", "3", "1", "13.7", "0.41"};
+    static const char* const rows[] = {"0", "1", "2", "3", "5", "9", "-2", "40", "77"};
+    // Coordinates near the rasters a (and b), q, and q moved into zone 15.
+    static const char* const ys[][3] = {{"206", "199", "203.2"},
+                                        {"5100004", "5099991", "5099997.5"},
+                                        {"5100004", "5099991", "5099997.5"}};
+    static const char* const xs[][3] = {
+        {"99", "103.7", "106"}, {"799990", "800004", "799996.2"}, {"299990", "300004", "299996.2"}};
+    auto pick = [&](const auto& list) { return std::string(list[gen_() % std::size(list)]); };
+    // Two different values in order, first the smaller (or, with `down`, the
+    // larger).
+    auto two = [&](const auto& list, bool down) {
+      std::string p = pick(list), q = pick(list);
+      while (std::stod(p) == std::stod(q)) q = pick(list);
+      if ((std::stod(p) > std::stod(q)) != down) std::swap(p, q);
+      return std::pair{p, q};
+    };
+    const std::string k = std::to_string(gen_() % 6);
+    const std::string copy = "c$" + k, waiting = "t$" + k, window = "w$" + k;
+    const bool zone = gen_() % 3 == 0;
+    const std::string source = zone ? "q" : gen_() % 2 ? "a" : "b";
+    size_t near = zone ? 2 : 0;
+    std::vector<std::string> lines = {"Command: resc",
+                                      "Old file: " + source,
+                                      "Enter resampling option, Nearest neighbor or Bilinear: N",
+                                      "Row(y) scale factor: 1",
+                                      "Column(x) scale factor: 1",
+                                      "New file: " + copy,
+                                      "Description: c"};
+    auto add = [&](std::vector<std::string> more) {
+      lines.insert(lines.end(), more.begin(), more.end());
+    };
+    if (zone) {
+      add({"Command: proj", "Old file: " + copy, "UTM zone of old file: 14", "New file: " + waiting,
+           "Description: zone", "UTM zone of new file: 15"});
+    } else {
+      add({"Command: resc", "Old file: " + copy,
+           std::string("Enter resampling option, Nearest neighbor or Bilinear: ") +
+               (gen_() % 2 ? "N" : "B"),
+           "Row(y) scale factor: " + pick(factors), "Column(x) scale factor: " + pick(factors),
+           "New file: " + waiting, "Description: r"});
+    }
+    if (gen_() % 2) {
+      const auto [first_row, last_row] = two(rows, false);
+      const auto [first_column, last_column] = two(rows, false);
+      add({"Command: wind", "Window VORN or DGT file: E", "Old file: " + waiting,
+           "Use Row/column or X/Y coordinates: R", "First row: " + first_row,
+           "Last row: " + last_row, "First column: " + first_column, "Last column: " + last_column,
+           "New file: " + window, "Description: w"});
+    } else {
+      const auto [top, bottom] = two(ys[near], true);
+      const auto [left, right] = two(xs[near], false);
+      add({"Command: wind", "Window VORN or DGT file: E", "Old file: " + waiting,
+           "Use Row/column or X/Y coordinates: X", "Top Y coordinate: " + top,
+           "Bottom Y coordinate: " + bottom, "Left X coordinate: " + left,
+           "Right X coordinate: " + right, "New file: " + window, "Description: xy"});
+    }
+    switch (gen_() % 4) {
+      case 0:
+        add({"Command: stretch", "File to contrast stretch: " + waiting, "New file: s$" + k,
+             "Description: s", "New black level: 1", "New white level: 8"});
+        break;
+      case 1:
+        add({"Command: HEAD " + copy + " 1,1,,,,,,,7"});
+        break;
+      case 2:
+        add({"Command: erase", "File: " + copy});
+        break;
+      default:
+        break;
+    }
+    return lines;
+  }
+
   std::string name() {
     static const char* const names[] = {"a", "b", "c", "A.VRN", "t$1", "tmp$res", "TMP$RES.vrn"};
     return names[gen_() % std::size(names)];
   }
   std::mt19937 gen_;
+  bool windows_ = false;
 };
 
 TEST(Dataflow, RandomScriptsEndAsOneCommandAfterAnother) {
@@ -137,6 +219,25 @@ TEST(Dataflow, RandomScriptsEndAsOneCommandAfterAnother) {
     for (int k = 0; k < count; ++k)
       for (const std::string& line : maker.command()) script.push_back(line);
     if (run % 7 != 0) script.push_back("Command: q");
+    expect_same_both_ways(script);
+    if (HasFailure()) {
+      for (const std::string& line : script) ADD_FAILURE() << line;
+      break;
+    }
+  }
+}
+
+// Windows of results whose cells wait make the cells a whole result holds.
+TEST(Dataflow, RandomWindowsOfWaitingResultsEndAsOneCommandAfterAnother) {
+  register_all_commands();
+  CommandMaker maker(1225, true);
+  for (int run = 0; run < 80; ++run) {
+    SCOPED_TRACE(run);
+    std::vector<std::string> script;
+    const int count = 2 + run % 8;
+    for (int k = 0; k < count; ++k)
+      for (const std::string& line : maker.command()) script.push_back(line);
+    script.push_back("Command: q");
     expect_same_both_ways(script);
     if (HasFailure()) {
       for (const std::string& line : script) ADD_FAILURE() << line;
@@ -199,6 +300,12 @@ std::vector<std::string> chain(const std::string& from, const std::string& name)
   return lines;
 }
 
+std::vector<std::string> stretch(const std::string& from, const std::string& to) {
+  return {"Command: stretch",   "File to contrast stretch: " + from,
+          "New file: " + to,    "Description: s",
+          "New black level: 1", "New white level: 8"};
+}
+
 std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
@@ -236,6 +343,28 @@ TEST(Dataflow, ChainsWithFailuresEndAsOneCommandAfterAnother) {
                                     "New file: s1", "Description: s", "New black level: 1",
                                     "New white level: 8"} +
            to_zone_15("q", "t$3") + window("t$3", "w3") + bilinear("b", "t$2") + q,
+       {}},
+      // The waiting cells of t$2 come from t$1 as it was when t$2 was made,
+      // whatever is done to t$1 afterwards.
+      {"the source of a waiting result edited in its header before a window",
+       rescale("a", "t$1") + rescale("t$1", "t$2") +
+           std::vector<std::string>{"Command: HEAD t$1 1,1,,,,,,,7"} + window("t$2", "w2") +
+           stretch("b", "s1") + q,
+       {}},
+      {"the source of a waiting result renamed and edited, the result kept to the end",
+       rescale("q", "t$1") + to_zone_15("t$1", "t$2") +
+           std::vector<std::string>{"Command: rename", "Old file: t$1", "New file: t$3",
+                                    "Command: HEAD t$3 ,,,,,,,,,6553"} +
+           stretch("b", "s1") + q,
+       {}},
+      {"the source of a waiting result aligned to another raster",
+       rescale("a", "t$1") + rescale("t$1", "t$2") +
+           std::vector<std::string>{"Command: wind", "Window VORN or DGT file: E", "Old file: a",
+                                    "Use Row/column or X/Y coordinates: R", "First row: 2",
+                                    "Last row: 3", "First column: 2", "Last column: 3",
+                                    "New file: t$4", "Description: w", "Command: al",
+                                    "Base file: t$4", "File to align: t$1"} +
+           window("t$2", "w2") + stretch("b", "s1") + q,
        {}},
       {"a stray line in a chain and no q",
        chain("a", "t$1") + std::vector<std::string>{"stray answer"} + chain("b", "t$2"),
