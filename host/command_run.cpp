@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "common/format.hpp"
+#include "host/command_profile.hpp"
 #include "host/script/progress_meter.hpp"
 #include "host/script/script_dialogue.hpp"
 #include "host/script/stop_request.hpp"
@@ -71,6 +72,8 @@ CommandRun run_command(const std::vector<std::string>& lines, size_t at, Workspa
     ctx.progress = meter->progress();
   }
   auto start = std::chrono::steady_clock::now();
+  CommandProfile profile;
+  profile.start();
   bool ok = false;
   bool stopped = false;
   std::string failure;
@@ -100,6 +103,7 @@ CommandRun run_command(const std::vector<std::string>& lines, size_t at, Workspa
     run.halted = true;
   }
   if (meter) meter->finish();
+  profile.report(streams.err, word);
   run.line = dialogue.line_number();
   run.failure = failure;
   run.stopped = stopped;
