@@ -25,6 +25,7 @@
 #include "host/store/mapped_file.hpp"
 #include "host/store/temporaries.hpp"
 #include "host/store/vorn_file.hpp"
+#include "host/tests/engine_process.hpp"
 #include "platform/process.hpp"
 #include "testsupport/previous_result.hpp"
 #include "testsupport/support.hpp"
@@ -32,19 +33,14 @@
 namespace vorn::host {
 namespace {
 
-struct EngineEnd {
-  bool signalled = false;
-  int status = -1;
-  std::string err;
-};
+using test::EngineEnd;
+using test::last_line;
 
 // Runs the built vorn.exe on `script` in `dir` (a directory of its own: the
 // engine's stderr goes beside it), its files limited to `limit_bytes`, with
 // `env` added to the environment.
 EngineEnd run_limited(const std::string& dir, const std::string& script, rlim_t limit_bytes,
                       const std::map<std::string, std::string>& env) {
-  const std::string program = vorn::test::built_program("vorn7/vorn.exe");
-  const std::string err_path = dir + "/../engine.err";
   std::vector<std::string> env_text;
   for (char** e = environ; *e != nullptr; ++e) {
     std::string entry = *e;
@@ -54,29 +50,18 @@ EngineEnd run_limited(const std::string& dir, const std::string& script, rlim_t 
   std::vector<char*> envp;
   for (std::string& e : env_text) envp.push_back(e.data());
   envp.push_back(nullptr);
-  std::string arg = script;
-  char* argv[] = {const_cast<char*>(program.c_str()), arg.data(), nullptr};
-  pid_t pid = fork();
-  if (pid == 0) {
-    signal(SIGXFSZ, SIG_DFL);
-    int out = open("/dev/null", O_WRONLY);
-    int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (out < 0 || err < 0 || chdir(dir.c_str()) != 0) _exit(127);
-    dup2(out, STDOUT_FILENO);
-    dup2(err, STDERR_FILENO);
-    struct rlimit limit {
-      limit_bytes, limit_bytes
-    };
-    setrlimit(RLIMIT_FSIZE, &limit);
-    execve(program.c_str(), argv, envp.data());
-    _exit(127);
-  }
+  const pid_t pid = test::start_engine(
+      dir, script,
+      [limit_bytes] {
+        signal(SIGXFSZ, SIG_DFL);
+        struct rlimit limit {
+          limit_bytes, limit_bytes
+        };
+        setrlimit(RLIMIT_FSIZE, &limit);
+      },
+      envp.data());
   EngineEnd end;
-  int status = 0;
-  if (pid < 0 || waitpid(pid, &status, 0) != pid) return end;
-  end.signalled = WIFSIGNALED(status);
-  end.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  end.err = vorn::test::read_file(err_path);
+  test::wait_engine(pid, dir, end);
   return end;
 }
 
@@ -109,7 +94,7 @@ EngineEnd run_on_small_file_system(const std::string& dir, const std::string& sc
       vorn::test::run_process({"/usr/bin/unshare", "-rm", "/bin/sh", "-c", shell, "sh", mount, copy,
                                dir, size, vorn::test::built_program("vorn7/vorn.exe"), script},
                               dir, env);
-  end.err = vorn::test::read_file(dir + "/../engine.err");
+  end.err = vorn::test::read_file(test::engine_err_path(dir));
   if (r.exit_code == 90 || r.exit_code == 91 || r.exit_code < 0 || !r.err.empty()) {
     end.status = kSkipped;
     end.err = "no small file system here: " + r.err;
@@ -118,13 +103,6 @@ EngineEnd run_on_small_file_system(const std::string& dir, const std::string& sc
   end.signalled = r.exit_code > 128;
   end.status = end.signalled ? -1 : r.exit_code;
   return end;
-}
-
-std::string last_line(const std::string& text) {
-  std::string t = text;
-  while (!t.empty() && t.back() == '\n') t.pop_back();
-  size_t nl = t.rfind('\n');
-  return nl == std::string::npos ? t : t.substr(nl + 1);
 }
 
 // A 400 x 500 raster (200 kB) of varied cells.

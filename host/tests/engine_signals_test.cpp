@@ -22,25 +22,15 @@
 #include "host/script/stop_request.hpp"
 #include "host/store/parallel.hpp"
 #include "host/store/vorn_file.hpp"
+#include "host/tests/engine_process.hpp"
 #include "testsupport/previous_result.hpp"
 #include "testsupport/support.hpp"
 
 namespace vorn::host {
 namespace {
 
-struct EngineEnd {
-  bool signalled = false;
-  int status = -1;
-  std::string err;
-  double seconds_after_signal = 0;
-};
-
-std::string last_line(const std::string& text) {
-  std::string t = text;
-  while (!t.empty() && t.back() == '\n') t.pop_back();
-  size_t nl = t.rfind('\n');
-  return nl == std::string::npos ? t : t.substr(nl + 1);
-}
+using test::EngineEnd;
+using test::last_line;
 
 // Whether process `pid` has a handler for `sig` (its SigCgt mask).
 bool catches(pid_t pid, int sig) {
@@ -59,21 +49,9 @@ bool catches(pid_t pid, int sig) {
 EngineEnd run_and_signal(const std::string& dir, const std::string& script, int sig,
                          std::chrono::milliseconds delay,
                          std::chrono::milliseconds again = std::chrono::milliseconds(0)) {
-  const std::string program = vorn::test::built_program("vorn7/vorn.exe");
-  const std::string err_path = dir + "/../engine.err";
-  std::string arg = script;
-  char* argv[] = {const_cast<char*>(program.c_str()), arg.data(), nullptr};
-  pid_t pid = fork();
-  if (pid == 0) {
+  const pid_t pid = test::start_engine(dir, script, [] {
     for (int s : {SIGTERM, SIGINT, SIGHUP}) ::signal(s, SIG_DFL);  // as a fresh process has them
-    int out = open("/dev/null", O_WRONLY);
-    int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (out < 0 || err < 0 || chdir(dir.c_str()) != 0) _exit(127);
-    dup2(out, STDOUT_FILENO);
-    dup2(err, STDERR_FILENO);
-    execv(program.c_str(), argv);
-    _exit(127);
-  }
+  });
   EngineEnd end;
   if (pid < 0) return end;
   // The delay counts from when the engine catches the signal: before its
@@ -89,13 +67,9 @@ EngineEnd run_and_signal(const std::string& dir, const std::string& script, int 
     std::this_thread::sleep_for(again);
     kill(pid, sig);
   }
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid) return end;
+  test::wait_engine(pid, dir, end);
   end.seconds_after_signal =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
-  end.signalled = WIFSIGNALED(status);
-  end.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  end.err = vorn::test::read_file(err_path);
   return end;
 }
 

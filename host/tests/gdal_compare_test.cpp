@@ -10,15 +10,14 @@
 
 #include "host/ops/raster_ops.hpp"
 #include "host/tests/fixtures.hpp"
+#include "host/tests/gdal_read.hpp"
 #include "testsupport/support.hpp"
 
 namespace vorn::host {
 namespace {
 
-struct Closer {
-  void operator()(GDALDataset* ds) const { GDALClose(ds); }
-};
-using Dataset = std::unique_ptr<GDALDataset, Closer>;
+using Dataset = test::GdalDataset;
+using test::band_cells;
 
 Raster random_raster(int32_t rows, int32_t columns, double west, double north, double size,
                      unsigned seed) {
@@ -45,18 +44,9 @@ void write_gtiff(const Raster& r, const std::string& path) {
             CE_None);
 }
 
-std::vector<uint8_t> read_all(GDALDataset& ds) {
-  std::vector<uint8_t> cells(static_cast<size_t>(ds.GetRasterXSize()) * ds.GetRasterYSize());
-  EXPECT_EQ(ds.GetRasterBand(1)->RasterIO(GF_Read, 0, 0, ds.GetRasterXSize(), ds.GetRasterYSize(),
-                                          cells.data(), ds.GetRasterXSize(), ds.GetRasterYSize(),
-                                          GDT_Byte, 0, 0, nullptr),
-            CE_None);
-  return cells;
-}
-
 // gdalwarp -r near onto the grid of `like`.
 std::vector<uint8_t> gdal_warp_near(const std::string& source, const Raster& like) {
-  Dataset src(static_cast<GDALDataset*>(GDALOpen(source.c_str(), GA_ReadOnly)));
+  Dataset src = test::open_dataset(source);
   EXPECT_TRUE(src);
   std::vector<std::string> args = {"-of",
                                    "MEM",
@@ -85,7 +75,7 @@ std::vector<uint8_t> gdal_warp_near(const std::string& source, const Raster& lik
   if (!out) return {};
   EXPECT_EQ(out->GetRasterXSize(), like.columns);
   EXPECT_EQ(out->GetRasterYSize(), like.rows);
-  return read_all(*out);
+  return band_cells(*out);
 }
 
 TEST(AgainstGdal, RescNearestMatchesWarpNear) {
@@ -147,7 +137,7 @@ TEST(AgainstGdal, MosaicMatchesBuildVrtWithTheFirstFileOnTop) {
   vrt->GetGeoTransform(gt);
   EXPECT_DOUBLE_EQ(gt[0], mine.west_edge());
   EXPECT_DOUBLE_EQ(gt[3], mine.north_edge());
-  EXPECT_EQ(read_all(*vrt), mine.cells);
+  EXPECT_EQ(band_cells(*vrt), mine.cells);
 }
 
 }  // namespace

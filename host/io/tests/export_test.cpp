@@ -14,29 +14,14 @@
 #include "host/script/command.hpp"
 #include "host/store/vorn_file.hpp"
 #include "host/tests/fixtures.hpp"
+#include "host/tests/gdal_read.hpp"
 #include "testsupport/support.hpp"
 
 namespace vorn::host {
 namespace {
 
-struct Closer {
-  void operator()(GDALDataset* ds) const { GDALClose(ds); }
-};
-using Dataset = std::unique_ptr<GDALDataset, Closer>;
-
-Dataset open(const std::string& path) {
-  GDALAllRegister();
-  return Dataset(static_cast<GDALDataset*>(GDALOpen(path.c_str(), GA_ReadOnly)));
-}
-
-std::vector<uint8_t> read_cells(GDALDataset& ds) {
-  std::vector<uint8_t> cells(static_cast<size_t>(ds.GetRasterXSize()) * ds.GetRasterYSize());
-  EXPECT_EQ(ds.GetRasterBand(1)->RasterIO(GF_Read, 0, 0, ds.GetRasterXSize(), ds.GetRasterYSize(),
-                                          cells.data(), ds.GetRasterXSize(), ds.GetRasterYSize(),
-                                          GDT_Byte, 0, 0, nullptr),
-            CE_None);
-  return cells;
-}
+using Dataset = test::GdalDataset;
+using test::band_cells;
 
 class Export : public ::testing::Test {
  protected:
@@ -74,7 +59,7 @@ TEST_F(Export, GeoTiffCarriesGeoreferencingPaletteNodataAndCells) {
                  "New TIFF file: PARK.TIF", "Color file: bw256", "Command: q"}),
             0)
       << err_.str();
-  Dataset ds = open(dir_ / "PARK.TIF");
+  Dataset ds = test::open_dataset(dir_ / "PARK.TIF");
   ASSERT_TRUE(ds);
   EXPECT_EQ(ds->GetRasterXSize(), 4);
   EXPECT_EQ(ds->GetRasterYSize(), 2);
@@ -99,7 +84,7 @@ TEST_F(Export, GeoTiffCarriesGeoreferencingPaletteNodataAndCells) {
   EXPECT_EQ(ct->GetColorEntry(1)->c3, 128);
   EXPECT_EQ(ct->GetColorEntry(128)->c1, 128);  // 501 of 1000
   EXPECT_EQ(ct->GetColorEntry(255)->c1, 255);
-  EXPECT_EQ(read_cells(*ds), raster_.cells);
+  EXPECT_EQ(band_cells(*ds), raster_.cells);
   EXPECT_EQ(vorn::test::list_dir(dir_.path()),
             (std::vector<std::string>{"PARK.TFW", "PARK.TIF", "PARK.VRN", "host"}));
   EXPECT_EQ(vorn::test::read_file(dir_ / "PARK.TFW"),
@@ -125,7 +110,7 @@ TEST_F(Export, GeoTiffBytesAreThoseOfAPlainGdalWrite) {
              "New TIFF file: BIG.TIF", "Color file: bw256", "Command: q"}),
         0)
         << err_.str();
-    Dataset made = open(dir_ / "BIG.TIF");
+    Dataset made = test::open_dataset(dir_ / "BIG.TIF");
     ASSERT_TRUE(made);
     const char* options[] = {"PROFILE=GDALGeoTIFF", nullptr};
     {
@@ -188,7 +173,7 @@ TEST_F(Export, ShortenedNorthingsLandWhereTheFullOnesWould) {
                  "Command: q"}),
             0)
       << err_.str();
-  Dataset ds = open(dir_ / "SHORT.tif");
+  Dataset ds = test::open_dataset(dir_ / "SHORT.tif");
   ASSERT_TRUE(ds);
   OGRSpatialReference srs(*ds->GetSpatialRef());
   EXPECT_EQ(srs.GetAuthorityCode("PROJCS"), nullptr);
@@ -216,7 +201,7 @@ TEST_F(Export, ErdasGisOpensWithItsTrailerColours) {
   EXPECT_EQ(
       vorn::test::list_dir(dir_.path()),
       (std::vector<std::string>{"PARK.GIS", "PARK.GIS.aux.xml", "PARK.TRL", "PARK.VRN", "host"}));
-  Dataset ds = open(dir_ / "PARK.GIS");
+  Dataset ds = test::open_dataset(dir_ / "PARK.GIS");
   ASSERT_TRUE(ds);
   EXPECT_STREQ(ds->GetDriver()->GetDescription(), "LAN");
   EXPECT_EQ(ds->GetRasterXSize(), 4);
@@ -233,7 +218,7 @@ TEST_F(Export, ErdasGisOpensWithItsTrailerColours) {
   EXPECT_EQ(ct->GetColorEntry(1)->c2, 0);
   EXPECT_EQ(ct->GetColorEntry(1)->c3, 128);
   EXPECT_EQ(ct->GetColorEntry(200)->c2, 200);
-  EXPECT_EQ(read_cells(*ds), raster_.cells);
+  EXPECT_EQ(band_cells(*ds), raster_.cells);
 }
 
 // The trailer's histogram of a raster large enough for several threads
@@ -257,9 +242,9 @@ TEST_F(Export, ErdasTrailerCountsEveryCellOfALargeRaster) {
       counts[v] |= static_cast<uint32_t>(static_cast<unsigned char>(trailer[8 * 128 + 4 * v + b]))
                    << (8 * b);
   EXPECT_EQ(counts, expected);
-  Dataset ds = open(dir_ / "BIG.GIS");
+  Dataset ds = test::open_dataset(dir_ / "BIG.GIS");
   ASSERT_TRUE(ds);
-  EXPECT_TRUE(read_cells(*ds) == big.cells.to_vector());
+  EXPECT_TRUE(band_cells(*ds) == big.cells.to_vector());
 }
 
 TEST_F(Export, FailuresLeaveNoResult) {
