@@ -366,6 +366,31 @@ TEST(Dataflow, ChainsWithFailuresEndAsOneCommandAfterAnother) {
                                     "Base file: t$4", "File to align: t$1"} +
            window("t$2", "w2") + stretch("b", "s1") + q,
        {}},
+      // A header edit of a result whose cells wait keeps them waiting; the
+      // window and the change of zone read the edited header.
+      {"waiting rescales edited in offsite, numbering and position, then windowed",
+       rescale("a", "c1") + rescale("c1", "t$1") +
+           std::vector<std::string>{"Command: HEAD t$1 3,-1,,,,,,,7"} + window("t$1", "w1") +
+           rescale("b", "c2") + bilinear("c2", "t$2") +
+           std::vector<std::string>{"Command: head,t$2 ,,210.5,207.5,90.5,93.5,,e,,5",
+                                    "Command: HEAD t$2 1,1,,,,,,,,-1"} +
+           window("t$2", "w2") + q,
+       {}},
+      {"a waiting rescale edited, moved into zone 15, edited again and windowed by coordinates",
+       rescale("q", "c1") + rescale("c1", "t$1") +
+           std::vector<std::string>{"Command: HEAD t$1 1,1,,,,,,,7,-1"} + to_zone_15("t$1", "t$2") +
+           std::vector<std::string>{"Command: HEAD t$2 1,1,,,,,,,,6553"} + by_xy("t$2", "w2") +
+           stretch("b", "s1") + q,
+       {}},
+      {"a waiting change of zone edited and kept to the end",
+       rescale("q", "c3") + to_zone_15("c3", "t$3") +
+           std::vector<std::string>{"Command: HEAD t$3 ,,,,,,,,3"} + stretch("b", "s1") + q,
+       {}},
+      {"an edit of a waiting result that fails",
+       rescale("a", "c1") + rescale("c1", "t$1") +
+           std::vector<std::string>{"Command: HEAD t$1 32767,,,,,,,,"} + window("t$1", "w1") +
+           stretch("b", "s1") + q,
+       {}},
       {"a stray line in a chain and no q",
        chain("a", "t$1") + std::vector<std::string>{"stray answer"} + chain("b", "t$2"),
        {}},
