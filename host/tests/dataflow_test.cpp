@@ -72,7 +72,9 @@ class CommandMaker {
  public:
   // `windows`: also rescales of every kind, changes of zone and windows of
   // every size and form, whose sources' cells may wait.
-  explicit CommandMaker(uint32_t seed, bool windows = false) : gen_(seed), windows_(windows) {}
+  // `edits`: with windows, header edits of the waiting results too.
+  explicit CommandMaker(uint32_t seed, bool windows = false, bool edits = false)
+      : gen_(seed), windows_(windows), edits_(edits) {}
 
   std::vector<std::string> command() {
     const std::string x = name(), y = name(), z = name();
@@ -169,6 +171,11 @@ class CommandMaker {
            "Row(y) scale factor: " + pick(factors), "Column(x) scale factor: " + pick(factors),
            "New file: " + waiting, "Description: r"});
     }
+    // Labels, numbering, offsite value, cell size and position.
+    static const char* const edits[] = {"1,1,,,,,,,7", ",,,,,,,,,6553", "3,-2,,,,,,d,,",
+                                        ",,,,,,4,,0,", "1,1,,,,,,,,-1", "-5,9,,,,,,,3,2"};
+    if (edits_ && gen_() % 3 != 0) add({"Command: HEAD " + waiting + " " + pick(edits)});
+    if (edits_ && gen_() % 3 == 0) add({"Command: head," + waiting + " " + pick(edits)});
     if (gen_() % 2) {
       const auto [first_row, last_row] = two(rows, false);
       const auto [first_column, last_column] = two(rows, false);
@@ -207,6 +214,7 @@ class CommandMaker {
   }
   std::mt19937 gen_;
   bool windows_ = false;
+  bool edits_ = false;
 };
 
 TEST(Dataflow, RandomScriptsEndAsOneCommandAfterAnother) {
@@ -232,6 +240,25 @@ TEST(Dataflow, RandomWindowsOfWaitingResultsEndAsOneCommandAfterAnother) {
   register_all_commands();
   CommandMaker maker(1225, true);
   for (int run = 0; run < 80; ++run) {
+    SCOPED_TRACE(run);
+    std::vector<std::string> script;
+    const int count = 2 + run % 8;
+    for (int k = 0; k < count; ++k)
+      for (const std::string& line : maker.command()) script.push_back(line);
+    script.push_back("Command: q");
+    expect_same_both_ways(script);
+    if (HasFailure()) {
+      for (const std::string& line : script) ADD_FAILURE() << line;
+      break;
+    }
+  }
+}
+
+// The same with header edits of the waiting results before their windows.
+TEST(Dataflow, RandomWindowsOfEditedWaitingResultsEndAsOneCommandAfterAnother) {
+  register_all_commands();
+  CommandMaker maker(251210, true, true);
+  for (int run = 0; run < 60; ++run) {
     SCOPED_TRACE(run);
     std::vector<std::string> script;
     const int count = 2 + run % 8;
