@@ -171,7 +171,7 @@ TEST(HeaderEditWaiting, WindowsHoldWhatTheEditedWholeRasterHolds) {
   waiting.header.cells = CellStore();
   waiting.whole = [&] {
     ++made_whole;
-    return made;
+    return Raster(made);  // a copy each time, as a command makes it
   };
   waiting.window = [&](CellRange rows, CellRange columns) {
     return window_cells(made, rows, columns);
