@@ -5,10 +5,10 @@
 #
 #   bench/scaling_bench.sh [BUILD_DIR] [WORK_DIR]
 #
-# For each radius in RADII (metres, default "2000 7000 14000 26000": about 4,
-# 16, 49 and 141 quarter quads) the generator makes whole quarter quads and
+# For each radius in RADII (metres, default "2000 7800 14900 26000": KELPAN
+# mosaics 4, 16, 51 and 127 quarter quads) the generator makes whole quarter quads and
 # sheets around an area outline of that mean radius (vorn-sampledata --full
-# --radius R; the largest takes about 6 GB of disk and some minutes). Then:
+# --radius R; the largest takes about 8 GB of disk and some minutes). Then:
 #   KELPAN  2 m cells, NAD83, TIFF, clip, stretch, 50 m buffer, against
 #           gdalwarp -multi -wo NUM_THREADS=ALL_CPUS with no cutline onto
 #           KELPAN's extent (-te), the quarter quads KELPAN imports as input;
@@ -19,7 +19,9 @@
 #           coordinate system for gdalwarp, which then takes it as it stands).
 # Each figure is the median of RUNS (default 3) runs with the inputs in the
 # page cache; peak is the largest resident set of any process of the run
-# (the tool or one of its engine runs), user and sys their CPU seconds.
+# (the tool or one of its engine runs), user and sys their CPU seconds. An
+# untimed first run lists each engine run of the tool: its times, peak and
+# the bytes it wrote through the page cache (bench/engine_run_io.py).
 # TOOLS (default "kelpan morvik tashen") chooses the tools. Not part of the
 # tests: the largest size runs for minutes. BUILD_DIR (default ./build-perf, a
 # Release build) must hold the tools, vorn.exe and vorn-sampledata (built if
@@ -31,7 +33,7 @@ repo=$PWD
 build=${1:-$repo/build-perf}
 work=${2:-/tmp/vorn-scaling-bench}
 runs=${RUNS:-3}
-radii=${RADII:-2000 7000 14000 26000}
+radii=${RADII:-2000 7800 14900 26000}
 tools=${TOOLS:-kelpan morvik tashen}
 case $build in /*) ;; *) build=$repo/$build ;; esac
 
@@ -44,6 +46,14 @@ for t in kelpan/kelpan morvik/morvik tashen/tashen vorn7/vorn.exe vorn7/vorn-gda
   fi
 done
 mkdir -p "$work"
+
+# A host directory whose vorn.exe is bench/engine_run_io.py, for the untimed
+# run that lists the engine runs.
+iohost=$work/iohost
+rm -rf "$iohost"
+mkdir -p "$iohost/DEVICES"
+ln -s "$build/vorn7/color" "$iohost/color"
+ln -s "$repo/bench/engine_run_io.py" "$iohost/vorn.exe"
 
 # measure NAME COMMAND...: runs the command RUNS times under /usr/bin/time and
 # sets wall, user, sys (medians, seconds) and peak (largest, MB).
@@ -70,15 +80,16 @@ measure() {
 }
 timed() { /usr/bin/time -f "%U %S %M" -o "$work/time.txt" "$@"; }
 
-# run_tool DIR TOOL ARGS...: the tool in a fresh DIR holding the boundary files.
+# run_tool DIR TOOL ARGS...: the tool in a fresh DIR holding the boundary files
+# (HOST_DIR: the host directory, default the build's).
 run_tool() {
-  local dir=$1 tool=$2
+  local dir=$1 tool=$2 host=${HOST_DIR:-$build/vorn7}
   shift 2
   rm -rf "$dir"
   mkdir -p "$dir"
   cp "$data"/boundary/AREA.* "$dir/"
   (cd "$dir" && timed env -u DOQFIRST -u DOQSRC -u DRGFIRST -u DRGSRC \
-    CGIPATH="$build/vorn7/DEVICES" VORN_DRIVE_X="$data" "$build/$tool/$tool" "$@" \
+    CGIPATH="$host/DEVICES" VORN_DRIVE_X="$data" "$build/$tool/$tool" "$@" \
     </dev/null >"$dir/$tool.log" 2>&1)
 }
 
@@ -135,8 +146,11 @@ for radius in $radii; do
         ;;
       *) echo "unknown tool $tool" >&2; exit 1 ;;
     esac
-    # A first run finds the inputs: the files its scripts import.
-    run_tool "$run/$tool" "$tool" "${args[@]}"
+    # A first run finds the inputs (the files its scripts import) and lists
+    # the engine runs.
+    rm -f "$work/engine_runs.txt"
+    VORN_REAL_ENGINE=$build/vorn7/vorn.exe VORN_ENGINE_RUNS_LOG=$work/engine_runs.txt \
+      HOST_DIR=$iohost run_tool "$run/$tool" "$tool" "${args[@]}"
     [ -f "$run/$tool/$result" ] || { echo "${tool^^} made no $result; see $run/$tool/$tool.log" >&2; exit 1; }
     mapfile -t inputs < <(inputs_of "$tool" "$run/$tool")
     cat "${inputs[@]}" >/dev/null # into the page cache
@@ -145,7 +159,8 @@ for radius in $radii; do
     sheets=$(grep -c '^imp: t\$' "$run/$tool/$tool.log" || true)
     cells=$(gdalinfo "$run/$tool/$result" | sed -n 's/^Size is \([0-9]*\), \([0-9]*\)/\1 * \2/p' | bc)
     output_bytes=$(stat -c %s "$run/$tool/$result")
-    echo "  $sheets sheets mosaicked, result $cells cells"
+    echo "  $sheets sheets mosaicked, result $cells cells; engine runs (untimed run):"
+    cat "$work/engine_runs.txt"
     measure "${tool^^}" run_tool "$run/$tool" "$tool" "${args[@]}"
     a=$wall a_peak=$peak a_user=$user a_sys=$sys
     grid=$(lattice "$run/$tool/$result")

@@ -18,7 +18,9 @@
 # to zone 15 NAD83 (one thread). Printed: wall, user and system seconds, peak
 # memory of the largest process, and the ratios the sheet tools aim at.
 # BEFORE=<another build dir> also times that build's tools in the same run,
-# prints their rows and checks that both make the same bytes.
+# prints their rows and checks that both make the same bytes. PROFILE=1 runs
+# each tool once more with VORN_ENGINE_PROFILE and prints its engine time by
+# command: count, wall, user and system seconds, and MB of pages touched.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$PWD
@@ -59,6 +61,18 @@ timed() {
   printf '  %-44s %7.2f s  user %6.2f  sys %6.2f  peak %5d MB\n' "$name" "$wall" "$user" "$sys" "$peak"
 }
 ratio() { echo "$1 / $2" | bc -l | xargs printf '%.2f'; }
+
+# profile SCRIPT DIR LOG: with PROFILE=1, one more run of the tool's script
+# with the engine's profile lines, summed by command.
+profile() {
+  [ -n "${PROFILE:-}" ] || return 0
+  VORN_ENGINE_PROFILE=1 bash "$1" </dev/null
+  echo "  by command (count, wall, user, system s, MB of pages touched):"
+  grep '^profile: ' "$2/$3" | awk '{w = $2; n[w]++; wall[w] += $3; u[w] += $6; s[w] += $9; p[w] += $11}
+    END {for (w in n) if (wall[w] >= 0.005)
+      printf "    %-8s %4d %7.2f %7.2f %7.2f %7.0f\n", w, n[w], wall[w], u[w], s[w], p[w] * 4 / 1024}' |
+    sort -k3 -rn
+}
 
 # The box of a GeoTIFF as "ulx uly lrx lry".
 box_of() {
@@ -116,6 +130,7 @@ EOF
   fi
   timed "TASHEN" "$work/tashen.sh"
   t_wall=$wall t_user=$user t_sys=$sys t_peak=$peak
+  profile "$work/tashen.sh" "$dir" tashen.log
   if [ -n "${BEFORE:-}" ]; then
     cmp -s "$dir/STATE24.TIF" "$dir.before/STATE24.TIF" && same="same bytes" || same="RESULTS DIFFER"
     echo "  before and after: $same"
@@ -161,6 +176,7 @@ EOF
   fi
   timed "MORVIK" "$work/morvik.sh"
   m_wall=$wall m_user=$user m_sys=$sys m_peak=$peak
+  profile "$work/morvik.sh" "$dir" morvik.log
   if [ -n "${BEFORE:-}" ]; then
     cmp -s "$dir/DRG.TIF" "$dir.before/DRG.TIF" && same="same bytes" || same="RESULTS DIFFER"
     echo "  before and after: $same"

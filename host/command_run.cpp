@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "common/format.hpp"
+#include "host/command_profile.hpp"
 #include "host/script/progress_meter.hpp"
 #include "host/script/script_dialogue.hpp"
 #include "host/store/workspace.hpp"
@@ -70,6 +71,8 @@ CommandRun run_command(const std::vector<std::string>& lines, size_t at, Workspa
     ctx.progress = meter->progress();
   }
   auto start = std::chrono::steady_clock::now();
+  CommandProfile profile;
+  profile.start();
   bool ok = false;
   std::string failure;
   try {
@@ -93,6 +96,7 @@ CommandRun run_command(const std::vector<std::string>& lines, size_t at, Workspa
     run.halted = true;
   }
   if (meter) meter->finish();
+  profile.report(streams.err, word);
   run.line = dialogue.line_number();
   run.failure = failure;
   if (!ok) report(word, dialogue.line_number(), failure);

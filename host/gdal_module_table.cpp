@@ -8,6 +8,7 @@
 #include "host/io/exports.hpp"
 #include "host/io/import_shape.hpp"
 #include "host/io/import_tiff.hpp"
+#include "host/store/mapped_file.hpp"
 #include "host/store/memory_limit.hpp"
 
 namespace vorn::host {
@@ -17,7 +18,11 @@ extern "C" const GdalModule* vorn_gdal_module() {
                                 import_shape_dgt,   import_dxf_dgt, proj_command,
                                 export_geotiff,     export_erdas};
   static std::once_flag once;
-  std::call_once(once, [] { GDALSetCacheMax64(kGdalCacheBytes); });
+  std::call_once(once, [] {
+    GDALSetCacheMax64(kGdalCacheBytes);
+    // GDAL and its libraries are in the process now, and its cache may fill.
+    hold_back_resident(static_cast<size_t>(kGdalCacheBytes));
+  });
   return &table;
 }
 

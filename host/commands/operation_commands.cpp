@@ -1,17 +1,22 @@
 // The raster commands: wind, window, resc, stretch, al, mos, FILL, buffer, clip.
 #include <cmath>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "host/commands/engine_commands.hpp"
+#include "host/commands/raster_command.hpp"
+#include "host/ops/header_edit.hpp"
 #include "host/ops/outline_fill.hpp"
 #include "host/ops/raster_ops.hpp"
 #include "host/script/answers.hpp"
 #include "host/script/command.hpp"
 #include "host/script/script_dialogue.hpp"
 #include "host/store/outline.hpp"
+#include "host/store/parallel.hpp"
 #include "host/store/workspace.hpp"
+#include "platform/errors.hpp"
 #include "platform/path.hpp"
 
 namespace vorn::host {
@@ -51,7 +56,8 @@ void window_command(CommandContext& ctx) {
   std::string description = d.ask("Description:");
   // The header tells which cells the window takes; a result whose cells
   // wait makes only those.
-  const Raster& source = ctx.workspace.get_header(old_name);
+  const auto lazy = ctx.workspace.unpainted(old_name);
+  const Raster& source = lazy ? *lazy->raster : ctx.workspace.get_header(old_name);
   CellRange rows, columns;
   if (form == 'X') {
     window_ranges_xy(source, a, b, c, e, rows, columns);
@@ -59,9 +65,11 @@ void window_command(CommandContext& ctx) {
     window_ranges_rows_columns(source, static_cast<long long>(a), static_cast<long long>(b),
                                static_cast<long long>(c), static_cast<long long>(e), rows, columns);
   }
-  const DeferredRaster* waiting = ctx.workspace.deferred(old_name);
-  Raster result = waiting != nullptr ? waiting->window(rows, columns)
-                                     : window_cells(ctx.workspace.get(old_name), rows, columns);
+  // A raster not made yet (a clip, a polygon) makes only the window's rows.
+  const DeferredRaster* waiting = lazy ? nullptr : ctx.workspace.deferred(old_name);
+  Raster result = lazy      ? window_cells(source, rows, columns, lazy->rows)
+                  : waiting ? waiting->window(rows, columns)
+                            : window_cells(ctx.workspace.get(old_name), rows, columns);
   put_result(ctx, new_name, std::move(result), description);
 }
 
@@ -75,6 +83,18 @@ void resc_command(CommandContext& ctx) {
   std::string new_name = ask_name(d, "New file:");
   std::string description;
   d.ask_optional("Description:", description);
+  if (method == 'N') {
+    // An unpainted polygon raster stays so: its cells on the new lattice
+    // would come from the polygon.
+    const auto lazy = ctx.workspace.unpainted(old_name);
+    if (lazy && outline_of(*lazy->raster) != nullptr) {
+      Raster result = rescale_header(*lazy->raster, row_factor, column_factor);
+      attach_outline(result, outline_of(*lazy->raster)->rings, outline_of(*lazy->raster)->value);
+      result.description = description;
+      put_unpainted_polygon(ctx.workspace, new_name, std::move(result));
+      return;
+    }
+  }
   const Raster& source = ctx.workspace.get(old_name);
   const Resampling how = method == 'N' ? Resampling::nearest : Resampling::bilinear;
   // Where the workspace can wait, a window of the result (the next command,
@@ -118,6 +138,15 @@ void align_command(CommandContext& ctx) {
   std::string base_name = ask_name(d, "Base file:");
   std::string name = ask_name(d, "File to align:");
   const Raster& base = ctx.workspace.get(base_name);
+  if (const auto lazy = ctx.workspace.unpainted(name)) {
+    if (const Outline* o = outline_of(*lazy->raster)) {
+      // Unpainted, it stays so on the base's lattice.
+      Raster aligned = align_header(base, *lazy->raster);
+      attach_outline(aligned, o->rings, o->value);
+      put_unpainted_polygon(ctx.workspace, name, std::move(aligned));
+      return;
+    }
+  }
   const Raster& source = ctx.workspace.get(name);
   if (outline_of(source) != nullptr) {
     // A rasterised polygon is rasterised again on the base's lattice: its
@@ -151,6 +180,14 @@ bool erased_next(const Dialogue& d, const std::string& name) {
 // erases the base, and the result is then renamed to it) takes the base's
 // cells and writes only what the overlays cover, where the result keeps the
 // base's lattice. False, with nothing changed, otherwise.
+// One batch of a mosaic as the mark of a base made ahead names it: its base,
+// overlays and result, as the workspace keys them.
+std::string batch_mark(const std::vector<std::string>& names, const std::string& result) {
+  std::string mark;
+  for (const std::string& name : names) mark += upper(host_path(raster_file_name(name))) + '\n';
+  return mark + "= " + upper(host_path(raster_file_name(result))) + '\x1e';
+}
+
 bool mosaic_onto_base(CommandContext& ctx, const std::vector<std::string>& names,
                       const std::vector<const Raster*>& inputs, const std::string& new_name,
                       const std::string& description) {
@@ -160,12 +197,142 @@ bool mosaic_onto_base(CommandContext& ctx, const std::vector<std::string>& names
     if (same_raster(base, names[k])) return false;
   std::optional<Raster> result = mosaic_header_on_base(inputs);
   if (!result) return false;
+  // A base made ahead (mosaic_ahead) holds this batch's overlays already.
+  std::string ahead = ctx.workspace.ahead_mark(base);
+  const std::string mark = batch_mark(names, new_name);
+  const bool made_ahead = ahead.compare(0, mark.size(), mark) == 0;
   std::optional<CellStore> cells = ctx.workspace.take_cells(base);
   if (!cells) return false;
   result->cells = std::move(*cells);
-  const std::vector<const Raster*> overlays(inputs.begin() + 1, inputs.end());
-  mosaic_overlays_into(*result, overlays, ctx.progress);
+  if (!made_ahead) {
+    const std::vector<const Raster*> overlays(inputs.begin() + 1, inputs.end());
+    mosaic_overlays_into(*result, overlays, ctx.progress);
+  }
   put_result(ctx, new_name, std::move(*result), description);
+  if (made_ahead && ahead.size() > mark.size())
+    ctx.workspace.mark_ahead(new_name, ahead.substr(mark.size()));
+  return true;
+}
+
+// A later batch of a mosaic in batches: the previous result replaces the
+// previous base (erase, rename) and is this batch's base.
+struct LaterBatch {
+  std::string base;
+  std::vector<std::string> overlays;
+  std::string result;
+  bool base_erased_next = false;  // the script's next command erases `base`
+};
+
+// The batches that follow a mosaic of `base` into `result` in the script, as
+// far as each is the erase of the previous base, the rename of the previous
+// result and a mosaic of it with other rasters into a new name.
+std::vector<LaterBatch> later_batches(const Dialogue& d, std::string base, std::string result) {
+  // A batch and the link before it: at most 19 lines.
+  const std::vector<std::string> ahead = d.lines_ahead(size_t{20} * 400);
+  std::vector<LaterBatch> batches;
+  size_t at = 0;
+  auto command = [&](const char* expected) {
+    std::string word, rest;
+    if (at >= ahead.size() || !parse_command_line(ahead[at], word, rest) ||
+        upper(word) != expected || !rest.empty())
+      return false;
+    ++at;
+    return true;
+  };
+  auto answer = [&](const char* prompt, std::string& value) {
+    std::string word, rest;
+    if (at >= ahead.size() || parse_command_line(ahead[at], word, rest) ||
+        !match_prompt(ahead[at], prompt, value))
+      return false;
+    ++at;
+    return true;
+  };
+  for (;;) {
+    LaterBatch b;
+    std::string erased, renamed, kind, count_text, description;
+    if (!command("ERASE") || !answer("File:", erased) || !same_raster(erased, base)) break;
+    if (!batches.empty()) batches.back().base_erased_next = true;
+    // The result takes the name of the base just erased, so the rename
+    // cannot fail.
+    if (!command("RENAME") || !answer("Old file:", renamed) || !same_raster(renamed, result) ||
+        !answer("New file:", b.base) || !same_raster(b.base, base) || same_raster(result, base))
+      break;
+    if (!command("MOS") || !answer("DGT or VORN file:", kind) || upper(kind) != "E" ||
+        !answer("Number of old files:", count_text))
+      break;
+    long long count = 0;
+    try {
+      count = parse_integer(count_text, "number of old files", 1, 10);
+    } catch (const CommandError&) {
+      break;
+    }
+    std::string named_base;
+    if (count < 2 || !answer("Base file:", named_base) || !same_raster(named_base, b.base)) break;
+    bool complete = true;
+    for (long long k = 1; k < count && complete; ++k) {
+      b.overlays.emplace_back();
+      complete = answer("Overlay file:", b.overlays.back()) && !b.overlays.back().empty();
+    }
+    if (!complete || !answer("New file:", b.result) || b.result.empty() ||
+        !answer("Description:", description) || same_raster(b.result, b.base))
+      break;
+    base = b.base;
+    result = b.result;
+    batches.push_back(std::move(b));
+  }
+  return batches;
+}
+
+// The first batch of a mosaic in batches makes at once the result of the
+// last batch whose base is erased after it: the batches in between find
+// their overlays' cells there and write nothing, instead of each writing the
+// whole growing result again. Their results are erased unread, all but the
+// last one's, which is the same cells as batch by batch. False, with nothing
+// changed, where fewer than two batches qualify or the lattices do not nest.
+bool mosaic_ahead(CommandContext& ctx, const std::vector<std::string>& names,
+                  const std::vector<const Raster*>& inputs, const std::string& new_name,
+                  const std::string& description) {
+  if (same_raster(names.front(), new_name)) return false;
+  // A batch of a mosaic made ahead: nothing to make again.
+  const std::string mark = batch_mark(names, new_name);
+  if (ctx.workspace.ahead_mark(names.front()).compare(0, mark.size(), mark) == 0) return false;
+  std::vector<LaterBatch> later = later_batches(ctx.dialogue, names.front(), new_name);
+  // Up to the last batch whose base is erased next: that one's result is
+  // read only by the batch after it, or by none.
+  while (!later.empty() && !later.back().base_erased_next) later.pop_back();
+  if (later.empty() || !erased_next(ctx.dialogue, names.front())) return false;
+  // The rasters the later batches read must be those there now: none of
+  // the names the batches erase, rename or make.
+  std::vector<std::string> chain{names.front(), new_name};
+  for (const LaterBatch& b : later) chain.insert(chain.end(), {b.base, b.result});
+  std::vector<std::vector<const Raster*>> batches{inputs};
+  for (const LaterBatch& b : later) {
+    batches.emplace_back();
+    for (const std::string& overlay : b.overlays) {
+      for (const std::string& name : chain)
+        if (same_raster(overlay, name)) return false;
+      // One that cannot be read fails its own batch, later.
+      try {
+        if (!ctx.workspace.exists(overlay)) return false;
+        batches.back().push_back(&ctx.workspace.get(overlay));
+      } catch (const CommandError&) {
+        return false;
+      } catch (const RuntimeError&) {
+        return false;
+      }
+    }
+  }
+  std::optional<Raster> result = mosaic_of_batches(batches, ctx.progress);
+  if (!result) return false;
+  put_result(ctx, new_name, std::move(*result), description);
+  // The batches in between then need not read their overlays again.
+  std::string ahead;
+  for (const LaterBatch& b : later) {
+    std::vector<std::string> batch_names{b.base};
+    batch_names.insert(batch_names.end(), b.overlays.begin(), b.overlays.end());
+    ahead += batch_mark(batch_names, b.result);
+  }
+  ctx.workspace.mark_ahead(new_name, ahead);
   return true;
 }
 
@@ -180,8 +347,49 @@ void mosaic_command(CommandContext& ctx) {
   std::string description = d.ask("Description:");
   std::vector<const Raster*> inputs;
   for (const std::string& name : names) inputs.push_back(&ctx.workspace.get(name));
+  if (mosaic_ahead(ctx, names, inputs, new_name, description)) return;
   if (mosaic_onto_base(ctx, names, inputs, new_name, description)) return;
   put_result(ctx, new_name, mosaic(inputs, ctx.progress), description);
+}
+
+// True when the script erases `name` before any command reads it: the
+// commands up to that erase only erase or edit the headers of other rasters.
+bool erased_before_read(const Dialogue& d, const std::string& name) {
+  const std::vector<std::string> ahead = d.lines_ahead(32);
+  for (size_t at = 0; at < ahead.size(); ++at) {
+    std::string word, rest, file;
+    if (!parse_command_line(ahead[at], word, rest)) return false;
+    word = upper(word);
+    if (word == "ERASE" && rest.empty()) {
+      if (at + 1 >= ahead.size() || parse_command_line(ahead[at + 1], word, rest) ||
+          !match_prompt(ahead[at + 1], "File:", file))
+        return false;
+      if (same_raster(file, name)) return true;
+      ++at;
+    } else if (word == "HEAD" && !rest.empty()) {
+      std::string edited, fields;
+      split_head_arguments(rest, edited, fields);
+      if (edited.empty() || same_raster(edited, name)) return false;
+    } else {
+      return false;
+    }
+  }
+  return false;
+}
+
+// The raster `name` with its cells, taken from the workspace for a result
+// that replaces it, when the script erases it before reading it again and
+// the result has another name; nullopt otherwise.
+std::optional<Raster> take_for_result(CommandContext& ctx, const std::string& name,
+                                      const std::string& result_name) {
+  if (same_raster(name, result_name) || !erased_before_read(ctx.dialogue, name))
+    return std::nullopt;
+  const Raster& source = ctx.workspace.get(name);
+  std::optional<CellStore> cells = ctx.workspace.take_cells(name);
+  if (!cells) return std::nullopt;
+  Raster r = source;  // the header alone: its cells are taken
+  r.cells = std::move(*cells);
+  return r;
 }
 
 void fill_command(CommandContext& ctx) {
@@ -192,6 +400,11 @@ void fill_command(CommandContext& ctx) {
   parse_integer(d.ask("Fill option:"), "fill option (only 1, gaps along rows and columns)", 1, 1);
   auto gap =
       static_cast<int>(parse_integer(d.ask("Maximum gap to fill:"), "maximum gap", 0, 32767));
+  // A source erased before it is read again is filled in its own cells.
+  if (std::optional<Raster> taken = take_for_result(ctx, old_name, new_name)) {
+    put_result(ctx, new_name, fill_gaps_in_place(std::move(*taken), gap), description);
+    return;
+  }
   put_result(ctx, new_name, fill_gaps(ctx.workspace.get(old_name), gap), description);
 }
 
@@ -212,6 +425,46 @@ bool same_lattice(const Raster& a, const Raster& b) {
          std::fabs(std::remainder(a.top_y - b.top_y, a.cell_height)) < 1e-6 * a.cell_height;
 }
 
+// The clip of `source` (the raster `old_name`) by `mask` put as `new_name`.
+// When the script erases the source before reading it again, the clip is
+// made in the source's own cells; and where the mask's rows are made as
+// needed too (`mask_rows`, holding all it needs), the result is not made at
+// all until a command needs it: a window of it clips only its own rows.
+void clip_into_result(CommandContext& ctx, const std::string& old_name, const Raster& source,
+                      const Raster& mask, int value, const MaskRows& mask_rows,
+                      const std::string& new_name, const std::string& description) {
+  if (value >= 0 && value <= 255 && source.zone == mask.zone && &source != &mask &&
+      !same_raster(old_name, new_name) && erased_before_read(ctx.dialogue, old_name)) {
+    if (mask_rows) {
+      if (std::shared_ptr<const Raster> src = ctx.workspace.share(old_name)) {
+        auto plan = std::make_shared<const ClipRows>(*src, mask, value, mask_rows);
+        Raster result = header_copy(*src);
+        result.description = description;
+        ctx.workspace.put_unpainted(
+            new_name, std::move(result),
+            [src, plan](Raster& r) {
+              r.cells.resize_for_overwrite(r.cell_count());
+              const auto columns = static_cast<size_t>(r.columns);
+              uint8_t* out = r.cells.data();
+              for_row_blocks(r.rows, columns, [&](int32_t first, int32_t end) {
+                (*plan)(src->cells.data(), first, end, out + static_cast<size_t>(first) * columns);
+              });
+            },
+            [src, plan](int32_t first, int32_t end, uint8_t* out) {
+              (*plan)(src->cells.data(), first, end, out);
+            });
+        return;
+      }
+    }
+    if (std::optional<Raster> taken = take_for_result(ctx, old_name, new_name)) {
+      put_result(ctx, new_name, clip_in_place(std::move(*taken), mask, value, mask_rows),
+                 description);
+      return;
+    }
+  }
+  put_result(ctx, new_name, clip(source, mask, value, mask_rows), description);
+}
+
 void clip_command(CommandContext& ctx) {
   Dialogue& d = ctx.dialogue;
   std::string clip_name = ask_name(d, "Clip file:");
@@ -219,19 +472,29 @@ void clip_command(CommandContext& ctx) {
   std::string new_name = ask_name(d, "New file:");
   std::string description = d.ask("Description:");
   auto value = static_cast<int>(parse_integer(d.ask("Clip value:"), "clip value", 0, 255));
-  const Raster& clip_raster = ctx.workspace.get(clip_name);
   const Raster& source = ctx.workspace.get(old_name);
+  // An unpainted mask is read through its outline a few rows at a time.
+  const auto lazy = ctx.workspace.unpainted(clip_name);
+  const Raster& clip_raster = lazy ? *lazy->raster : ctx.workspace.get(clip_name);
   if (outline_of(clip_raster) != nullptr && !same_lattice(clip_raster, source)) {
     // A rasterised polygon on another lattice: rasterised again on the
-    // source's own.
+    // source's own, row by row as the clip reads it.
     require_same_frame(source, clip_raster, "the clip file");
     Raster on_source = align_header(source, source);
     on_source.offsite = clip_raster.offsite;
-    refill_on_lattice(clip_raster, on_source);
-    put_result(ctx, new_name, clip(source, on_source, value), description);
+    attach_outline(on_source, outline_of(clip_raster)->rings, outline_of(clip_raster)->value);
+    std::shared_ptr<const Outline> outline = on_source.outline.shared();
+    const uint8_t offsite = on_source.offsite;
+    clip_into_result(
+        ctx, old_name, source, on_source, value,
+        [outline, offsite](int32_t first, int32_t end, uint8_t* out) {
+          paint_outline_rows(*outline, offsite, first, end, out);
+        },
+        new_name, description);
     return;
   }
-  put_result(ctx, new_name, clip(source, clip_raster, value), description);
+  clip_into_result(ctx, old_name, source, clip_raster, value, lazy ? lazy->rows : MaskRows(),
+                   new_name, description);
 }
 
 }  // namespace

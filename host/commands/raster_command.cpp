@@ -18,7 +18,7 @@ constexpr int32_t kHighestLabel = 254;  // 255 is the offsite value
 
 }  // namespace
 
-Raster rasterize_dgt(const DgtFile& file, double cell, std::string_view name) {
+Raster rasterize_dgt_unpainted(const DgtFile& file, double cell, std::string_view name) {
   const DgtPolygon polygon = polygon_of(file);
   const std::string what = "DGT file " + std::string(name);
   if (polygon.rings.empty()) throw CommandError(what + " holds no lines");
@@ -28,10 +28,26 @@ Raster rasterize_dgt(const DgtFile& file, double cell, std::string_view name) {
                        " is not a cell value (1 to 254)");
   }
   Raster raster = aligned_header(bounds(polygon.rings), cell);
-  fill_from_outline(raster, std::make_shared<const std::vector<Ring>>(polygon.rings),
-                    static_cast<uint8_t>(polygon.label));
+  attach_outline(raster, std::make_shared<const std::vector<Ring>>(polygon.rings),
+                 static_cast<uint8_t>(polygon.label));
   raster.frame_known = false;  // a DGT file names no zone or datum
   return raster;
+}
+
+Raster rasterize_dgt(const DgtFile& file, double cell, std::string_view name) {
+  Raster raster = rasterize_dgt_unpainted(file, cell, name);
+  paint_from_outline(raster, raster.offsite);
+  return raster;
+}
+
+void put_unpainted_polygon(Workspace& workspace, std::string_view name, Raster raster) {
+  const uint8_t offsite = raster.offsite;
+  std::shared_ptr<const Outline> outline = raster.outline.shared();
+  workspace.put_unpainted(
+      name, std::move(raster), [offsite](Raster& r) { paint_from_outline(r, offsite); },
+      [outline, offsite](int32_t first, int32_t end, uint8_t* out) {
+        paint_outline_rows(*outline, offsite, first, end, out);
+      });
 }
 
 void raster_command(CommandContext& ctx) {
@@ -44,9 +60,11 @@ void raster_command(CommandContext& ctx) {
     throw CommandError("\"" + kind + "\": only polygon files (P) are rasterised");
   }
   if (vorn_name.empty()) throw CommandError("no VORN file named");
-  Raster raster = rasterize_dgt(read_dgt(dgt_name), cell, dgt_name);
+  // The cells are painted where a command needs them; a clip reads them a
+  // few rows at a time.
+  Raster raster = rasterize_dgt_unpainted(read_dgt(dgt_name), cell, dgt_name);
   raster.description = description;
-  ctx.workspace.put(vorn_name, std::move(raster));
+  put_unpainted_polygon(ctx.workspace, vorn_name, std::move(raster));
 }
 
 }  // namespace vorn::host

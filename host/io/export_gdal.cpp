@@ -73,7 +73,7 @@ void write_dataset(const char* driver_name, const Raster& r, const ColorTable* p
     ok = band->WriteBlock(0, k, cells) == CE_None;
     unchecked += static_cast<size_t>(block_rows) * r.columns;
     if (unchecked >= step_cells) {
-      limit_resident();
+      limit_resident(unchecked);
       unchecked = 0;
     }
   }
@@ -83,7 +83,7 @@ void write_dataset(const char* driver_name, const Raster& r, const ColorTable* p
     auto* cells = const_cast<uint8_t*>(r.cells.data()) + static_cast<size_t>(first) * r.columns;
     ok = band->RasterIO(GF_Write, 0, first, r.columns, count, cells, r.columns, count, GDT_Byte, 0,
                         0, nullptr) == CE_None;
-    limit_resident();
+    limit_resident(static_cast<size_t>(count) * r.columns);
   }
   if (!ok) {
     std::string reason = last_gdal_reason();

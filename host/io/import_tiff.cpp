@@ -79,11 +79,11 @@ size_t read_rows(GDALDatasetH dataset, const std::string& name, const CellMap& m
     if (!map.identity) {
       for (size_t k = 0; k < n; ++k) out[k] = map.to[out[k]];
     }
-    // Strips are often one row: the limit (a read of the process's memory
-    // figures) is checked after a megabyte or so, not after each.
+    // Strips are often one row: the limit is checked after a megabyte or so,
+    // not after each.
     unchecked += n;
     if (unchecked >= kCellsPerLimitCheck) {
-      limit_resident();
+      limit_resident(unchecked);
       unchecked = 0;
     }
   }

@@ -5,6 +5,7 @@
 
 #include "host/ops/raster_ops.hpp"
 #include "host/script/command.hpp"
+#include "host/store/mapped_file.hpp"
 #include "host/store/parallel.hpp"
 
 namespace vorn::host {
@@ -65,6 +66,8 @@ Raster buffer(const Raster& source, int radius, int direction, const Progress& p
   for_row_blocks(
       source.rows, columns,
       [&](int32_t band_first, int32_t band_end) {
+        // Megabytes per thread on a wide raster: counted against the limit.
+        const HeldMemory held(static_cast<size_t>(kRowsPerPass) * columns * sizeof(int32_t));
         for (int32_t first = band_first; first < band_end; first += kRowsPerPass) {
           const int32_t end = std::min(band_end, first + kRowsPerPass);
           std::vector<int32_t> best(static_cast<size_t>(end - first) * columns,

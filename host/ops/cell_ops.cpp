@@ -86,7 +86,7 @@ void fill_line(At at, int32_t n, uint8_t offsite, int max_gap) {
 // data cell seen; a gap closed within `max_gap` rows is filled back.
 void fill_columns(Raster& r, int max_gap) {
   const auto columns = static_cast<size_t>(r.columns);
-  const size_t hw = std::max(1u, std::thread::hardware_concurrency());
+  const size_t hw = thread_limit();
   const size_t width = std::max<size_t>(256, (columns + hw - 1) / hw);
   const size_t bands = (columns + width - 1) / width;
   const size_t rows_per_step = std::max<size_t>(1, (size_t{1} << 20) / width);
@@ -110,12 +110,29 @@ void fill_columns(Raster& r, int max_gap) {
         }
         before = i;
       }
-      if (static_cast<size_t>(i + 1) % rows_per_step == 0) limit_resident();
+      if (static_cast<size_t>(i + 1) % rows_per_step == 0) limit_resident(rows_per_step * width);
     }
   });
 }
 
 }  // namespace
+
+Raster fill_gaps_in_place(Raster raster, int max_gap) {
+  if (max_gap < 0) throw CommandError("the maximum gap must not be negative");
+  // As fill_gaps's result: without the outline the cells were made from.
+  raster.outline = OutlineRef();
+  if (max_gap == 0) return raster;
+  const auto columns = static_cast<size_t>(raster.columns);
+  for_row_blocks(raster.rows, columns, [&](int32_t first, int32_t end) {
+    for (int32_t i = first; i < end; ++i) {
+      uint8_t* row = raster.cells.data() + static_cast<size_t>(i) * columns;
+      fill_line([row](int32_t k) -> uint8_t& { return row[k]; }, raster.columns, raster.offsite,
+                max_gap);
+    }
+  });
+  fill_columns(raster, max_gap);
+  return raster;
+}
 
 Raster fill_gaps(const Raster& source, int max_gap) {
   if (max_gap < 0) throw CommandError("the maximum gap must not be negative");
@@ -135,51 +152,108 @@ Raster fill_gaps(const Raster& source, int max_gap) {
   return r;
 }
 
-Raster clip(const Raster& source, const Raster& clip_raster, int value) {
+Raster clip(const Raster& source, const Raster& clip_raster, int value, const MaskRows& mask_rows) {
   if (value < 0 || value > 255) throw CommandError("the clip value must lie in 0 to 255");
   require_same_frame(source, clip_raster, "the clip file");
-  std::vector<int32_t> row_map = rows_under(clip_raster, source);
-  std::vector<int32_t> column_map = columns_under(clip_raster, source);
-  // The source columns with a clip column under them, j0..j1; on a shared
-  // lattice those clip columns are one run, j + shift.
-  int32_t j0 = 0, j1 = source.columns - 1;
-  while (j0 < source.columns && column_map[static_cast<size_t>(j0)] < 0) ++j0;
-  while (j1 >= j0 && column_map[static_cast<size_t>(j1)] < 0) --j1;
-  bool one_to_one = j0 <= j1;
-  for (int32_t j = j0; j <= j1 && one_to_one; ++j)
-    one_to_one = column_map[static_cast<size_t>(j)] == column_map[static_cast<size_t>(j0)] + j - j0;
-  const ptrdiff_t shift = j0 <= j1 ? column_map[static_cast<size_t>(j0)] - j0 : 0;
   // Every cell is written once, from the source or offsite: no copy first.
+  const ClipRows rows(source, clip_raster, value, mask_rows);
   Raster r = same_header(source);
-  r.outline = source.outline;
-  auto v = static_cast<uint8_t>(value);
-  const uint8_t off = r.offsite;
-  // An offsite clip cell never matches, even when the offsite value is the clip value.
-  bool matchable = clip_raster.offsite != v;
+  const uint8_t* in = source.cells.data();
+  uint8_t* out = r.cells.data();
   const auto columns = static_cast<size_t>(r.columns);
   for_row_blocks(r.rows, columns, [&](int32_t first, int32_t end) {
-    for (int32_t i = first; i < end; ++i) {
-      uint8_t* out = r.cells.data() + static_cast<size_t>(i) * columns;
-      const uint8_t* in = source.cells.data() + static_cast<size_t>(i) * columns;
-      int32_t ci = row_map[static_cast<size_t>(i)];
-      if (!matchable || ci < 0 || j1 < j0) {
-        std::fill(out, out + columns, off);
-        continue;
-      }
-      const uint8_t* mask = clip_raster.cells.data() +
-                            static_cast<size_t>(ci) * static_cast<size_t>(clip_raster.columns);
-      std::fill(out, out + j0, off);
-      if (one_to_one) {
-        const uint8_t* m = mask + shift;
-        for (int32_t j = j0; j <= j1; ++j) out[j] = m[j] == v ? in[j] : off;
-      } else {
-        for (int32_t j = j0; j <= j1; ++j)
-          out[j] = mask[column_map[static_cast<size_t>(j)]] == v ? in[j] : off;
-      }
-      std::fill(out + j1 + 1, out + columns, off);
-    }
+    rows(in, first, end, out + static_cast<size_t>(first) * columns);
   });
   return r;
+}
+
+Raster clip_in_place(Raster raster, const Raster& clip_raster, int value,
+                     const MaskRows& mask_rows) {
+  if (value < 0 || value > 255) throw CommandError("the clip value must lie in 0 to 255");
+  require_same_frame(raster, clip_raster, "the clip file");
+  const ClipRows rows(raster, clip_raster, value, mask_rows);
+  // As clip's result: without the outline the cells were made from.
+  raster.outline = OutlineRef();
+  uint8_t* cells = raster.cells.data();
+  const auto columns = static_cast<size_t>(raster.columns);
+  for_row_blocks(raster.rows, columns, [&](int32_t first, int32_t end) {
+    rows(cells, first, end, cells + static_cast<size_t>(first) * columns);
+  });
+  return raster;
+}
+
+ClipRows::ClipRows(const Raster& source, const Raster& clip_raster, int value, MaskRows mask_rows)
+    : row_map_(rows_under(clip_raster, source)),
+      column_map_(columns_under(clip_raster, source)),
+      columns_(source.columns),
+      mask_rows_count_(clip_raster.rows),
+      mask_columns_(static_cast<size_t>(clip_raster.columns)),
+      mask_cells_(mask_rows ? nullptr : clip_raster.cells.data()),
+      mask_rows_(std::move(mask_rows)),
+      value_(static_cast<uint8_t>(value)),
+      offsite_(source.offsite),
+      // An offsite clip cell never matches, even when the offsite value is
+      // the clip value.
+      matchable_(clip_raster.offsite != static_cast<uint8_t>(value)) {
+  if (value < 0 || value > 255) throw CommandError("the clip value must lie in 0 to 255");
+  require_same_frame(source, clip_raster, "the clip file");
+  // The source columns with a clip column under them, j0..j1; on a shared
+  // lattice those clip columns are one run, j + shift.
+  j0_ = 0;
+  j1_ = source.columns - 1;
+  while (j0_ < source.columns && column_map_[static_cast<size_t>(j0_)] < 0) ++j0_;
+  while (j1_ >= j0_ && column_map_[static_cast<size_t>(j1_)] < 0) --j1_;
+  one_to_one_ = j0_ <= j1_;
+  for (int32_t j = j0_; j <= j1_ && one_to_one_; ++j)
+    one_to_one_ =
+        column_map_[static_cast<size_t>(j)] == column_map_[static_cast<size_t>(j0_)] + j - j0_;
+  shift_ = j0_ <= j1_ ? column_map_[static_cast<size_t>(j0_)] - j0_ : 0;
+}
+
+void ClipRows::operator()(const uint8_t* in_cells, int32_t first, int32_t end,
+                          uint8_t* out_rows) const {
+  const auto columns = static_cast<size_t>(columns_);
+  const uint8_t v = value_;
+  const uint8_t off = offsite_;
+  const int32_t j0 = j0_, j1 = j1_;
+  // Painted mask rows: those under these rows.
+  std::vector<uint8_t> painted;
+  int32_t painted_first = 0;
+  if (mask_rows_ && matchable_ && j0 <= j1) {
+    int32_t low = mask_rows_count_, high = -1;
+    for (int32_t i = first; i < end; ++i) {
+      const int32_t ci = row_map_[static_cast<size_t>(i)];
+      if (ci < 0) continue;
+      low = std::min(low, ci);
+      high = std::max(high, ci);
+    }
+    if (low <= high) {
+      painted.resize(static_cast<size_t>(high - low + 1) * mask_columns_);
+      mask_rows_(low, high + 1, painted.data());
+      painted_first = low;
+    }
+  }
+  for (int32_t i = first; i < end; ++i) {
+    uint8_t* out = out_rows + static_cast<size_t>(i - first) * columns;
+    const uint8_t* in = in_cells + static_cast<size_t>(i) * columns;
+    int32_t ci = row_map_[static_cast<size_t>(i)];
+    if (!matchable_ || ci < 0 || j1 < j0) {
+      std::fill(out, out + columns, off);
+      continue;
+    }
+    const uint8_t* mask =
+        mask_rows_ ? painted.data() + static_cast<size_t>(ci - painted_first) * mask_columns_
+                   : mask_cells_ + static_cast<size_t>(ci) * mask_columns_;
+    std::fill(out, out + j0, off);
+    if (one_to_one_) {
+      const uint8_t* m = mask + shift_;
+      for (int32_t j = j0; j <= j1; ++j) out[j] = m[j] == v ? in[j] : off;
+    } else {
+      for (int32_t j = j0; j <= j1; ++j)
+        out[j] = mask[column_map_[static_cast<size_t>(j)]] == v ? in[j] : off;
+    }
+    std::fill(out + j1 + 1, out + columns, off);
+  }
 }
 
 }  // namespace vorn::host

@@ -64,19 +64,16 @@ Raster aligned_header(const Box& box, double cell) {
 
 namespace {
 
-// fill_rings, and with `clear` each row set to offsite first, while in the
-// cache, so that every cell is written once.
-void fill_rings_rows(const std::vector<Ring>& rings, uint8_t value, Raster& raster, bool clear) {
-  if (raster.rows <= 0 || raster.columns <= 0) return;
-  const double top = raster.top_y;
-  const double h = raster.cell_height;
-  const double w = raster.cell_width;
-  // Each edge with the first and last rows whose centres it may cross; a
-  // one-row margin each way, the exact crossing test is made per row.
-  struct Span {
-    Edge edge;
-    int32_t first_row;
-  };
+// Each edge with the first and last rows whose centres it may cross; a
+// one-row margin each way, the exact crossing test is made per row.
+struct Span {
+  Edge edge;
+  int32_t first_row;
+};
+
+std::vector<Span> spans_of(const std::vector<Ring>& rings, const PaintLattice& lattice) {
+  const double top = lattice.top_y;
+  const double h = lattice.cell_height;
   std::vector<Span> spans;
   for (const Ring& ring : rings) {
     for (size_t i = 0; i < ring.size(); ++i) {
@@ -93,53 +90,79 @@ void fill_rings_rows(const std::vector<Ring>& rings, uint8_t value, Raster& rast
       const double y_low = std::min(a.y, b.y);
       const double r0 = std::floor((top - y_high) / h);
       const double r1 = std::ceil((top - y_low) / h);
-      if (r1 < 0 || r0 > raster.rows - 1) continue;
+      if (r1 < 0 || r0 > lattice.rows - 1) continue;
       const auto first = static_cast<int32_t>(std::max(0.0, r0));
-      const auto last = static_cast<int32_t>(std::min<double>(raster.rows - 1, r1));
+      const auto last = static_cast<int32_t>(std::min<double>(lattice.rows - 1, r1));
       spans.push_back(Span{Edge{a, b, last}, first});
     }
   }
+  return spans;
+}
+
+// Rows band_first..band_end-1 of the lattice, each written through
+// `row_cells(row)`; with `clear` each row is set to offsite first, while in
+// the cache, so that every cell is written once.
+template <typename RowCells>
+void paint_band(const std::vector<Span>& spans, uint8_t value, const PaintLattice& lattice,
+                int32_t band_first, int32_t band_end, RowCells row_cells, bool clear) {
+  const double top = lattice.top_y;
+  const double h = lattice.cell_height;
+  const double w = lattice.cell_width;
+  // Edges bucketed by the first row of the band they may cross.
+  std::vector<std::vector<Edge>> starting(static_cast<size_t>(band_end - band_first));
+  for (const Span& span : spans) {
+    if (span.edge.last_row < band_first || span.first_row >= band_end) continue;
+    starting[static_cast<size_t>(std::max(span.first_row, band_first) - band_first)].push_back(
+        span.edge);
+  }
+  std::vector<Edge> active;
+  std::vector<double> crossings;
+  for (int32_t row = band_first; row < band_end; ++row) {
+    active.erase(std::remove_if(active.begin(), active.end(),
+                                [row](const Edge& e) { return e.last_row < row; }),
+                 active.end());
+    auto& fresh = starting[static_cast<size_t>(row - band_first)];
+    active.insert(active.end(), fresh.begin(), fresh.end());
+    fresh.clear();
+    fresh.shrink_to_fit();
+    const double y = top - row * h;
+    crossings.clear();
+    for (const Edge& e : active) {
+      if ((e.a.y > y) != (e.b.y > y)) {
+        crossings.push_back(e.a.x + (y - e.a.y) * (e.b.x - e.a.x) / (e.b.y - e.a.y));
+      }
+    }
+    std::sort(crossings.begin(), crossings.end());
+    uint8_t* cells = row_cells(row);
+    if (clear) std::fill(cells, cells + lattice.columns, lattice.offsite);
+    for (size_t i = 0; i + 1 < crossings.size(); i += 2) {
+      // Cells whose centre x lies in [crossings[i], crossings[i+1]).
+      const double from = std::ceil((crossings[i] - lattice.left_x) / w);
+      const double to = std::ceil((crossings[i + 1] - lattice.left_x) / w);
+      const auto begin = static_cast<int32_t>(std::clamp<double>(from, 0, lattice.columns));
+      const auto end = static_cast<int32_t>(std::clamp<double>(to, 0, lattice.columns));
+      if (begin < end) std::fill(cells + begin, cells + end, value);
+    }
+  }
+}
+
+PaintLattice lattice_of(const Raster& raster) {
+  return PaintLattice{raster.left_x, raster.top_y,   raster.cell_width, raster.cell_height,
+                      raster.rows,   raster.columns, raster.offsite};
+}
+
+// fill_rings, and with `clear` each row set to offsite first.
+void fill_rings_rows(const std::vector<Ring>& rings, uint8_t value, Raster& raster, bool clear) {
+  if (raster.rows <= 0 || raster.columns <= 0) return;
+  const PaintLattice lattice = lattice_of(raster);
+  const std::vector<Span> spans = spans_of(rings, lattice);
+  const auto columns = static_cast<size_t>(raster.columns);
   // Bands of rows on their own threads, each with its own active edges.
-  for_row_blocks(
-      raster.rows, static_cast<size_t>(raster.columns), [&](int32_t band_first, int32_t band_end) {
-        // Edges bucketed by the first row of the band they may cross.
-        std::vector<std::vector<Edge>> starting(static_cast<size_t>(band_end - band_first));
-        for (const Span& span : spans) {
-          if (span.edge.last_row < band_first || span.first_row >= band_end) continue;
-          starting[static_cast<size_t>(std::max(span.first_row, band_first) - band_first)]
-              .push_back(span.edge);
-        }
-        std::vector<Edge> active;
-        std::vector<double> crossings;
-        for (int32_t row = band_first; row < band_end; ++row) {
-          active.erase(std::remove_if(active.begin(), active.end(),
-                                      [row](const Edge& e) { return e.last_row < row; }),
-                       active.end());
-          auto& fresh = starting[static_cast<size_t>(row - band_first)];
-          active.insert(active.end(), fresh.begin(), fresh.end());
-          fresh.clear();
-          fresh.shrink_to_fit();
-          const double y = top - row * h;
-          crossings.clear();
-          for (const Edge& e : active) {
-            if ((e.a.y > y) != (e.b.y > y)) {
-              crossings.push_back(e.a.x + (y - e.a.y) * (e.b.x - e.a.x) / (e.b.y - e.a.y));
-            }
-          }
-          std::sort(crossings.begin(), crossings.end());
-          uint8_t* cells =
-              &raster.cells[static_cast<size_t>(row) * static_cast<size_t>(raster.columns)];
-          if (clear) std::fill(cells, cells + raster.columns, raster.offsite);
-          for (size_t i = 0; i + 1 < crossings.size(); i += 2) {
-            // Cells whose centre x lies in [crossings[i], crossings[i+1]).
-            const double from = std::ceil((crossings[i] - raster.left_x) / w);
-            const double to = std::ceil((crossings[i + 1] - raster.left_x) / w);
-            const auto begin = static_cast<int32_t>(std::clamp<double>(from, 0, raster.columns));
-            const auto end = static_cast<int32_t>(std::clamp<double>(to, 0, raster.columns));
-            if (begin < end) std::fill(cells + begin, cells + end, value);
-          }
-        }
-      });
+  for_row_blocks(raster.rows, columns, [&](int32_t band_first, int32_t band_end) {
+    paint_band(
+        spans, value, lattice, band_first, band_end,
+        [&](int32_t row) { return &raster.cells[static_cast<size_t>(row) * columns]; }, clear);
+  });
 }
 
 }  // namespace
@@ -150,6 +173,17 @@ void fill_rings(const std::vector<Ring>& rings, uint8_t value, Raster& raster) {
 
 void paint_rings(const std::vector<Ring>& rings, uint8_t value, Raster& raster) {
   fill_rings_rows(rings, value, raster, true);
+}
+
+void paint_ring_rows(const std::vector<Ring>& rings, uint8_t value, const PaintLattice& lattice,
+                     int32_t first_row, int32_t end_row, uint8_t* out) {
+  first_row = std::max(first_row, 0);
+  end_row = std::min(end_row, lattice.rows);
+  if (first_row >= end_row || lattice.columns <= 0) return;
+  const auto columns = static_cast<size_t>(lattice.columns);
+  paint_band(
+      spans_of(rings, lattice), value, lattice, first_row, end_row,
+      [&](int32_t row) { return out + static_cast<size_t>(row - first_row) * columns; }, true);
 }
 
 }  // namespace vorn::host

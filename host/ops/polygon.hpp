@@ -36,4 +36,21 @@ void fill_rings(const std::vector<Ring>& rings, uint8_t value, Raster& raster);
 // where fill_rings would set it, the offsite value elsewhere.
 void paint_rings(const std::vector<Ring>& rings, uint8_t value, Raster& raster);
 
+// A lattice to paint on: its north-west cell centre, cell size, size and
+// the value of the cells outside.
+struct PaintLattice {
+  double left_x = 0;
+  double top_y = 0;
+  double cell_width = 1;
+  double cell_height = 1;
+  int32_t rows = 0;
+  int32_t columns = 0;
+  uint8_t offsite = 255;
+};
+// Rows first_row .. end_row - 1 of `lattice` as paint_rings writes them, into
+// `out` (row first_row at `out`, `columns` cells a row), on the calling
+// thread: for a caller that needs a few rows at a time, never the whole.
+void paint_ring_rows(const std::vector<Ring>& rings, uint8_t value, const PaintLattice& lattice,
+                     int32_t first_row, int32_t end_row, uint8_t* out);
+
 }  // namespace vorn::host

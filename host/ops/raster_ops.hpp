@@ -3,7 +3,9 @@
 // Every result keeps its source's offsite value, zone, datum and northing
 // form; cells nothing covers are offsite. Each throws CommandError when its
 // input is unusable or the result would exceed 32,767 rows or columns.
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,18 +25,24 @@ Raster derived_header(const Raster& like, CellRange rows, CellRange columns);
 
 // The whole cells whose centres lie in the box: west <= x < east and
 // south < y <= north. Parts of the box beyond the raster are offsite.
-Raster window_xy(const Raster& source, double top, double bottom, double left, double right);
+// With `rows` the source's cells are not read: rows(first, end, out) makes
+// its rows first .. end - 1 into `out`.
+Raster window_xy(const Raster& source, double top, double bottom, double left, double right,
+                 const std::function<void(int32_t, int32_t, uint8_t*)>& rows = {});
 // Rows and columns by their numbers (inclusive), padded beyond the raster.
 Raster window_rows_columns(const Raster& source, long long first_row, long long last_row,
-                           long long first_column, long long last_column);
+                           long long first_column, long long last_column,
+                           const std::function<void(int32_t, int32_t, uint8_t*)>& rows = {});
 // The two in steps: the cells of `source`'s lattice (from its header alone)
-// the window takes, checked as above, and those cells cut out of `source`.
+// the window takes, checked as above, and those cells cut out of `source`
+// (with `rows`, made by it as window_xy's).
 void window_ranges_xy(const Raster& source, double top, double bottom, double left, double right,
                       CellRange& rows, CellRange& columns);
 void window_ranges_rows_columns(const Raster& source, long long first_row, long long last_row,
                                 long long first_column, long long last_column, CellRange& rows,
                                 CellRange& columns);
-Raster window_cells(const Raster& source, CellRange rows, CellRange columns);
+Raster window_cells(const Raster& source, CellRange rows, CellRange columns,
+                    const std::function<void(int32_t, int32_t, uint8_t*)>& rows_of = {});
 
 // New cells of cell size / factor; the outer north-west corner stays where it
 // is. Nearest takes the source cell under the new cell's centre; bilinear
@@ -80,6 +88,14 @@ std::optional<Raster> mosaic_header_on_base(const std::vector<const Raster*>& in
 void mosaic_overlays_into(Raster& result, const std::vector<const Raster*>& overlays,
                           const Progress& progress = Progress());
 
+// Mosaics in batches, each batch's result the base of the next: batches[0]
+// the first batch's inputs (base first), batches[k] the overlays of batch k.
+// The last batch's result, made in one pass, when the batches' lattices nest
+// so that it is cell for cell what the batches give one after another;
+// otherwise nullopt.
+std::optional<Raster> mosaic_of_batches(const std::vector<std::vector<const Raster*>>& batches,
+                                        const Progress& progress = Progress());
+
 // Linear map of the lowest..highest value that is not offsite onto
 // black..white; offsite cells stay.
 Raster stretch(const Raster& source, int black, int white);
@@ -88,6 +104,8 @@ Raster stretch(const Raster& source, int black, int white);
 // `max_gap` cells with data at both ends take the value of the nearer end
 // (the western or northern one on a tie).
 Raster fill_gaps(const Raster& source, int max_gap);
+// The same on `raster`'s own cells, for a source nothing reads again.
+Raster fill_gaps_in_place(Raster raster, int max_gap);
 
 // Cells within `radius` cells (centre distance) of a cell that is not
 // offsite take the nearest such cell's value. `direction` is a mask of the
@@ -97,7 +115,43 @@ Raster buffer(const Raster& source, int radius, int direction,
 
 // The cells of `source` where `clip` holds `value` (the clip cell under the
 // cell's centre); all others offsite.
-Raster clip(const Raster& source, const Raster& clip_raster, int value);
+// With `mask_rows` the clip raster's cells are not read: mask_rows(first,
+// end, out) writes its rows first .. end - 1 into `out`, a few at a time.
+using MaskRows = std::function<void(int32_t first, int32_t end, uint8_t* out)>;
+Raster clip(const Raster& source, const Raster& clip_raster, int value,
+            const MaskRows& mask_rows = {});
+// The rows of clip's result a band at a time, for a result made a few rows
+// at a time (clip, clip_in_place, or a reader that never needs it whole).
+// Throws as clip does; keeps no reference to either raster (with
+// `mask_rows` the clip raster's cells are never read, without it they are
+// read through their address).
+class ClipRows {
+ public:
+  ClipRows(const Raster& source, const Raster& clip_raster, int value, MaskRows mask_rows);
+  // Rows first .. end - 1 of the result into `out` (row `first` at `out`),
+  // from all the source's cells `in`; `out` may be `in`'s own rows.
+  void operator()(const uint8_t* in, int32_t first, int32_t end, uint8_t* out) const;
+
+ private:
+  std::vector<int32_t> row_map_;
+  std::vector<int32_t> column_map_;
+  int32_t columns_;
+  int32_t mask_rows_count_;
+  size_t mask_columns_;
+  const uint8_t* mask_cells_;
+  MaskRows mask_rows_;
+  uint8_t value_;
+  uint8_t offsite_;
+  bool matchable_;
+  int32_t j0_ = 0;
+  int32_t j1_ = -1;
+  bool one_to_one_ = false;
+  ptrdiff_t shift_ = 0;
+};
+
+// The same on `raster`'s own cells, for a source nothing reads again.
+Raster clip_in_place(Raster raster, const Raster& clip_raster, int value,
+                     const MaskRows& mask_rows = {});
 
 // Refuses inputs that cannot share one grid: rasters of different UTM zones.
 // Datum and northing form are not compared: a raster made from a vector

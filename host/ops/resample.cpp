@@ -375,4 +375,88 @@ void mosaic_overlays_into(Raster& result, const std::vector<const Raster*>& over
   paste_rows(overlays, result, false, progress);
 }
 
+namespace {
+
+// True when every cell of `to` over `from`'s lattice lies on the cell of
+// `from` `rows`, `columns` further north-west: `from`'s rows and columns are
+// a block of `to`'s.
+bool shifted_by(const Raster& from, const Raster& to, int32_t& rows, int32_t& columns) {
+  const NearestMap m = nearest_map_of(from, to);
+  if (!m.one_to_one || m.j1 - m.j0 + 1 != from.columns) return false;
+  columns = m.j0;
+  if (m.shift != -static_cast<ptrdiff_t>(m.j0)) return false;
+  rows = -1;
+  int32_t count = 0;
+  for (size_t i = 0; i < m.rows.size(); ++i) {
+    if (m.rows[i] < 0) continue;
+    if (rows < 0) rows = static_cast<int32_t>(i);
+    if (m.rows[i] != static_cast<int32_t>(i) - rows) return false;
+    ++count;
+  }
+  return rows >= 0 && count == from.rows;
+}
+
+// True when `input` falls on `last` (a block of which `made` is, `rows`,
+// `columns` in) cell for cell as it falls on `made`, and nowhere else.
+bool same_cells_on(const Raster& input, const Raster& made, const Raster& last, int32_t rows,
+                   int32_t columns) {
+  const NearestMap a = nearest_map_of(input, made);
+  const NearestMap b = nearest_map_of(input, last);
+  for (size_t i = 0; i < b.rows.size(); ++i) {
+    const auto k = static_cast<int64_t>(i) - rows;
+    const int32_t want = k >= 0 && k < made.rows ? a.rows[static_cast<size_t>(k)] : -1;
+    if (b.rows[i] != want) return false;
+  }
+  for (size_t j = 0; j < b.columns.size(); ++j) {
+    const auto k = static_cast<int64_t>(j) - columns;
+    const int32_t want = k >= 0 && k < made.columns ? a.columns[static_cast<size_t>(k)] : -1;
+    if (b.columns[j] != want) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<Raster> mosaic_of_batches(const std::vector<std::vector<const Raster*>>& batches,
+                                        const Progress& progress) {
+  if (batches.size() < 2 || batches.front().empty()) return std::nullopt;
+  // The header each batch makes, from the one before as its base.
+  std::vector<Raster> made;
+  try {
+    made.push_back(mosaic_header(batches.front()));
+    for (size_t k = 1; k < batches.size(); ++k) {
+      std::vector<const Raster*> inputs{&made.back()};
+      inputs.insert(inputs.end(), batches[k].begin(), batches[k].end());
+      made.push_back(mosaic_header(inputs));
+    }
+  } catch (const CommandError&) {
+    return std::nullopt;  // that batch fails on its own
+  }
+  // Each result sits in the next as a block of its cells, so that a cell of
+  // the last lies on one cell of every result before it...
+  const Raster& last = made.back();
+  std::vector<int32_t> rows(made.size(), 0), columns(made.size(), 0);
+  for (size_t k = made.size() - 1; k-- > 0;) {
+    int32_t r = 0, c = 0;
+    if (made[k].offsite != last.offsite || !shifted_by(made[k], made[k + 1], r, c))
+      return std::nullopt;
+    rows[k] = rows[k + 1] + r;
+    columns[k] = columns[k + 1] + c;
+  }
+  // ...and each input falls on the last as it falls on its own batch's.
+  std::vector<const Raster*> all;
+  for (size_t k = 0; k < batches.size(); ++k) {
+    for (const Raster* input : batches[k]) {
+      if (!same_cells_on(*input, made[k], last, rows[k], columns[k])) return std::nullopt;
+      all.push_back(input);
+    }
+  }
+  // Then each cell is that of the first input whose cell is not offsite,
+  // batch after batch: one mosaic of them all.
+  Raster out = last;
+  out.cells.resize_for_overwrite(out.cell_count());
+  paste_rows(all, out, true, progress);
+  return out;
+}
+
 }  // namespace vorn::host

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "host/ops/raster_ops.hpp"
 #include "host/script/command.hpp"
@@ -49,7 +50,8 @@ Raster derived_header(const Raster& like, CellRange rows, CellRange columns) {
 
 // Copies the overlap of `source` into a raster covering `rows` x `columns`,
 // offsite beyond it; each cell is written once.
-Raster window_cells(const Raster& source, CellRange rows, CellRange columns) {
+Raster window_cells(const Raster& source, CellRange rows, CellRange columns,
+                    const MaskRows& rows_of) {
   Raster r = derived_header(source, rows, columns);
   r.cells.resize_for_overwrite(r.cell_count());
   const auto width = static_cast<size_t>(r.columns);
@@ -58,7 +60,16 @@ Raster window_cells(const Raster& source, CellRange rows, CellRange columns) {
   const int64_t c1 = std::min<int64_t>(columns.last, source.columns - 1);
   const size_t j0 = c1 < c0 ? width : static_cast<size_t>(c0 - columns.first);
   const size_t j1 = c1 < c0 ? width : static_cast<size_t>(c1 - columns.first + 1);
+  const auto source_width = static_cast<size_t>(source.columns);
   for_row_blocks(r.rows, width, [&](int32_t first, int32_t end) {
+    // The source rows under these, made here when the source is not made.
+    std::vector<uint8_t> made;
+    const int64_t s0 = std::max<int64_t>(rows.first + first, 0);
+    const int64_t s1 = std::min<int64_t>(rows.first + end, source.rows);
+    if (rows_of && s0 < s1 && j0 != width) {
+      made.resize(static_cast<size_t>(s1 - s0) * source_width);
+      rows_of(static_cast<int32_t>(s0), static_cast<int32_t>(s1), made.data());
+    }
     for (int32_t i = first; i < end; ++i) {
       uint8_t* out = r.cells.data() + static_cast<size_t>(i) * width;
       const int64_t si = rows.first + i;
@@ -66,11 +77,10 @@ Raster window_cells(const Raster& source, CellRange rows, CellRange columns) {
         std::memset(out, r.offsite, width);
         continue;
       }
+      const uint8_t* in = rows_of ? made.data() + static_cast<size_t>(si - s0) * source_width
+                                  : source.cells.data() + static_cast<size_t>(si) * source_width;
       std::memset(out, r.offsite, j0);
-      std::memcpy(
-          out + j0,
-          source.cells.data() + static_cast<size_t>(si) * source.columns + static_cast<size_t>(c0),
-          j1 - j0);
+      std::memcpy(out + j0, in + static_cast<size_t>(c0), j1 - j0);
       std::memset(out + j1, r.offsite, width - j1);
     }
   });
@@ -96,17 +106,18 @@ void window_ranges_rows_columns(const Raster& source, long long first_row, long 
   columns = CellRange{first_column - source.first_column, last_column - source.first_column};
 }
 
-Raster window_xy(const Raster& source, double top, double bottom, double left, double right) {
+Raster window_xy(const Raster& source, double top, double bottom, double left, double right,
+                 const MaskRows& rows_of) {
   CellRange rows, columns;
   window_ranges_xy(source, top, bottom, left, right, rows, columns);
-  return window_cells(source, rows, columns);
+  return window_cells(source, rows, columns, rows_of);
 }
 
 Raster window_rows_columns(const Raster& source, long long first_row, long long last_row,
-                           long long first_column, long long last_column) {
+                           long long first_column, long long last_column, const MaskRows& rows_of) {
   CellRange rows, columns;
   window_ranges_rows_columns(source, first_row, last_row, first_column, last_column, rows, columns);
-  return window_cells(source, rows, columns);
+  return window_cells(source, rows, columns, rows_of);
 }
 
 void require_same_frame(const Raster& base, const Raster& other, const std::string& what) {

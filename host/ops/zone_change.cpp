@@ -149,7 +149,9 @@ void sample_through(const Raster& source, const Raster& lattice, Raster& target,
         if (v != offsite) row[n] = v;
       }
       if ((k + 1) % kRowsPerCheck == 0 || k + 1 == rows_on) {
-        limit_resident();
+        // The result's cells and up to twice as many of the source's (its
+        // rows run slantwise under the result's).
+        limit_resident(3 * (c1 - c0) * static_cast<size_t>(kRowsPerCheck));
         const size_t now = done += (c1 - c0) * static_cast<size_t>(kRowsPerCheck);
         if (!progress.silent()) progress(std::min(1.0, static_cast<double>(now) / cells_total));
       }

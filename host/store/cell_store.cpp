@@ -38,14 +38,14 @@ constexpr size_t kStep = size_t{4} << 20;
 void fill_in_steps(uint8_t* to, uint8_t value, size_t n) {
   for (size_t at = 0; at < n; at += kStep) {
     std::memset(to + at, value, std::min(kStep, n - at));
-    limit_resident();
+    limit_resident(std::min(kStep, n - at));
   }
 }
 
 void copy_in_steps(uint8_t* to, const uint8_t* from, size_t n) {
   for (size_t at = 0; at < n; at += kStep) {
     std::memcpy(to + at, from + at, std::min(kStep, n - at));
-    limit_resident();
+    limit_resident(2 * std::min(kStep, n - at));
   }
 }
 
@@ -157,7 +157,10 @@ void CellStore::allocate(size_t count) {
 
 void CellStore::assign(size_t count, uint8_t value) {
   allocate(count);
-  // A scratch file used before holds its old cells.
+  // A scratch file used before holds its old cells. Through the file, not
+  // the mapping: the cells are often overwritten soon, and faulting each
+  // fresh page in only to fill it costs more than the fill.
+  if (map_ && map_->fill(offset_, size_, value)) return;
   if (map_)
     fill_in_steps(cells_, value, size_);
   else

@@ -7,7 +7,6 @@
 
 #include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -31,6 +30,7 @@ struct MappedFile::Region {
   bool writable = false;
   bool unnamed = false;   // a scratch file not yet published
   bool linkable = false;  // one that can be published
+  bool blank = false;     // a new scratch file, not yet written: all zero
   std::string dir;        // host directory of a scratch file
 };
 
@@ -54,7 +54,6 @@ class Registry {
   void add(MappedFile::Region* region) {
     std::lock_guard<std::mutex> hold(mutex_);
     regions_.insert(region);
-    if (limit_ > 0 && !watcher_.joinable()) start();
   }
   void remove(MappedFile::Region* region) {
     std::lock_guard<std::mutex> hold(mutex_);
@@ -64,16 +63,50 @@ class Registry {
     std::lock_guard<std::mutex> hold(mutex_);
     release_locked();
   }
-  void limit() {
-    size_t bytes = limit_.load(std::memory_order_relaxed);
-    if (bytes == 0 || resident_bytes() <= bytes) return;
+  // Counts `touched` bytes of mapped pages and, past the limit, releases them
+  // all, the other threads that come meanwhile waiting.
+  void limit(size_t touched) {
+    const size_t bytes = limit_.load(std::memory_order_relaxed);
+    if (bytes == 0) return;
+    const size_t now = touched_.fetch_add(touched, std::memory_order_relaxed) + touched;
+    if (now + others_.load(std::memory_order_relaxed) <= bytes) return;
     std::lock_guard<std::mutex> hold(mutex_);
     // Another thread may have released them while this one waited.
-    if (resident_bytes() > bytes) release_locked();
+    if (touched_.load(std::memory_order_relaxed) + others_.load(std::memory_order_relaxed) > bytes)
+      release_locked();
+  }
+  // The process has grown by more than mapped pages (a library loaded) and
+  // may grow by `reserved` bytes more (a cache).
+  void hold_back(size_t reserved) {
+    std::lock_guard<std::mutex> hold(mutex_);
+    reserved_ += reserved;
+    if (limit_.load(std::memory_order_relaxed) == 0) return;
+    // The mapped pages in it are at most the ones counted.
+    const size_t resident = resident_bytes();
+    const size_t touched = touched_.load(std::memory_order_relaxed);
+    const size_t others = (resident > touched ? resident - touched : 0) + reserved_;
+    if (others > others_.load(std::memory_order_relaxed))
+      others_.store(others, std::memory_order_relaxed);
+  }
+  size_t counted() const { return touched_.load(std::memory_order_relaxed); }
+  // A step about to touch `bytes`: counted now, and again after any release
+  // while it works.
+  void begin_step(size_t bytes) {
+    in_steps_.fetch_add(bytes, std::memory_order_relaxed);
+    limit(bytes);
+  }
+  void end_step(size_t bytes) { in_steps_.fetch_sub(bytes, std::memory_order_relaxed); }
+  // Heap held for a while counts with the rest of the process (a release
+  // reads it there again when it is in use).
+  void hold(size_t bytes) { others_.fetch_add(bytes, std::memory_order_relaxed); }
+  void drop(size_t bytes) {
+    others_.fetch_sub(std::min(bytes, others_.load(std::memory_order_relaxed)),
+                      std::memory_order_relaxed);
   }
   // Keeps a dropped scratch file for use again; false when it is too small.
   bool pool_put(std::unique_ptr<MappedFile::Region>& region) {
     if (region->size < kPoolMinBytes || region->base == nullptr) return false;
+    region->blank = false;  // it holds what its last user wrote
     std::vector<std::unique_ptr<MappedFile::Region>> evicted;
     {
       std::lock_guard<std::mutex> hold(pool_mutex_);
@@ -129,16 +162,11 @@ class Registry {
   void set_limit(size_t bytes) {
     std::lock_guard<std::mutex> hold(mutex_);
     limit_ = bytes;
-    if (limit_ > 0 && !regions_.empty() && !watcher_.joinable()) start();
+    if (bytes == 0) reserved_ = 0;
+    release_locked();
   }
 
   ~Registry() {
-    {
-      std::lock_guard<std::mutex> hold(mutex_);
-      stopping_ = true;
-    }
-    wake_.notify_all();
-    if (watcher_.joinable()) watcher_.join();
     {
       std::lock_guard<std::mutex> hold(close_mutex_);
       closing_done_ = true;
@@ -154,22 +182,14 @@ class Registry {
     // Shared file pages: the contents stay in the file's cache, dirty or not.
     if (r->base != nullptr) madvise(r->base, r->size, MADV_DONTNEED);
   }
+  // With no mapped page left in the process, what it holds besides them
+  // (code, heap, GDAL's cache) is its resident set: read once per release.
   void release_locked() {
     for (auto* r : regions_) release_region(r);
-  }
-
-  void start() {
-    watcher_ = std::thread([this] { watch(); });
-  }
-
-  void watch() {
-    std::unique_lock<std::mutex> hold(mutex_);
-    while (!stopping_) {
-      wake_.wait_for(hold, std::chrono::milliseconds(1));
-      if (stopping_) break;
-      if (limit_ == 0 || regions_.empty()) continue;
-      if (resident_bytes() > limit_) release_locked();
-    }
+    // The steps under way go on touching their pages.
+    touched_.store(in_steps_.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    if (limit_.load(std::memory_order_relaxed) > 0)
+      others_.store(resident_bytes() + reserved_, std::memory_order_relaxed);
   }
 
   void close_files() {
@@ -188,7 +208,6 @@ class Registry {
   }
 
   std::mutex mutex_;
-  std::condition_variable wake_;
   std::mutex close_mutex_;
   std::condition_variable close_wake_;
   std::deque<int> to_close_;
@@ -199,13 +218,19 @@ class Registry {
   std::thread closer_;
   std::set<MappedFile::Region*> regions_;
   std::atomic<size_t> limit_{0};
-  bool stopping_ = false;
-  std::thread watcher_;
+  std::atomic<size_t> touched_{0};   // mapped bytes touched since the last release
+  std::atomic<size_t> others_{0};    // the process's memory besides mapped pages
+  std::atomic<size_t> in_steps_{0};  // bytes the steps under way touch
+  size_t reserved_ = 0;              // room held back for caches (under mutex_)
 };
 
 uint8_t* map_fd(int fd, size_t size, bool writable) {
   void* p = mmap(nullptr, size, writable ? PROT_READ | PROT_WRITE : PROT_READ, MAP_SHARED, fd, 0);
-  return p == MAP_FAILED ? nullptr : static_cast<uint8_t*>(p);
+  if (p == MAP_FAILED) return nullptr;
+  // No MADV_HUGEPAGE: on ext4 it makes each fault map a 2 MB folio, and the
+  // folios each thread has in hand beyond its counted steps took the
+  // largest requests well past the memory limit.
+  return static_cast<uint8_t*>(p);
 }
 
 // An unnamed file in `dir`: O_TMPFILE where the file system has it, else a
@@ -287,6 +312,7 @@ std::optional<MappedFile> MappedFile::scratch(std::string_view dos_dir, size_t s
   r.writable = true;
   r.unnamed = true;
   r.linkable = can_publish;
+  r.blank = true;
   r.dir = dir;
   Registry::get().add(&r);
   return file;
@@ -327,6 +353,28 @@ size_t MappedFile::size() const { return region_ ? region_->size : 0; }
 bool MappedFile::writable() const { return region_ && region_->writable; }
 bool MappedFile::linkable() const { return region_ && region_->unnamed && region_->linkable; }
 
+bool MappedFile::fill(size_t offset, size_t count, uint8_t value) {
+  if (!region_ || !region_->writable || !region_->unnamed || offset + count > region_->size)
+    return false;
+  Region& r = *region_;
+  // No byte of it written yet, through the file or the mapping.
+  if (value == 0 && r.blank) return true;
+  r.blank = false;
+  constexpr size_t kChunk = size_t{1} << 20;
+  static thread_local std::vector<uint8_t> chunk;
+  chunk.assign(std::min(kChunk, count), value);
+  for (size_t at = 0; at < count;) {
+    const size_t n = std::min(chunk.size(), count - at);
+    const ssize_t written = ::pwrite(r.fd, chunk.data(), n, static_cast<off_t>(offset + at));
+    if (written <= 0) {
+      if (written < 0 && errno == EINTR) continue;
+      return false;
+    }
+    at += static_cast<size_t>(written);
+  }
+  return true;
+}
+
 bool MappedFile::publish(std::string_view dos_name, size_t length) {
   if (!region_ || !region_->unnamed || !region_->linkable || length > region_->size) return false;
   std::string target = host_path(dos_name);
@@ -363,7 +411,17 @@ void release_mapped_pages() { Registry::get().release_all(); }
 
 void set_resident_limit(size_t bytes) { Registry::get().set_limit(bytes); }
 
-void limit_resident() { Registry::get().limit(); }
+void limit_resident(size_t touched) { Registry::get().limit(touched); }
+
+size_t counted_mapped_bytes() { return Registry::get().counted(); }
+
+void hold_back_resident(size_t reserved) { Registry::get().hold_back(reserved); }
+
+ResidentStep::ResidentStep(size_t bytes) : bytes_(bytes) { Registry::get().begin_step(bytes_); }
+ResidentStep::~ResidentStep() { Registry::get().end_step(bytes_); }
+
+HeldMemory::HeldMemory(size_t bytes) : bytes_(bytes) { Registry::get().hold(bytes_); }
+HeldMemory::~HeldMemory() { Registry::get().drop(bytes_); }
 
 size_t resident_bytes() {
   // statm: sizes in pages; the second field is the resident set.

@@ -3,7 +3,8 @@
 // process at any moment and come back from the file (or the system's cache)
 // when next touched, so large data kept in them costs the process only the
 // pages in use. release_mapped_pages() does that for every mapping at once;
-// a watcher does it whenever the resident set grows past a limit.
+// the memory limit does it whenever the mapped pages the work has touched
+// would take the process past the limit.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -51,6 +52,14 @@ class MappedFile {
   // named, or another file system.
   bool publish(std::string_view dos_name, size_t length);
 
+  // Sets `count` bytes from `offset` to `value` through the file, not the
+  // mapping: the pages go into the system's cache without being faulted
+  // into the process one by one. A new scratch file's first fill with zero
+  // writes nothing (the file is all zero): it must come before any write
+  // through the mapping. False (nothing done) when this is not an unnamed
+  // scratch file or the file cannot be written so.
+  bool fill(size_t offset, size_t count, uint8_t value);
+
   // The mapping itself, at a fixed address however the object moves.
   struct Region;
 
@@ -61,16 +70,53 @@ class MappedFile {
 // Drops every mapped page from the process; none of their contents is lost.
 void release_mapped_pages();
 
-// Keeps the process's resident memory near `bytes` by releasing the mapped
-// pages whenever it grows past it (checked every millisecond while mappings
-// exist); 0 turns the watch off.
+// Keeps the process's resident memory near `bytes`: the work counts the
+// mapped bytes it touches (limit_resident), and when those and the rest of
+// the process (its resident set when no mapped page is in it, read at each
+// release) pass `bytes`, every mapped page is released. 0 turns it off
+// (and forgets the room held back).
 void set_resident_limit(size_t bytes);
 
-// For threads working through large data in steps, between steps: when the
-// process is past its limit, releases the mapped pages, the other threads
-// that call it meanwhile waiting, so no thread runs more than a step ahead
-// of the limit.
-void limit_resident();
+// For threads working through large data in steps, after each step: counts
+// the `touched` bytes of mapped pages the step wrote or read and, past the
+// limit, releases the mapped pages, the other threads that call it meanwhile
+// waiting, so no thread runs more than a step ahead of the limit.
+void limit_resident(size_t touched);
+
+// The mapped bytes counted since the last release.
+size_t counted_mapped_bytes();
+
+// A step of work about to touch `bytes` of mapped pages, for its lifetime:
+// counted at once (limit_resident), and counted again after a release that
+// comes while it works, since it goes on touching them.
+class ResidentStep {
+ public:
+  explicit ResidentStep(size_t bytes);
+  ~ResidentStep();
+  ResidentStep(const ResidentStep&) = delete;
+  ResidentStep& operator=(const ResidentStep&) = delete;
+
+ private:
+  size_t bytes_;
+};
+
+// Heap memory a piece of work holds for a while (per-thread scratch of a few
+// megabytes), counted against the limit from construction to destruction.
+class HeldMemory {
+ public:
+  explicit HeldMemory(size_t bytes);
+  ~HeldMemory();
+  HeldMemory(const HeldMemory&) = delete;
+  HeldMemory& operator=(const HeldMemory&) = delete;
+
+ private:
+  size_t bytes_;
+};
+
+// After the process has grown by more than mapped pages (a library loaded):
+// takes its present size into the count, and `reserved` bytes more for a
+// cache that may still grow, from now on.
+void hold_back_resident(size_t reserved);
 
 // The process's resident memory now, in bytes (0 when unknown).
 size_t resident_bytes();

@@ -4,10 +4,10 @@
 #include <atomic>
 #include <exception>
 #include <mutex>
-#include <thread>
-#include <vector>
 
 #include "host/store/mapped_file.hpp"
+#include "host/store/worker_pool.hpp"
+#include "platform/cpus.hpp"
 
 namespace vorn::host {
 
@@ -28,8 +28,12 @@ void run_in_steps(int32_t first, int32_t end, int32_t rows, size_t cells_per_row
       kCellsPerStep / std::max<size_t>(cells_per_row, 1), 1, static_cast<size_t>(rows)));
   for (int32_t at = first; at < end; at += step) {
     const int32_t stop = std::min(end, at + step);
+    // Counted before the step, so that the pages it is about to touch are
+    // within the limit while it works: a cell written and up to two read for
+    // each (a clip reads the source and the mask, a halving resample two
+    // source rows per row).
+    const ResidentStep counted(3 * static_cast<size_t>(stop - at) * cells_per_row);
     body(at, stop);
-    limit_resident();
     if (progress.silent()) continue;
     const int64_t now = done += stop - at;
     progress(static_cast<double>(now) / rows);
@@ -41,7 +45,7 @@ thread_local unsigned t_share = 0;  // 0: no share set
 }  // namespace
 
 unsigned thread_limit() {
-  const unsigned hw = std::max(1u, std::min(std::thread::hardware_concurrency(), kMaxThreads));
+  const unsigned hw = worker_threads();
   return t_share == 0 ? hw : std::min(hw, t_share);
 }
 
@@ -55,58 +59,48 @@ void for_row_blocks(int32_t rows, size_t cells_per_row,
   if (rows <= 0) return;
   std::atomic<int64_t> done{0};
   size_t cells = static_cast<size_t>(rows) * std::max<size_t>(cells_per_row, 1);
-  const unsigned hw = thread_limit();
   auto threads = static_cast<unsigned>(
-      std::min<size_t>({hw, static_cast<size_t>(rows), cells / kCellsPerThread + 1}));
+      std::min<size_t>({thread_limit(), static_cast<size_t>(rows), cells / kCellsPerThread + 1}));
   if (threads <= 1) {
     run_in_steps(0, rows, rows, cells_per_row, done, body, progress);
     return;
   }
-  std::vector<std::thread> pool;
-  std::exception_ptr failure;
-  std::mutex failure_lock;
-  int32_t step = (rows + static_cast<int32_t>(threads) - 1) / static_cast<int32_t>(threads);
-  for (int32_t first = 0; first < rows; first += step) {
-    int32_t end = std::min(rows, first + step);
-    pool.emplace_back([&, first, end] {
-      try {
-        run_in_steps(first, end, rows, cells_per_row, done, body, progress);
-      } catch (...) {
-        std::lock_guard<std::mutex> hold(failure_lock);
-        if (!failure) failure = std::current_exception();
-      }
-    });
-  }
-  for (auto& t : pool) t.join();
-  if (failure) std::rethrow_exception(failure);
+  const int32_t step = (rows + static_cast<int32_t>(threads) - 1) / static_cast<int32_t>(threads);
+  const auto parts = static_cast<size_t>((rows + step - 1) / step);
+  WorkerPool::shared().run(parts, [&](size_t part) {
+    const int32_t first = static_cast<int32_t>(part) * step;
+    run_in_steps(first, std::min(rows, first + step), rows, cells_per_row, done, body, progress);
+  });
 }
 
 void for_each_index(size_t count, const std::function<void(size_t index)>& body) {
   if (count == 0) return;
-  const unsigned hw = thread_limit();
-  const auto threads = static_cast<unsigned>(std::min<size_t>(hw, count));
-  if (threads <= 1) {
-    for (size_t n = 0; n < count; ++n) body(n);
-    return;
-  }
+  // Every call runs, as many at once as the thread's share allows; the
+  // first failure is rethrown when all have ended.
+  const auto lanes = static_cast<unsigned>(std::min<size_t>(thread_limit(), count));
   std::atomic<size_t> next{0};
   std::exception_ptr failure;
   std::mutex failure_lock;
-  std::vector<std::thread> pool;
-  for (unsigned t = 0; t < threads; ++t) {
-    pool.emplace_back([&] {
-      for (size_t n = next++; n < count; n = next++) {
-        try {
-          body(n);
-        } catch (...) {
-          std::lock_guard<std::mutex> hold(failure_lock);
-          if (!failure) failure = std::current_exception();
-        }
+  auto lane = [&](size_t) {
+    for (size_t n = next++; n < count; n = next++) {
+      try {
+        body(n);
+      } catch (...) {
+        std::lock_guard<std::mutex> hold(failure_lock);
+        if (!failure) failure = std::current_exception();
       }
-    });
-  }
-  for (auto& t : pool) t.join();
+    }
+  };
+  if (lanes <= 1)
+    lane(0);
+  else
+    WorkerPool::shared().run(lanes, lane);
   if (failure) std::rethrow_exception(failure);
+}
+
+unsigned worker_threads() {
+  static const unsigned threads = std::clamp(usable_cpus(), 1u, kMaxThreads);
+  return threads;
 }
 
 }  // namespace vorn::host

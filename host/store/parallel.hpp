@@ -5,6 +5,11 @@
 // to `body` in bands of about a megabyte of cells (`cells_per_row` per row);
 // after each band the process is held to its memory limit and, with a
 // progress that is not silent, the share of rows done is reported.
+//
+// The threads are one pool for the whole run, made at the first use and
+// sized from the CPUs the process may use (at most 16). A body may
+// itself split work: the calling thread always takes part, so nested and
+// concurrent calls never wait on each other.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -13,8 +18,8 @@
 
 namespace vorn::host {
 
-// Threads a raster operation of the calling thread may use: as many as
-// there are cores (at most 16), or the thread's share of them.
+// Threads a raster operation of the calling thread may use: worker_threads(),
+// or the thread's share of them.
 unsigned thread_limit();
 
 // While it lives, the calling thread's raster operations use at most
@@ -34,8 +39,12 @@ void for_row_blocks(int32_t rows, size_t cells_per_row,
                     const std::function<void(int32_t first, int32_t end)>& body,
                     const Progress& progress = Progress());
 
-// Runs body(0) .. body(count - 1), several at once on up to as many threads
-// as there are cores; each call must be independent of the others.
+// Runs body(0) .. body(count - 1), several at once on up to thread_limit()
+// threads; each call must be independent of the others.
 void for_each_index(size_t count, const std::function<void(size_t index)>& body);
+
+// The threads of the run's pool, the calling one included: the CPUs the
+// process may use, at most 16.
+unsigned worker_threads();
 
 }  // namespace vorn::host

@@ -36,6 +36,12 @@ Raster make_raster_header(int32_t rows, int32_t columns, double left_x, double t
 }
 
 Raster same_header(const Raster& like) {
+  Raster r = header_copy(like);
+  r.cells.resize_for_overwrite(like.cell_count());
+  return r;
+}
+
+Raster header_copy(const Raster& like) {
   // Every field but the cells (keep in step with Raster), and the outline:
   // the new cells are not the polygon's.
   Raster r;
@@ -57,7 +63,6 @@ Raster same_header(const Raster& like) {
   r.description = like.description;
   r.map_code = like.map_code;
   r.palette = like.palette;
-  r.cells.resize_for_overwrite(like.cell_count());
   return r;
 }
 

@@ -39,6 +39,7 @@ class OutlineRef {
   OutlineRef(OutlineRef&&) noexcept = default;
   OutlineRef& operator=(OutlineRef&&) noexcept = default;
   const Outline* get() const { return outline_.get(); }
+  std::shared_ptr<const Outline> shared() const { return outline_; }
 
  private:
   std::shared_ptr<const Outline> outline_;
@@ -97,6 +98,8 @@ struct Raster {
 // A raster like `like` in every value but its cells, which have room for
 // `like`'s cells and no particular value.
 Raster same_header(const Raster& like);
+// The same without cells.
+Raster header_copy(const Raster& like);
 
 // The largest number of rows or columns a raster may have (16-bit numbering).
 inline constexpr int32_t kMaxRasterSide = 32767;

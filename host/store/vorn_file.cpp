@@ -1,5 +1,6 @@
 #include "host/store/vorn_file.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -8,6 +9,7 @@
 #include "common/raster_header.hpp"
 #include "host/script/command_error.hpp"
 #include "host/store/coordinates.hpp"
+#include "host/store/mapped_file.hpp"
 #include "host/store/outline.hpp"
 #include "host/store/temporaries.hpp"
 #include "platform/errors.hpp"
@@ -142,7 +144,14 @@ void write_vorn(std::string_view dos_name, const Raster& r) {
       File out = File::open(temporary, File::Mode::create);
       auto header = encode_vorn_header(r);
       out.write(header.data(), header.size());
-      out.write(r.cells.data(), r.cells.size());
+      // In steps: mapped cells come into the process as they are read, and
+      // the memory limit must see them.
+      constexpr size_t kStep = size_t{4} << 20;
+      for (size_t at = 0; at < r.cells.size(); at += kStep) {
+        const size_t n = std::min(kStep, r.cells.size() - at);
+        out.write(r.cells.data() + at, n);
+        if (r.cells.mapped()) limit_resident(n);
+      }
       out.write(encode_outline(r));
       out.close();
     }

@@ -34,13 +34,55 @@ bool DiskWorkspace::exists(std::string_view name) {
   return file_readable(file);
 }
 
-DiskWorkspace::Entry& DiskWorkspace::load(std::string_view name) {
+void DiskWorkspace::put_unpainted(std::string_view name, Raster raster, Painter paint,
+                                  RowCells rows) {
+  put(name, std::move(raster));
+  Entry& e = *find(key(raster_file_name(name)));
+  e.unpainted = true;
+  e.painter = std::move(paint);
+  e.rows = std::move(rows);
+}
+
+std::optional<Workspace::Unpainted> DiskWorkspace::unpainted(std::string_view name) {
+  Entry* e = find(key(raster_file_name(name)));
+  if (e == nullptr || !e->raster || e->cells_taken || !e->unpainted) return std::nullopt;
+  e->used = ++clock_;
+  return Unpainted{e->raster.get(), e->rows};
+}
+
+std::shared_ptr<const Raster> DiskWorkspace::share(std::string_view name) {
+  return load(name).raster;
+}
+
+void DiskWorkspace::mark_ahead(std::string_view name, std::string mark) {
+  Entry* e = find(key(raster_file_name(name)));
+  if (e != nullptr && e->raster) e->ahead = std::move(mark);
+}
+
+std::string DiskWorkspace::ahead_mark(std::string_view name) {
+  Entry* e = find(key(raster_file_name(name)));
+  return e != nullptr && e->raster && !e->cells_taken ? e->ahead : std::string();
+}
+
+void DiskWorkspace::paint(Entry& e) {
+  if (!e.unpainted) return;
+  e.painter(*e.raster);
+  e.unpainted = false;
+  e.painter = nullptr;
+  e.rows = nullptr;
+}
+
+const Raster& DiskWorkspace::get_header(std::string_view name) { return *load(name, false).raster; }
+
+DiskWorkspace::Entry& DiskWorkspace::load(std::string_view name, bool cells) {
   std::string file = raster_file_name(name);
   std::string k = key(file);
   if (Entry* e = find(k)) {
     if (!e->raster) throw CommandError("raster " + file + " not found (it was erased)");
-    if (e->cells_taken) throw CommandError("raster " + file + " gave its cells to a mosaic");
+    if (e->cells_taken)
+      throw CommandError("raster " + file + " gave its cells to a result that replaces it");
     e->used = ++clock_;
+    if (cells) paint(*e);
     return *e;
   }
   Entry e;
@@ -56,6 +98,7 @@ const Raster& DiskWorkspace::get(std::string_view name) { return *load(name).ras
 
 Raster& DiskWorkspace::get_mutable(std::string_view name) {
   Entry& e = load(name);
+  e.ahead.clear();
   e.dirty = true;
   e.cells_on_disk = false;
   changed_.emplace_back(name);
@@ -63,7 +106,8 @@ Raster& DiskWorkspace::get_mutable(std::string_view name) {
 }
 
 Raster& DiskWorkspace::get_header_mutable(std::string_view name) {
-  Entry& e = load(name);
+  Entry& e = load(name, false);
+  e.ahead.clear();
   e.dirty = true;
   changed_.emplace_back(name);
   return *e.raster;
@@ -76,6 +120,10 @@ void DiskWorkspace::put(std::string_view name, Raster raster) {
   e.raster = std::make_shared<Raster>(std::move(raster));
   e.dirty = true;
   e.cells_on_disk = false;
+  e.unpainted = false;
+  e.painter = nullptr;
+  e.rows = nullptr;
+  e.ahead.clear();
   e.used = ++clock_;
   changed_.emplace_back(name);
 }
@@ -105,6 +153,10 @@ void DiskWorkspace::erase(std::string_view name) {
   e->dirty = true;
   e->cells_on_disk = false;
   e->cells_taken = false;
+  e->unpainted = false;
+  e->painter = nullptr;
+  e->rows = nullptr;
+  e->ahead.clear();
 }
 
 std::optional<CellStore> DiskWorkspace::take_cells(std::string_view name) {
@@ -112,6 +164,7 @@ std::optional<CellStore> DiskWorkspace::take_cells(std::string_view name) {
   std::optional<CellStore> cells(std::move(e.raster->cells));
   e.raster->cells = CellStore();
   e.cells_taken = true;
+  e.ahead.clear();
   return cells;
 }
 
@@ -120,22 +173,29 @@ void DiskWorkspace::rename(std::string_view from, std::string_view to) {
   std::string from_key = key(raster_file_name(from));
   std::string to_key = key(to_file);
   if (from_key == to_key) {
-    load(from);
+    load(from, false);
     return;
   }
   if (exists(to)) throw CommandError("raster " + to_file + " already exists");
-  Entry& source = load(from);
+  Entry& source = load(from, false);
   // Cells as on disk: the file moves now, so nothing refers to the old
   // name afterwards; otherwise the cells are written under the new name.
   bool moved = source.cells_on_disk && move_file(source, to_file);
   auto raster = source.raster;
   bool header_changed = source.dirty;
+  const bool unpainted = source.unpainted;
   source.raster.reset();
   source.dirty = !moved;
   source.cells_on_disk = false;
+  source.unpainted = false;
   Entry& target = entries_[to_key];
   target.file = to_file;
   target.raster = std::move(raster);
+  target.unpainted = unpainted;
+  target.painter = std::move(source.painter);
+  target.rows = std::move(source.rows);
+  target.ahead = std::move(source.ahead);
+  source.ahead.clear();
   target.dirty = moved ? header_changed : true;
   target.cells_on_disk = moved;
   target.used = ++clock_;
@@ -154,7 +214,9 @@ bool DiskWorkspace::move_file(const Entry& source, const std::string& to_file) {
 }
 
 void DiskWorkspace::write(Entry& e) {
-  if (e.cells_taken) throw CommandError("raster " + e.file + " gave its cells to a mosaic");
+  if (e.cells_taken)
+    throw CommandError("raster " + e.file + " gave its cells to a result that replaces it");
+  paint(e);
   if (e.cells_on_disk) {
     try {
       write_vorn_header(e.file, *e.raster);

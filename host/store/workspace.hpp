@@ -54,6 +54,45 @@ class Workspace {
     (void)name;
     return std::nullopt;
   }
+  // Makes all the cells of a raster put unpainted.
+  using Painter = std::function<void(Raster& raster)>;
+  // Makes rows first .. end - 1 of such a raster's cells into `out`.
+  using RowCells = std::function<void(int32_t first, int32_t end, uint8_t* out)>;
+  // A raster whose cells are not made yet (a rasterised polygon, a clip):
+  // `paint` makes them when a command first reads them through get, and
+  // `rows` makes a few rows at a time for a command that reads them so
+  // (unpainted). Header edits and renames keep them unmade. This one
+  // paints them at once.
+  // NOLINTNEXTLINE(performance-unnecessary-value-param): the overrides keep them
+  virtual void put_unpainted(std::string_view name, Raster raster, Painter paint, RowCells rows) {
+    (void)rows;
+    paint(raster);
+    put(name, std::move(raster));
+  }
+  struct Unpainted {
+    const Raster* raster;  // the header, no cells
+    RowCells rows;
+  };
+  // The raster `name` while its cells are still unpainted, for a command that
+  // reads them a few rows at a time; nullopt otherwise.
+  virtual std::optional<Unpainted> unpainted(std::string_view name) {
+    (void)name;
+    return std::nullopt;
+  }
+  // Marks the cells of `name` as holding already what later commands would
+  // add to them, those commands named by `mark` (the command that set it
+  // knows the form). Any change of the raster, its header included, or its
+  // erase drops the mark; a rename keeps it.
+  // NOLINTNEXTLINE(performance-unnecessary-value-param): the overrides keep it
+  virtual void mark_ahead(std::string_view name, std::string mark) {
+    (void)name;
+    (void)mark;
+  }
+  // The mark of `name`; empty without one.
+  virtual std::string ahead_mark(std::string_view name) {
+    (void)name;
+    return {};
+  }
   // Writes every raster that changed to its file.
   virtual void flush() = 0;
 
@@ -100,8 +139,16 @@ class DiskWorkspace : public Workspace {
   void erase(std::string_view name) override;
   void rename(std::string_view from, std::string_view to) override;
   std::optional<CellStore> take_cells(std::string_view name) override;
+  void put_unpainted(std::string_view name, Raster raster, Painter paint, RowCells rows) override;
+  std::shared_ptr<const Raster> share(std::string_view name) override;
+  std::optional<Unpainted> unpainted(std::string_view name) override;
+  void mark_ahead(std::string_view name, std::string mark) override;
+  std::string ahead_mark(std::string_view name) override;
   void flush() override;
 
+  // The raster's header without making its cells (an unpainted one stays
+  // so).
+  const Raster& get_header(std::string_view name) override;
   // Takes the outcome of commands run apart from this workspace: `raster`
   // (null: erased or renamed away) becomes the raster `file`, to be written.
   void install(const std::string& file, std::shared_ptr<Raster> raster);
@@ -126,11 +173,20 @@ class DiskWorkspace : public Workspace {
     // The cells went to a result that replaces this raster (take_cells);
     // only an erase may follow.
     bool cells_taken = false;
+    // The cells are still to be made by `painter`, or a few rows at a time
+    // by `rows` (put_unpainted).
+    bool unpainted = false;
+    Painter painter;
+    RowCells rows;
+    std::string ahead;  // mark_ahead
     uint64_t used = 0;  // order of last use
   };
   static std::string key(const std::string& file);
   Entry* find(const std::string& key);
-  Entry& load(std::string_view name);
+  // The entry of `name`, read from its file if need be; with `cells` its
+  // cells painted if they were not.
+  Entry& load(std::string_view name, bool cells = true);
+  static void paint(Entry& e);
   // Brings the file in line with the entry; throws CommandError.
   static void write(Entry& e);
   // Moves the file of `source`, whose cells are on disk, to `to_file`.

@@ -203,5 +203,97 @@ TEST_F(MosaicBatches, ABaseReadAgainKeepsItsCells) {
   }
 }
 
+// Mosaics of many batches: the first batch makes the result of the last
+// batch whose base is erased after it. Each script must give the files it
+// gives run batch by batch, one engine run each (what it did before).
+TEST_F(MosaicBatches, ManyBatchesGiveTheFilesOfOneRunPerBatch) {
+  auto sheet = [](int32_t rows, int32_t columns, double left, double top, uint8_t value,
+                  double cell = 1) {
+    Raster r = make_raster(rows, columns, left, top, cell, cell);
+    for (size_t k = 0; k < r.cell_count(); ++k)
+      r.cells[k] = k % 7 == 0 ? 255 : static_cast<uint8_t>(value + k % 3);  // holes
+    return r;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Raster> sheets;             // t$1 .. t$n
+    std::vector<std::vector<int>> batches;  // overlays by sheet number, the first batch's base t$1
+    std::vector<std::string> tail;          // after the last batch
+  };
+  const Case cases[] = {
+      {"growing east, south and west; the last base stays",
+       {sheet(500, 800, 1000.5, 999.5, 10), sheet(400, 900, 1700.5, 1099.5, 20),
+        sheet(600, 500, 700.5, 700.5, 30), sheet(300, 300, 400.5, 300.5, 40),
+        sheet(700, 400, 1500.5, 400.5, 50), sheet(200, 1600, 300.5, 99.5, 60)},
+       {{2}, {3, 4}, {5}, {6}},
+       {"Command: q"}},
+      {"the last base erased too",
+       {sheet(500, 800, 1000.5, 999.5, 10), sheet(400, 900, 1700.5, 1099.5, 20),
+        sheet(600, 500, 700.5, 700.5, 30), sheet(300, 300, 400.5, 300.5, 40)},
+       {{2}, {3}, {4}},
+       {"Command: erase", "File: basefile.vrn", "Command: q"}},
+      {"an overlay off the lattice",
+       {sheet(500, 800, 1000.5, 999.5, 10), sheet(400, 900, 1700.25, 1099.25, 20),
+        sheet(300, 450, 700.7, 700.7, 30, 2), sheet(300, 300, 400.5, 300.5, 40)},
+       {{2}, {3}, {4}},
+       {"Command: q"}},
+      {"a later overlay that cannot be read fails its batch",
+       {sheet(500, 800, 1000.5, 999.5, 10), sheet(400, 900, 1700.5, 1099.5, 20),
+        sheet(600, 500, 700.5, 700.5, 30), sheet(300, 300, 400.5, 300.5, 40)},
+       {{2}, {3}, {4}},
+       {"Command: q"}},
+      {"a later overlay in another zone fails its batch",
+       {sheet(500, 800, 1000.5, 999.5, 10), sheet(400, 900, 1700.5, 1099.5, 20),
+        sheet(600, 500, 700.5, 700.5, 30), sheet(300, 300, 400.5, 300.5, 40)},
+       {{2}, {3}, {4}},
+       {"Command: q"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> made[2];
+    std::string log[2];
+    for (int one_run = 0; one_run < 2; ++one_run) {
+      for (const char* f : {"basefile.vrn", "OUT.VRN"}) std::remove((dir_ / f).c_str());
+      for (size_t k = 0; k < c.sheets.size(); ++k) {
+        Raster s = c.sheets[k];
+        if (std::string(c.what).find("zone") != std::string::npos && k + 1 == c.sheets.size())
+          s.zone = 14;
+        write("t$" + std::to_string(k + 1) + ".vrn", s);
+      }
+      if (std::string(c.what).find("cannot be read") != std::string::npos)
+        vorn::test::write_file(dir_ / ("t$" + std::to_string(c.sheets.size()) + ".vrn"),
+                               "not a raster");
+      std::vector<std::vector<std::string>> runs{
+          {"Command: rename", "Old file: t$1.vrn", "New file: basefile.vrn"}};
+      for (size_t b = 0; b < c.batches.size(); ++b) {
+        std::vector<std::string> overlays;
+        for (int n : c.batches[b]) overlays.push_back("t$" + std::to_string(n) + ".vrn");
+        if (b > 0) {
+          if (!one_run) runs.emplace_back();
+          runs.back() = join({runs.back(), replace_base()});
+        }
+        runs.back() = join({runs.back(), mos(overlays)});
+      }
+      runs.back() = join({runs.back(), c.tail});
+      for (auto& r : runs)
+        if (r.back() != "Command: q") r.push_back("Command: q");
+      for (const auto& r : runs) {
+        run(r);
+        log[one_run] += err_.str();
+      }
+      for (const char* f : {"basefile.vrn", "OUT.VRN"})
+        made[one_run].push_back(vorn::test::file_exists(dir_ / f) ? vorn::test::read_file(dir_ / f)
+                                                                  : "(none)");
+    }
+    // Compared as a whole: a printed difference of these files is too large.
+    EXPECT_TRUE(made[1][0] == made[0][0]) << "basefile.vrn differs";
+    EXPECT_TRUE(made[1][1] == made[0][1]) << "OUT.VRN differs";
+    EXPECT_NE(made[1], (std::vector<std::string>{"(none)", "(none)"}));
+    EXPECT_EQ(log[1].find("Runtime") == std::string::npos, true);
+    EXPECT_EQ(log[1].find("zone") != std::string::npos, log[0].find("zone") != std::string::npos);
+    EXPECT_EQ(log[1].find("t$4") != std::string::npos, log[0].find("t$4") != std::string::npos);
+  }
+}
+
 }  // namespace
 }  // namespace vorn::host

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "platform/errors.hpp"
 #include "testsupport/support.hpp"
@@ -149,7 +150,7 @@ TEST(MappedFile, WorkInStepsStaysNearTheLimit) {
   for (size_t at = 0; at < size; at += step) {
     std::memset(file->data() + at, 1, step);
     highest = std::max(highest, resident_bytes());
-    limit_resident();
+    limit_resident(step);
   }
   set_resident_limit(0);
   // One step beyond the limit at most, with room for the odd large page.
@@ -157,6 +158,121 @@ TEST(MappedFile, WorkInStepsStaysNearTheLimit) {
   size_t ones = 0;
   for (size_t k = 0; k < size; k += 4096) ones += file->data()[k] == 1;
   EXPECT_EQ(ones, size / 4096);
+}
+
+// The limit works from the engine's own count of the mapped bytes touched,
+// with the rest of the process as it was at the last release.
+TEST(MappedFile, TheCountOfTouchedBytesDecidesTheRelease) {
+  TempDir dir;
+  ScopedCwd cwd(dir.path());
+  const size_t size = 64 * kMiB;
+  auto file = MappedFile::scratch("", size);
+  ASSERT_TRUE(file);
+  set_resident_limit(0);
+  limit_resident(size);  // no limit: nothing is counted
+  EXPECT_EQ(counted_mapped_bytes(), 0u);
+
+  release_mapped_pages();
+  set_resident_limit(resident_bytes() + 32 * kMiB);
+  EXPECT_EQ(counted_mapped_bytes(), 0u);
+  struct Step {
+    size_t touched;
+    size_t counted_after;  // 0: released
+  };
+  const Step steps[] = {{8 * kMiB, 8 * kMiB},
+                        {16 * kMiB, 24 * kMiB},
+                        {4 * kMiB, 28 * kMiB},
+                        {16 * kMiB, 0},
+                        {2 * kMiB, 2 * kMiB}};
+  size_t at = 0;
+  for (const Step& s : steps) {
+    std::memset(file->data() + at, 3, s.touched);
+    at += s.touched;
+    const size_t before = resident_bytes();
+    limit_resident(s.touched);
+    EXPECT_EQ(counted_mapped_bytes(), s.counted_after) << "after " << at / kMiB << " MiB";
+    // A release gives the touched pages back.
+    if (s.counted_after == 0) {
+      EXPECT_LT(resident_bytes() + 24 * kMiB, before);
+    }
+  }
+  // An explicit release starts the count again.
+  limit_resident(kMiB);
+  release_mapped_pages();
+  EXPECT_EQ(counted_mapped_bytes(), 0u);
+  set_resident_limit(0);
+  size_t threes = 0;
+  for (size_t k = 0; k < at; k += 4096) threes += file->data()[k] == 3;
+  EXPECT_EQ(threes, at / 4096);
+}
+
+// Memory besides mapped pages that comes later (a library loaded, a cache
+// that may fill) leaves less room for them.
+TEST(MappedFile, MemoryHeldBackLeavesLessRoomForMappedPages) {
+  TempDir dir;
+  ScopedCwd cwd(dir.path());
+  auto file = MappedFile::scratch("", 32 * kMiB);
+  ASSERT_TRUE(file);
+  release_mapped_pages();
+  set_resident_limit(resident_bytes() + 40 * kMiB);
+  std::memset(file->data(), 2, 8 * kMiB);
+  limit_resident(8 * kMiB);
+  EXPECT_EQ(counted_mapped_bytes(), 8 * kMiB);
+  // 16 MiB of heap in use, and 16 MiB held back for a cache.
+  std::vector<uint8_t> heap(16 * kMiB, 1);
+  hold_back_resident(16 * kMiB);
+  std::memset(file->data() + 8 * kMiB, 2, 4 * kMiB);
+  limit_resident(4 * kMiB);
+  EXPECT_EQ(counted_mapped_bytes(), 0u) << "12 MiB counted and 32 MiB besides: past the limit";
+  std::memset(file->data() + 12 * kMiB, 2, 4 * kMiB);
+  limit_resident(4 * kMiB);
+  EXPECT_EQ(counted_mapped_bytes(), 4 * kMiB);
+  set_resident_limit(0);
+  EXPECT_EQ(heap[heap.size() - 1], 1);
+}
+
+// A release while steps are under way keeps their bytes counted: they go on
+// touching their pages.
+TEST(MappedFile, StepsUnderWayStayCountedAfterARelease) {
+  TempDir dir;
+  ScopedCwd cwd(dir.path());
+  auto file = MappedFile::scratch("", 32 * kMiB);
+  ASSERT_TRUE(file);
+  release_mapped_pages();
+  set_resident_limit(resident_bytes() + 24 * kMiB);
+  {
+    const ResidentStep first(8 * kMiB);
+    EXPECT_EQ(counted_mapped_bytes(), 8 * kMiB);
+    std::memset(file->data(), 5, 8 * kMiB);
+    {
+      const ResidentStep second(20 * kMiB);  // past the limit: a release
+      EXPECT_EQ(counted_mapped_bytes(), 28 * kMiB);
+    }
+    release_mapped_pages();
+    EXPECT_EQ(counted_mapped_bytes(), 8 * kMiB) << "the first step is still at work";
+  }
+  release_mapped_pages();
+  EXPECT_EQ(counted_mapped_bytes(), 0u);
+  set_resident_limit(0);
+}
+
+TEST(MappedFile, HeapHeldForAWhileCountsWhileItIsHeld) {
+  TempDir dir;
+  ScopedCwd cwd(dir.path());
+  auto file = MappedFile::scratch("", 32 * kMiB);
+  ASSERT_TRUE(file);
+  release_mapped_pages();
+  set_resident_limit(resident_bytes() + 24 * kMiB);
+  {
+    const HeldMemory held(16 * kMiB);
+    std::memset(file->data(), 4, 12 * kMiB);
+    limit_resident(12 * kMiB);
+    EXPECT_EQ(counted_mapped_bytes(), 0u) << "12 MiB mapped and 16 MiB held: past the limit";
+  }
+  std::memset(file->data(), 4, 12 * kMiB);
+  limit_resident(12 * kMiB);
+  EXPECT_EQ(counted_mapped_bytes(), 12 * kMiB) << "the held memory is given back";
+  set_resident_limit(0);
 }
 
 }  // namespace
