@@ -10,6 +10,7 @@
 #include "host/command_profile.hpp"
 #include "host/script/progress_meter.hpp"
 #include "host/script/script_dialogue.hpp"
+#include "host/script/stop_request.hpp"
 #include "host/store/workspace.hpp"
 #include "platform/errors.hpp"
 
@@ -74,10 +75,16 @@ CommandRun run_command(const std::vector<std::string>& lines, size_t at, Workspa
   CommandProfile profile;
   profile.start();
   bool ok = false;
+  bool stopped = false;
   std::string failure;
   try {
     (*fn)(ctx);
     ok = true;
+  } catch (const StopRequested& e) {
+    // Not the command's failure: the run ends, with no line of its own.
+    failure = stop_cause(e.signal);
+    run.halted = true;
+    stopped = true;
   } catch (const CommandError& e) {
     failure = e.what();
   } catch (const RuntimeError& e) {
@@ -99,7 +106,8 @@ CommandRun run_command(const std::vector<std::string>& lines, size_t at, Workspa
   profile.report(streams.err, word);
   run.line = dialogue.line_number();
   run.failure = failure;
-  if (!ok) report(word, dialogue.line_number(), failure);
+  run.stopped = stopped;
+  if (!ok && !stopped) report(word, dialogue.line_number(), failure);
   if (run.halted) return run;
   const size_t after = dialogue.position();
   std::vector<std::string> changed = take_changed();

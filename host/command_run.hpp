@@ -22,6 +22,7 @@ struct CommandRun {
   bool reported = false;  // a failure line went to `err`
   // The engine cannot go on: the caller stops the script with `failure`.
   bool halted = false;
+  bool stopped = false;  // halted by a stop asked for by a signal
   std::string failure;
   int line = 0;     // the line the failure names
   size_t next = 0;  // index of the next "Command:" line

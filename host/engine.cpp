@@ -11,6 +11,7 @@
 #include "host/commands/engine_commands.hpp"
 #include "host/commands/import_commands.hpp"
 #include "host/script/script_dialogue.hpp"
+#include "host/script/stop_request.hpp"
 #include "host/script_plan.hpp"
 #include "host/store/mapped_file.hpp"
 #include "host/store/memory_limit.hpp"
@@ -29,6 +30,26 @@ namespace {
 bool sequential_from_environment() {
   const std::string text = environment_value("VORN_ENGINE_SEQUENTIAL");
   return !text.empty() && text != "0";
+}
+
+// The last line of a run that cannot go on.
+int stop_script(std::ostream& err, const std::string& script_name, int line,
+                const std::string& cause) {
+  // After a signal the handler's fallback may write it instead: only one does.
+  if (stop_signal() == 0 || claim_last_line())
+    err << "vorn.exe: " << script_name << " stopped at line " << line << ": " << cause << std::endl;
+  return kEngineCannotGoOn;
+}
+
+// Holds the workspace to its memory limit, unless a stop has come: trimming
+// writes changed rasters out, which a stopped run must not do. A stop seen
+// while it writes is left for the run loop, which looks next.
+void trim_unless_stopped(DiskWorkspace& workspace, size_t limit) {
+  if (stop_signal() != 0) return;
+  try {
+    workspace.trim(limit);
+  } catch (const StopRequested&) {
+  }
 }
 
 }  // namespace
@@ -55,6 +76,9 @@ int run_script_text(const std::string& text, const std::string& host_dir, std::o
   bool ended = false;
   size_t i = 0;
   while (i < lines.size() && !ended) {
+    note_script_line(static_cast<int>(i + 1));
+    if (const int signal = stop_signal(); signal != 0)
+      return stop_script(err, script_name, static_cast<int>(i + 1), stop_cause(signal));
     if (blank_line(lines[i])) {
       ++i;
       continue;
@@ -75,23 +99,22 @@ int run_script_text(const std::string& text, const std::string& host_dir, std::o
     while (stretch != stretches.end() && stretch->first_line() < i) ++stretch;
     if (stretch != stretches.end() && stretch->first_line() == i && i >= one_at_a_time_until) {
       if (run_stretch(*stretch, lines, workspace, host_dir, out, err)) {
-        workspace.trim(limit);
+        trim_unless_stopped(workspace, limit);
         i = stretch->end_line();
         continue;
       }
+      // A stop ends it as it would end the commands one at a time.
+      if (const int signal = stop_signal(); signal != 0)
+        return stop_script(err, script_name, static_cast<int>(i + 1), stop_cause(signal));
       one_at_a_time_until = stretch->end_line();
     }
     CommandRun run = run_command(
         lines, i, workspace, [&] { return workspace.take_changed(); }, host_dir,
         CommandStreams{out, err, nullptr, terminal});
     if (run.reported) failed = true;
-    if (run.halted) {
-      // Nothing more can be made: no command runs and no result is written.
-      err << "vorn.exe: " << script_name << " stopped at line " << run.line << ": " << run.failure
-          << std::endl;
-      return kEngineCannotGoOn;
-    }
-    workspace.trim(limit);
+    // Nothing more can be made: no command runs and no result is written.
+    if (run.halted) return stop_script(err, script_name, run.line, run.failure);
+    trim_unless_stopped(workspace, limit);
     i = run.next;
   }
   if (!ended) {
@@ -101,6 +124,9 @@ int run_script_text(const std::string& text, const std::string& host_dir, std::o
   }
   try {
     workspace.flush();
+  } catch (const StopRequested& stop) {
+    // The results written so far are whole; the rest are not written.
+    return stop_script(err, script_name, static_cast<int>(lines.size()), stop_cause(stop.signal));
   } catch (const std::exception& e) {
     const std::string reason =
         dynamic_cast<const std::bad_alloc*>(&e) != nullptr ? "not enough memory" : e.what();

@@ -10,6 +10,7 @@
 
 #include "host/engine.hpp"
 #include "host/script/progress_meter.hpp"
+#include "host/script/stop_request.hpp"
 #include "platform/process.hpp"
 
 namespace {
@@ -37,11 +38,18 @@ void prepare_engine_process() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // SIGTERM, SIGINT, SIGHUP: the run stops with status 2 and its last line;
+  // first, to leave the least time in which they still kill it.
+  vorn::host::install_stop_handlers(argc > 1 ? argv[1] : "");
   prepare_engine_process();
   std::vector<std::string> args(argv + 1, argv + argc);
   try {
     return vorn::host::run_engine(args, vorn::host::own_directory(), std::cout, std::cerr,
                                   vorn::host::stderr_is_terminal());
+  } catch (const vorn::host::StopRequested& stop) {
+    // Asked for before the script ran or after its last line.
+    std::cerr << "vorn.exe: " << (args.empty() ? "" : args[0] + ": ")
+              << vorn::host::stop_cause(stop.signal) << std::endl;
   } catch (const std::bad_alloc&) {
     std::cerr << "vorn.exe: " << (args.empty() ? "" : args[0] + ": ") << "not enough memory"
               << std::endl;

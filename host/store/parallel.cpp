@@ -5,6 +5,7 @@
 #include <exception>
 #include <mutex>
 
+#include "host/script/stop_request.hpp"
 #include "host/store/mapped_file.hpp"
 #include "host/store/worker_pool.hpp"
 #include "platform/cpus.hpp"
@@ -27,6 +28,8 @@ void run_in_steps(int32_t first, int32_t end, int32_t rows, size_t cells_per_row
   const auto step = static_cast<int32_t>(std::clamp<size_t>(
       kCellsPerStep / std::max<size_t>(cells_per_row, 1), 1, static_cast<size_t>(rows)));
   for (int32_t at = first; at < end; at += step) {
+    // A stop asked for ends the operation between bands.
+    throw_if_stop_requested();
     const int32_t stop = std::min(end, at + step);
     // Counted before the step, so that the pages it is about to touch are
     // within the limit while it works: a cell written and up to two read for
@@ -84,6 +87,7 @@ void for_each_index(size_t count, const std::function<void(size_t index)>& body)
   auto lane = [&](size_t) {
     for (size_t n = next++; n < count; n = next++) {
       try {
+        throw_if_stop_requested();
         body(n);
       } catch (...) {
         std::lock_guard<std::mutex> hold(failure_lock);
