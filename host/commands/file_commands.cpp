@@ -64,6 +64,14 @@ void head_command(CommandContext& ctx) {
     edit = parse_head_fields(fields);
   }
   if (name.empty()) throw CommandError("no file named");
+  // A result whose cells wait keeps them waiting: no edit changes a cell.
+  if (const DeferredRaster* waiting = ctx.workspace.deferred(name)) {
+    const Raster& before = ctx.workspace.get_header(name);
+    Raster edited = before;
+    apply_header_edit(edited, edit);
+    ctx.workspace.replace_waiting(name, edited_waiting(*waiting, before, edited, edit));
+    return;
+  }
   // A failing edit throws before it changes anything.
   apply_header_edit(ctx.workspace.get_header_mutable(name), edit);
 }

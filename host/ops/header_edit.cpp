@@ -1,9 +1,14 @@
 #include "host/ops/header_edit.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
 #include <vector>
 
 #include "geodesy/constants.hpp"
+#include "host/ops/raster_ops.hpp"
 #include "host/script/answers.hpp"
 #include "host/script/command.hpp"
 #include "host/store/vorn_file.hpp"
@@ -166,6 +171,43 @@ void apply_header_edit(Raster& raster, const HeaderEdit& edit) {
   apply_shift_rules(raster, r);
   r.cells = std::move(raster.cells);
   raster = std::move(r);
+}
+
+DeferredRaster edited_waiting(const DeferredRaster& waiting, const Raster& before,
+                              const Raster& edited, const HeaderEdit& edit) {
+  auto inner = std::make_shared<const DeferredRaster>(waiting);
+  DeferredRaster out;
+  out.header = edited;
+  // Made whole, the raster is the one made and then edited.
+  out.whole = [inner, edit] {
+    Raster r = inner->whole();
+    apply_header_edit(r, edit);
+    return r;
+  };
+  out.window = [inner, edited, old_offsite = before.offsite](CellRange rows, CellRange columns) {
+    Raster cells = inner->window(rows, columns);
+    Raster r = derived_header(edited, rows, columns);
+    if (cells.cells.size() != r.cell_count())
+      throw std::logic_error("a window of waiting cells of another size");
+    r.cells = std::move(cells.cells);
+    if (r.offsite == old_offsite) return r;
+    // The cells beyond the raster are the offsite value of the raster windowed.
+    const auto width = static_cast<size_t>(r.columns);
+    const int64_t c0 = std::clamp<int64_t>(-columns.first, 0, r.columns);
+    const int64_t c1 = std::clamp<int64_t>(edited.columns - columns.first, c0, r.columns);
+    for (int32_t i = 0; i < r.rows; ++i) {
+      uint8_t* row = r.cells.data() + static_cast<size_t>(i) * width;
+      const int64_t si = rows.first + i;
+      if (si < 0 || si >= edited.rows) {
+        std::memset(row, r.offsite, width);
+        continue;
+      }
+      std::memset(row, r.offsite, static_cast<size_t>(c0));
+      std::memset(row + c1, r.offsite, width - static_cast<size_t>(c1));
+    }
+    return r;
+  };
+  return out;
 }
 
 }  // namespace vorn::host

@@ -31,6 +31,7 @@
 #include <string_view>
 
 #include "host/store/raster.hpp"
+#include "host/store/workspace.hpp"
 
 namespace vorn::host {
 
@@ -54,5 +55,12 @@ void split_head_arguments(std::string_view arguments, std::string& name, std::st
 // Checks the whole edit, then applies it; throws CommandError and leaves the
 // raster unchanged when any value is unusable.
 void apply_header_edit(Raster& raster, const HeaderEdit& edit);
+
+// The edit of a result whose cells wait, the cells still waiting: an edit
+// changes no cell of the raster, so they are the ones `waiting` makes; a
+// window takes the edited header, and its cells beyond the raster the
+// edited offsite value. `edited` is the waiting header with the edit applied.
+DeferredRaster edited_waiting(const DeferredRaster& waiting, const Raster& before,
+                              const Raster& edited, const HeaderEdit& edit);
 
 }  // namespace vorn::host

@@ -100,6 +100,15 @@ void OverlayWorkspace::put_deferred(std::string_view name, DeferredRaster&& rast
   changed_.emplace_back(name);
 }
 
+void OverlayWorkspace::replace_waiting(std::string_view name, DeferredRaster&& raster) {
+  Outcome& o = own(name, "a header edit");
+  if (!o.waiting) throw std::logic_error("no waiting cells to replace: " + std::string(name));
+  o.raster = std::make_shared<Raster>(std::move(raster.header));
+  raster.header = Raster();
+  o.waiting = std::make_shared<DeferredRaster>(std::move(raster));
+  changed_.emplace_back(name);
+}
+
 void OverlayWorkspace::erase(std::string_view name) {
   Outcome& o = own(name, "an erase");
   o.raster.reset();

@@ -38,6 +38,7 @@ class OverlayWorkspace : public Workspace {
   std::shared_ptr<const Raster> share(std::string_view name) override;
   void put_deferred(std::string_view name, DeferredRaster&& raster) override;
   const DeferredRaster* deferred(std::string_view name) override;
+  void replace_waiting(std::string_view name, DeferredRaster&& raster) override;
 
   // Makes the cells still waiting, before the outcomes are taken.
   void make_waiting_cells();

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "host/script/command_error.hpp"
@@ -112,6 +113,11 @@ class Workspace {
   virtual const DeferredRaster* deferred(std::string_view name) {
     (void)name;
     return nullptr;
+  }
+  // Replaces the waiting cells of `name` (one deferred() tells of) with
+  // `raster`, as a header edit of it does; the name keeps its file.
+  virtual void replace_waiting(std::string_view name, DeferredRaster&& raster) {
+    put_deferred(name, std::move(raster));
   }
 };
 

@@ -72,7 +72,9 @@ class CommandMaker {
  public:
   // `windows`: also rescales of every kind, changes of zone and windows of
   // every size and form, whose sources' cells may wait.
-  explicit CommandMaker(uint32_t seed, bool windows = false) : gen_(seed), windows_(windows) {}
+  // `edits`: with windows, header edits of the waiting results too.
+  explicit CommandMaker(uint32_t seed, bool windows = false, bool edits = false)
+      : gen_(seed), windows_(windows), edits_(edits) {}
 
   std::vector<std::string> command() {
     const std::string x = name(), y = name(), z = name();
@@ -169,6 +171,11 @@ class CommandMaker {
            "Row(y) scale factor: " + pick(factors), "Column(x) scale factor: " + pick(factors),
            "New file: " + waiting, "Description: r"});
     }
+    // Labels, numbering, offsite value, cell size and position.
+    static const char* const edits[] = {"1,1,,,,,,,7", ",,,,,,,,,6553", "3,-2,,,,,,d,,",
+                                        ",,,,,,4,,0,", "1,1,,,,,,,,-1", "-5,9,,,,,,,3,2"};
+    if (edits_ && gen_() % 3 != 0) add({"Command: HEAD " + waiting + " " + pick(edits)});
+    if (edits_ && gen_() % 3 == 0) add({"Command: head," + waiting + " " + pick(edits)});
     if (gen_() % 2) {
       const auto [first_row, last_row] = two(rows, false);
       const auto [first_column, last_column] = two(rows, false);
@@ -207,6 +214,7 @@ class CommandMaker {
   }
   std::mt19937 gen_;
   bool windows_ = false;
+  bool edits_ = false;
 };
 
 TEST(Dataflow, RandomScriptsEndAsOneCommandAfterAnother) {
@@ -232,6 +240,25 @@ TEST(Dataflow, RandomWindowsOfWaitingResultsEndAsOneCommandAfterAnother) {
   register_all_commands();
   CommandMaker maker(1225, true);
   for (int run = 0; run < 80; ++run) {
+    SCOPED_TRACE(run);
+    std::vector<std::string> script;
+    const int count = 2 + run % 8;
+    for (int k = 0; k < count; ++k)
+      for (const std::string& line : maker.command()) script.push_back(line);
+    script.push_back("Command: q");
+    expect_same_both_ways(script);
+    if (HasFailure()) {
+      for (const std::string& line : script) ADD_FAILURE() << line;
+      break;
+    }
+  }
+}
+
+// The same with header edits of the waiting results before their windows.
+TEST(Dataflow, RandomWindowsOfEditedWaitingResultsEndAsOneCommandAfterAnother) {
+  register_all_commands();
+  CommandMaker maker(251210, true, true);
+  for (int run = 0; run < 60; ++run) {
     SCOPED_TRACE(run);
     std::vector<std::string> script;
     const int count = 2 + run % 8;
@@ -365,6 +392,31 @@ TEST(Dataflow, ChainsWithFailuresEndAsOneCommandAfterAnother) {
                                     "New file: t$4", "Description: w", "Command: al",
                                     "Base file: t$4", "File to align: t$1"} +
            window("t$2", "w2") + stretch("b", "s1") + q,
+       {}},
+      // A header edit of a result whose cells wait keeps them waiting; the
+      // window and the change of zone read the edited header.
+      {"waiting rescales edited in offsite, numbering and position, then windowed",
+       rescale("a", "c1") + rescale("c1", "t$1") +
+           std::vector<std::string>{"Command: HEAD t$1 3,-1,,,,,,,7"} + window("t$1", "w1") +
+           rescale("b", "c2") + bilinear("c2", "t$2") +
+           std::vector<std::string>{"Command: head,t$2 ,,210.5,207.5,90.5,93.5,,e,,5",
+                                    "Command: HEAD t$2 1,1,,,,,,,,-1"} +
+           window("t$2", "w2") + q,
+       {}},
+      {"a waiting rescale edited, moved into zone 15, edited again and windowed by coordinates",
+       rescale("q", "c1") + rescale("c1", "t$1") +
+           std::vector<std::string>{"Command: HEAD t$1 1,1,,,,,,,7,-1"} + to_zone_15("t$1", "t$2") +
+           std::vector<std::string>{"Command: HEAD t$2 1,1,,,,,,,,6553"} + by_xy("t$2", "w2") +
+           stretch("b", "s1") + q,
+       {}},
+      {"a waiting change of zone edited and kept to the end",
+       rescale("q", "c3") + to_zone_15("c3", "t$3") +
+           std::vector<std::string>{"Command: HEAD t$3 ,,,,,,,,3"} + stretch("b", "s1") + q,
+       {}},
+      {"an edit of a waiting result that fails",
+       rescale("a", "c1") + rescale("c1", "t$1") +
+           std::vector<std::string>{"Command: HEAD t$1 32767,,,,,,,,"} + window("t$1", "w1") +
+           stretch("b", "s1") + q,
        {}},
       {"a stray line in a chain and no q",
        chain("a", "t$1") + std::vector<std::string>{"stray answer"} + chain("b", "t$2"),

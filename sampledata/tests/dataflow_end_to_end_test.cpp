@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <regex>
 #include <set>
+#include <sstream>
 
 #include "sample_set.hpp"
 
@@ -120,6 +121,64 @@ TEST_F(DataflowEndToEnd, ToolsOnSampleDataEndTheSameBothWays) {
     if (tools_run.insert(c.tool).second) run(argv, true, c.boundary);
     expect_same(run(argv, true, c.boundary), run(argv, false, c.boundary));
   }
+}
+
+// KELPAN's first script on the sample data, as its host is given it, with
+// header edits after the rescale and the change of zone of every quarter
+// quad: the results whose cells wait stay waiting through them.
+TEST_F(DataflowEndToEnd, QuarterQuadChainsWithHeaderEditsEndTheSameBothWays) {
+  TempDir host;
+  fs::create_directory(host / "DEVICES");
+  fs::create_directory(host / "kept");
+  const std::string wrapper = host / "vorn.exe";
+  vorn::test::write_file(
+      wrapper, "#!/bin/sh\ncp \"$1\" '" + (host / "kept") + "/'\nexec '" + engine_ + "' \"$@\"\n");
+  fs::permissions(wrapper, fs::perms::owner_all, fs::perm_options::add);
+  TempDir dir;
+  const std::vector<std::string> boundary = {"AREA.SHP", "AREA.SHX", "AREA.DBF", "AREA.PRJ"};
+  for (const std::string& f : boundary) fs::copy_file(set().root() + "/boundary/" + f, dir / f);
+  const ProcessResult made =
+      run_process({built_program("kelpan/kelpan"), "AREA.SHP", "DOQ", "X:\\DOQ", "2", "83", "T",
+                   "Y", "Y", "50", "X:\\DOQFIRST", "X:\\DOQSRC"},
+                  dir.path(),
+                  {{"CGIPATH", host / "DEVICES"},
+                   {"VORN_DRIVE_X", set().root()},
+                   {"VORN_ENGINE_SEQUENTIAL", "1"},
+                   {"DOQFIRST", ""},
+                   {"DOQSRC", ""}});
+  ASSERT_EQ(made.exit_code, 0) << made.out << made.err;
+  std::string text = vorn::test::read_file(host / "kept/vorndoq1.vrc");
+  const std::regex renamed(
+      "Command: rename\r\nOld file: (tmp\\$res|tmp\\$zone)\\.vrn\r\nNew file: "
+      "([^\r]*)\r\n");
+  std::string edited;
+  size_t edits = 0, zones = 0;
+  auto at = std::sregex_iterator(text.begin(), text.end(), renamed);
+  size_t from = 0;
+  for (; at != std::sregex_iterator(); ++at) {
+    const std::smatch& m = *at;
+    edited += text.substr(from, static_cast<size_t>(m.position()) + m.length() - from);
+    from = static_cast<size_t>(m.position() + m.length());
+    const bool zone = m[1] == "tmp$zone";
+    // Labels after the rescale; after the change of zone, a new offsite
+    // value, which the cells a window adds beyond the raster take.
+    edited += "Command: HEAD " + m[2].str() + (zone ? " 1,1,,,,,,,7,-1\r\n" : " 1,1,,,,,,,,-1\r\n");
+    ++edits;
+    if (zone) ++zones;
+  }
+  edited += text.substr(from);
+  ASSERT_GT(zones, 0u) << "no quarter quad changes zone";
+  ASSERT_GT(edits, zones) << "no quarter quad is rescaled";
+  const std::vector<std::string> argv{engine_, "s.vrc"};
+  const Ending one = run(argv, true, boundary, {{"s.vrc", edited}});
+  // Every quarter quad's chain ran; the one failure is the script's header
+  // edit of the output raster, which does not exist yet in this run.
+  std::istringstream errors(one.process.err);
+  for (std::string line; std::getline(errors, line);)
+    if (!line.empty()) {
+      EXPECT_NE(line.find("raster DOQ.VRN not found"), std::string::npos) << line;
+    }
+  expect_same(one, run(argv, false, boundary, {{"s.vrc", edited}}));
 }
 
 // The golden scripts name files of their own fixtures, most of which are not

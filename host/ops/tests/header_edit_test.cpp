@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "geodesy/constants.hpp"
+#include "host/ops/raster_ops.hpp"
 #include "host/script/command.hpp"
 #include "host/tests/fixtures.hpp"
 
@@ -158,6 +159,70 @@ TEST(HeaderEditApply, DatumAndNorthingFormFollowTheShift) {
   top_only.left_x = r.left_x - 15;
   apply_header_edit(r, top_only);
   EXPECT_EQ(r.datum, Datum::nad27);
+}
+
+// An edit of a result whose cells wait: a window of it, made without the
+// whole raster, is the window of the raster made whole and then edited.
+TEST(HeaderEditWaiting, WindowsHoldWhatTheEditedWholeRasterHolds) {
+  const Raster made = test::grid({"0123", "4567", "8901", "2345"}, 100.5, 203.5);
+  int made_whole = 0;
+  DeferredRaster waiting;
+  waiting.header = made;
+  waiting.header.cells = CellStore();
+  waiting.whole = [&] {
+    ++made_whole;
+    return Raster(made);  // a copy each time, as a command makes it
+  };
+  waiting.window = [&](CellRange rows, CellRange columns) {
+    return window_cells(made, rows, columns);
+  };
+  const char* const edits[] = {
+      "1,1,,,,,,,7",                   // offsite: the cells beyond the raster change
+      ",,,,,,,,,6553",                 // map code alone
+      "3,-2,,,,,,d,,",                 // numbering and description
+      ",,210.5,207.5,90.5,93.5,,,9,",  // moved whole, and a new offsite
+      ",,,,,,4,,0,",                   // cell area
+  };
+  struct Window {
+    const char* what;
+    CellRange rows, columns;
+  };
+  const Window windows[] = {
+      {"inside", {1, 2}, {1, 3}},
+      {"beyond every side", {-2, 5}, {-1, 6}},
+      {"wholly outside", {6, 7}, {0, 1}},
+      {"one cell", {3, 3}, {0, 0}},
+  };
+  for (const char* fields : edits) {
+    SCOPED_TRACE(fields);
+    const HeaderEdit edit = parse_head_fields(fields);
+    Raster edited = waiting.header;
+    apply_header_edit(edited, edit);
+    const DeferredRaster kept = edited_waiting(waiting, waiting.header, edited, edit);
+    Raster whole = made;
+    apply_header_edit(whole, edit);
+    for (const Window& w : windows) {
+      SCOPED_TRACE(w.what);
+      const Raster expected = window_cells(whole, w.rows, w.columns);
+      const Raster got = kept.window(w.rows, w.columns);
+      EXPECT_EQ(test::cells_of(got), test::cells_of(expected));
+      EXPECT_EQ(got.first_row, expected.first_row);
+      EXPECT_EQ(got.first_column, expected.first_column);
+      EXPECT_DOUBLE_EQ(got.top_y, expected.top_y);
+      EXPECT_DOUBLE_EQ(got.left_x, expected.left_x);
+      EXPECT_DOUBLE_EQ(got.cell_width, expected.cell_width);
+      EXPECT_EQ(got.offsite, expected.offsite);
+      EXPECT_EQ(got.map_code, expected.map_code);
+      EXPECT_EQ(got.description, expected.description);
+    }
+    EXPECT_EQ(made_whole, 0);
+    const Raster got = kept.whole();
+    EXPECT_EQ(test::cells_of(got), test::cells_of(whole));
+    EXPECT_EQ(got.offsite, whole.offsite);
+    EXPECT_DOUBLE_EQ(got.bottom_y, whole.bottom_y);
+    EXPECT_DOUBLE_EQ(got.right_x, whole.right_x);
+    made_whole = 0;
+  }
 }
 
 }  // namespace
