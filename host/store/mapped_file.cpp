@@ -42,6 +42,9 @@ constexpr size_t kCloseLaterBytes = size_t{4} << 20;
 // total of kPoolBytes.
 constexpr size_t kPoolMinBytes = size_t{4} << 20;
 constexpr size_t kPoolBytes = size_t{512} << 20;
+// A release for the resident set alone needs at least this many bytes more
+// than after the last one: below that it would give back too little to pay.
+constexpr size_t kReleaseGainBytes = size_t{8} << 20;
 
 // Every live mapping, and the watcher that releases their pages.
 class Registry {
@@ -69,11 +72,23 @@ class Registry {
     const size_t bytes = limit_.load(std::memory_order_relaxed);
     if (bytes == 0) return;
     const size_t now = touched_.fetch_add(touched, std::memory_order_relaxed) + touched;
-    if (now + others_.load(std::memory_order_relaxed) <= bytes) return;
+    if (now + others_.load(std::memory_order_relaxed) <= bytes && !past_by_resident(bytes)) return;
     std::lock_guard<std::mutex> hold(mutex_);
     // Another thread may have released them while this one waited.
-    if (touched_.load(std::memory_order_relaxed) + others_.load(std::memory_order_relaxed) > bytes)
+    if (touched_.load(std::memory_order_relaxed) + others_.load(std::memory_order_relaxed) >
+            bytes ||
+        past_by_resident(bytes))
       release_locked();
+  }
+  // The count sees only the bytes the work names. A fault maps the whole
+  // cached folio it lands in, and the pages around a read, so the process can
+  // hold well more than that: its resident set, with the steps under way
+  // still to come, says so. Only worth a release when mapped pages make up
+  // a good part of it.
+  bool past_by_resident(size_t bytes) const {
+    const size_t resident = resident_bytes();
+    return resident + in_steps_.load(std::memory_order_relaxed) > bytes &&
+           resident > after_release_.load(std::memory_order_relaxed) + kReleaseGainBytes;
   }
   // The process has grown by more than mapped pages (a library loaded) and
   // may grow by `reserved` bytes more (a cache).
@@ -92,6 +107,7 @@ class Registry {
   // A step about to touch `bytes`: counted now, and again after any release
   // while it works.
   void begin_step(size_t bytes) {
+    if (bytes == 0) return;
     in_steps_.fetch_add(bytes, std::memory_order_relaxed);
     limit(bytes);
   }
@@ -188,8 +204,11 @@ class Registry {
     for (auto* r : regions_) release_region(r);
     // The steps under way go on touching their pages.
     touched_.store(in_steps_.load(std::memory_order_relaxed), std::memory_order_relaxed);
-    if (limit_.load(std::memory_order_relaxed) > 0)
-      others_.store(resident_bytes() + reserved_, std::memory_order_relaxed);
+    if (limit_.load(std::memory_order_relaxed) > 0) {
+      const size_t resident = resident_bytes();
+      after_release_.store(resident, std::memory_order_relaxed);
+      others_.store(resident + reserved_, std::memory_order_relaxed);
+    }
   }
 
   void close_files() {
@@ -218,10 +237,11 @@ class Registry {
   std::thread closer_;
   std::set<MappedFile::Region*> regions_;
   std::atomic<size_t> limit_{0};
-  std::atomic<size_t> touched_{0};   // mapped bytes touched since the last release
-  std::atomic<size_t> others_{0};    // the process's memory besides mapped pages
-  std::atomic<size_t> in_steps_{0};  // bytes the steps under way touch
-  size_t reserved_ = 0;              // room held back for caches (under mutex_)
+  std::atomic<size_t> touched_{0};        // mapped bytes touched since the last release
+  std::atomic<size_t> others_{0};         // the process's memory besides mapped pages
+  std::atomic<size_t> in_steps_{0};       // bytes the steps under way touch
+  std::atomic<size_t> after_release_{0};  // the resident set after the last release
+  size_t reserved_ = 0;                   // room held back for caches (under mutex_)
 };
 
 uint8_t* map_fd(int fd, size_t size, bool writable) {
@@ -424,13 +444,13 @@ HeldMemory::HeldMemory(size_t bytes) : bytes_(bytes) { Registry::get().hold(byte
 HeldMemory::~HeldMemory() { Registry::get().drop(bytes_); }
 
 size_t resident_bytes() {
-  // statm: sizes in pages; the second field is the resident set.
+  // statm: sizes in pages; the second field is the resident set. Read at
+  // every step of the work, so the file stays open.
   static const long page = sysconf(_SC_PAGESIZE);
-  int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+  static const int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
   if (fd < 0) return 0;
   char buffer[128];
-  ssize_t n = ::read(fd, buffer, sizeof buffer - 1);
-  ::close(fd);
+  ssize_t n = ::pread(fd, buffer, sizeof buffer - 1, 0);
   if (n <= 0) return 0;
   buffer[n] = '\0';
   unsigned long long total = 0, resident = 0;

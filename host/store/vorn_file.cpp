@@ -145,12 +145,13 @@ void write_vorn(std::string_view dos_name, const Raster& r) {
       auto header = encode_vorn_header(r);
       out.write(header.data(), header.size());
       // In steps: mapped cells come into the process as they are read, and
-      // the memory limit must see them.
+      // the memory limit must see them before they do (several files are
+      // written at once).
       constexpr size_t kStep = size_t{4} << 20;
       for (size_t at = 0; at < r.cells.size(); at += kStep) {
         const size_t n = std::min(kStep, r.cells.size() - at);
+        const ResidentStep counted(r.cells.mapped() ? n : 0);
         out.write(r.cells.data() + at, n);
-        if (r.cells.mapped()) limit_resident(n);
       }
       out.write(encode_outline(r));
       out.close();

@@ -256,6 +256,48 @@ TEST(MappedFile, StepsUnderWayStayCountedAfterARelease) {
   set_resident_limit(0);
 }
 
+// Mapped pages the count never saw (a whole folio mapped by one fault, the
+// pages faulted in around a read) still take the process past the limit: its
+// resident set, with the steps under way still to come, decides then.
+TEST(MappedFile, PagesTheCountMissesStillLeadToARelease) {
+  TempDir dir;
+  ScopedCwd cwd(dir.path());
+  auto file = MappedFile::scratch("", 64 * kMiB);
+  ASSERT_TRUE(file);
+  struct Case {
+    const char* what;
+    size_t uncounted;  // mapped bytes touched without telling the count
+    size_t step;       // then a step of this many bytes is counted
+    bool under_way;    // the step is still to come (ResidentStep)
+    bool released;
+  };
+  const Case cases[] = {
+      {"a few uncounted pages", 4 * kMiB, kMiB, false, false},
+      {"more than the limit uncounted", 40 * kMiB, kMiB, false, true},
+      {"within the limit, the step done", 20 * kMiB, 4 * kMiB, false, false},
+      {"the step still to come takes it past", 20 * kMiB, 16 * kMiB, true, true},
+  };
+  for (const Case& c : cases) {
+    release_mapped_pages();
+    set_resident_limit(resident_bytes() + 32 * kMiB);
+    std::memset(file->data(), 6, c.uncounted);
+    const size_t before = resident_bytes();
+    if (c.under_way) {
+      const ResidentStep step(c.step);
+      EXPECT_EQ(counted_mapped_bytes(), c.step) << c.what << ": the step under way stays counted";
+      EXPECT_EQ(resident_bytes() + c.uncounted / 2 < before, c.released) << c.what;
+    } else {
+      limit_resident(c.step);
+      EXPECT_EQ(counted_mapped_bytes(), c.released ? 0 : c.step) << c.what;
+      EXPECT_EQ(resident_bytes() + c.uncounted / 2 < before, c.released) << c.what;
+    }
+    set_resident_limit(0);
+  }
+  size_t sixes = 0;
+  for (size_t k = 0; k < 40 * kMiB; k += 4096) sixes += file->data()[k] == 6;
+  EXPECT_EQ(sixes, 40 * kMiB / 4096);
+}
+
 TEST(MappedFile, HeapHeldForAWhileCountsWhileItIsHeld) {
   TempDir dir;
   ScopedCwd cwd(dir.path());
