@@ -21,6 +21,14 @@ using test::TempDir;
 
 constexpr size_t kMiB = size_t{1} << 20;
 
+// How many of the first `bytes` bytes' pages still start with `value`: a
+// release must give pages back without losing what was written in them.
+size_t pages_holding(const MappedFile& file, size_t bytes, uint8_t value) {
+  size_t n = 0;
+  for (size_t k = 0; k < bytes; k += 4096) n += file.data()[k] == value;
+  return n;
+}
+
 // Publishing needs a file system with unnamed files (O_TMPFILE).
 #define REQUIRE_LINKABLE(file) \
   if (!(file)->linkable()) GTEST_SKIP() << "this file system has no unnamed files"
@@ -155,9 +163,7 @@ TEST(MappedFile, WorkInStepsStaysNearTheLimit) {
   set_resident_limit(0);
   // One step beyond the limit at most, with room for the odd large page.
   EXPECT_LT(highest, limit + step + 4 * kMiB);
-  size_t ones = 0;
-  for (size_t k = 0; k < size; k += 4096) ones += file->data()[k] == 1;
-  EXPECT_EQ(ones, size / 4096);
+  EXPECT_EQ(pages_holding(*file, size, 1), size / 4096);
 }
 
 // The limit works from the engine's own count of the mapped bytes touched,
@@ -201,9 +207,7 @@ TEST(MappedFile, TheCountOfTouchedBytesDecidesTheRelease) {
   release_mapped_pages();
   EXPECT_EQ(counted_mapped_bytes(), 0u);
   set_resident_limit(0);
-  size_t threes = 0;
-  for (size_t k = 0; k < at; k += 4096) threes += file->data()[k] == 3;
-  EXPECT_EQ(threes, at / 4096);
+  EXPECT_EQ(pages_holding(*file, at, 3), at / 4096);
 }
 
 // Memory besides mapped pages that comes later (a library loaded, a cache
@@ -293,9 +297,7 @@ TEST(MappedFile, PagesTheCountMissesStillLeadToARelease) {
     }
     set_resident_limit(0);
   }
-  size_t sixes = 0;
-  for (size_t k = 0; k < 40 * kMiB; k += 4096) sixes += file->data()[k] == 6;
-  EXPECT_EQ(sixes, 40 * kMiB / 4096);
+  EXPECT_EQ(pages_holding(*file, 40 * kMiB, 6), 40 * kMiB / 4096);
 }
 
 TEST(MappedFile, HeapHeldForAWhileCountsWhileItIsHeld) {
