@@ -217,60 +217,44 @@ class CommandMaker {
   bool edits_ = false;
 };
 
+// Runs `runs` scripts of 2 to `most` commands from `maker`, each both ways;
+// the scripts whose number `unended_every` divides end without "q". On the
+// first difference the script is listed and the rest is not run.
+void expect_random_scripts_same_both_ways(CommandMaker& maker, int runs, int most,
+                                          int unended_every = 0) {
+  for (int run = 0; run < runs; ++run) {
+    SCOPED_TRACE(run);
+    std::vector<std::string> script;
+    const int count = 2 + run % (most - 1);
+    for (int k = 0; k < count; ++k)
+      for (const std::string& line : maker.command()) script.push_back(line);
+    if (unended_every == 0 || run % unended_every != 0) script.push_back("Command: q");
+    expect_same_both_ways(script);
+    if (::testing::Test::HasFailure()) {
+      for (const std::string& line : script) ADD_FAILURE() << line;
+      return;
+    }
+  }
+}
+
 TEST(Dataflow, RandomScriptsEndAsOneCommandAfterAnother) {
   register_all_commands();
   CommandMaker maker(20261225);
-  for (int run = 0; run < 150; ++run) {
-    SCOPED_TRACE(run);
-    std::vector<std::string> script;
-    const int count = 2 + run % 30;
-    for (int k = 0; k < count; ++k)
-      for (const std::string& line : maker.command()) script.push_back(line);
-    if (run % 7 != 0) script.push_back("Command: q");
-    expect_same_both_ways(script);
-    if (HasFailure()) {
-      for (const std::string& line : script) ADD_FAILURE() << line;
-      break;
-    }
-  }
+  expect_random_scripts_same_both_ways(maker, 150, 31, 7);
 }
 
 // Windows of results whose cells wait make the cells a whole result holds.
 TEST(Dataflow, RandomWindowsOfWaitingResultsEndAsOneCommandAfterAnother) {
   register_all_commands();
   CommandMaker maker(1225, true);
-  for (int run = 0; run < 80; ++run) {
-    SCOPED_TRACE(run);
-    std::vector<std::string> script;
-    const int count = 2 + run % 8;
-    for (int k = 0; k < count; ++k)
-      for (const std::string& line : maker.command()) script.push_back(line);
-    script.push_back("Command: q");
-    expect_same_both_ways(script);
-    if (HasFailure()) {
-      for (const std::string& line : script) ADD_FAILURE() << line;
-      break;
-    }
-  }
+  expect_random_scripts_same_both_ways(maker, 80, 9);
 }
 
 // The same with header edits of the waiting results before their windows.
 TEST(Dataflow, RandomWindowsOfEditedWaitingResultsEndAsOneCommandAfterAnother) {
   register_all_commands();
   CommandMaker maker(251210, true, true);
-  for (int run = 0; run < 60; ++run) {
-    SCOPED_TRACE(run);
-    std::vector<std::string> script;
-    const int count = 2 + run % 8;
-    for (int k = 0; k < count; ++k)
-      for (const std::string& line : maker.command()) script.push_back(line);
-    script.push_back("Command: q");
-    expect_same_both_ways(script);
-    if (HasFailure()) {
-      for (const std::string& line : script) ADD_FAILURE() << line;
-      break;
-    }
-  }
+  expect_random_scripts_same_both_ways(maker, 60, 9);
 }
 
 std::vector<std::string> rescale(const std::string& from, const std::string& to) {
