@@ -142,4 +142,17 @@ int run_engine_script(const std::string& script) {
   return status;
 }
 
+int run_engine_on_file(const uint8_t* data, size_t size, const std::string& name,
+                       const std::string& script) {
+  const InWorkDir in_work_dir;
+  write_file(name, split_parts(as_text(data, size), 1)[0]);
+  return run_engine_script(script);
+}
+
 }  // namespace vorn::fuzz
+
+// Every target starts in its own working directory.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  vorn::fuzz::make_work_dir();
+  return 0;
+}

@@ -16,7 +16,7 @@ inline constexpr std::string_view kPartSeparator = "#@PART@#";
 
 // Makes the process's own directory under $TMPDIR (removed at exit) and its
 // host directory with a colour table, and points every DOS drive into it.
-// Call from LLVMFuzzerInitialize.
+// The support library's LLVMFuzzerInitialize calls it for every target.
 void make_work_dir();
 
 // For the run of one input: the working directory is the current one, and
@@ -57,5 +57,11 @@ void write_sample_boundaries();
 // and messages discarded; gives the engine's status. An internal error of the
 // engine aborts, so that libFuzzer keeps the input.
 int run_engine_script(const std::string& script);
+
+// The run of one input of a reader that takes one file: the input up to its
+// first part separator written as `name` in a fresh working directory, then
+// the script run on it.
+int run_engine_on_file(const uint8_t* data, size_t size, const std::string& name,
+                       const std::string& script);
 
 }  // namespace vorn::fuzz

@@ -30,15 +30,7 @@ const char* const kScript =
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzz::make_work_dir();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const fuzz::InWorkDir in_work_dir;
-  const auto parts = fuzz::split_parts(fuzz::as_text(data, size), 1);
-  fuzz::write_file("O4509501.NWC", parts[0]);
-  fuzz::run_engine_script(kScript);
+  fuzz::run_engine_on_file(data, size, "O4509501.NWC", kScript);
   return 0;
 }

@@ -23,11 +23,6 @@ const char* const kScript =
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzz::make_work_dir();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const fuzz::InWorkDir in_work_dir;
   const auto parts = fuzz::split_parts(fuzz::as_text(data, size), 2);

@@ -12,11 +12,6 @@
 
 using namespace vorn;
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzz::make_work_dir();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const fuzz::InWorkDir in_work_dir;
   fuzz::write_file("PARK.DGT", fuzz::as_text(data, size));

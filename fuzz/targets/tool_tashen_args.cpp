@@ -1,32 +1,19 @@
 // TASHEN's command line: up to eight positional arguments and their checks.
 #include <cstddef>
 #include <cstdint>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "common/entry.hpp"
-#include "fuzz/support.hpp"
+#include "fuzz/command_line.hpp"
 #include "tashen/command_line.hpp"
 
 using namespace vorn;
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzz::make_work_dir();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const fuzz::InWorkDir in_work_dir;
-  const std::vector<std::string> args = fuzz::argument_lines(fuzz::as_text(data, size));
-  fuzz::write_sample_boundaries();
-  std::istringstream in;
-  std::ostringstream out, err;
-  Console console(out, in, false);
-  tashen::TashenState state(console);
-  run_tool(state, err, [&] {
-    tashen::read_sheet_roots(state);
-    if (!tashen::parse_tashen_arguments(state, args)) tashen::usage_stop(state);
-  });
+  fuzz::run_command_line<tashen::TashenState>(
+      data, size, [](tashen::TashenState& state, const std::vector<std::string>& args) {
+        tashen::read_sheet_roots(state);
+        if (!tashen::parse_tashen_arguments(state, args)) tashen::usage_stop(state);
+      });
   return 0;
 }
