@@ -166,6 +166,33 @@ class SourcePositions {
     return true;
   }
 
+  // A block of source cells holding every cell under the lattice's cells
+  // rows x columns, found from the grid's nodes alone (count 0: none);
+  // false when the grid cannot bound them (exact()).
+  bool bounding_block(CellRange rows, CellRange columns, CellRange& source_rows,
+                      CellRange& source_columns) const {
+    const int64_t i0 = std::max<int64_t>(rows.first, 0);
+    const int64_t i1 = std::min<int64_t>(rows.last, lattice_rows_ - 1);
+    const int64_t j0 = std::max<int64_t>(columns.first, 0);
+    const int64_t j1 = std::min<int64_t>(columns.last, lattice_columns_ - 1);
+    source_rows = CellRange{0, -1};
+    source_columns = CellRange{0, -1};
+    if (i1 < i0 || j1 < j0) return true;
+    double x_low, x_high, y_low, y_high;
+    if (!grid_.bounds(static_cast<int32_t>(i0), static_cast<int32_t>(i1), static_cast<int32_t>(j0),
+                      static_cast<int32_t>(j1), x_low, x_high, y_low, y_high))
+      return false;
+    if (x_high < 0 || y_high < 0 || !(x_low < source_.columns) || !(y_low < source_.rows))
+      return true;
+    source_rows =
+        CellRange{static_cast<int64_t>(std::max(0.0, std::floor(y_low))),
+                  std::min<int64_t>(static_cast<int64_t>(std::floor(y_high)), source_.rows - 1)};
+    source_columns =
+        CellRange{static_cast<int64_t>(std::max(0.0, std::floor(x_low))),
+                  std::min<int64_t>(static_cast<int64_t>(std::floor(x_high)), source_.columns - 1)};
+    return true;
+  }
+
   // Whether position n of a row lies on a source cell.
   bool on_source(const std::vector<double>& x, const std::vector<double>& y,
                  const std::vector<int>& ok, size_t n) const {
@@ -236,10 +263,12 @@ void sample_through(const SourcePositions& positions, const SourceCells& source,
       });
 }
 
-// The block of source cells the lattice's cells rows x columns take their
-// values from; empty (a count of 0) where none lies on the source.
+// A block of source cells holding every cell the lattice's cells rows x
+// columns take their values from; empty (a count of 0) where none lies on
+// the source.
 void source_block(const SourcePositions& positions, CellRange rows, CellRange columns,
                   CellRange& source_rows, CellRange& source_columns) {
+  if (positions.bounding_block(rows, columns, source_rows, source_columns)) return;
   std::mutex lock;
   int64_t top = std::numeric_limits<int64_t>::max();
   int64_t bottom = -1;

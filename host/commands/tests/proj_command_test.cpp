@@ -248,11 +248,12 @@ TEST(ChangeZoneWindow, OfAWaitingSourceMakesOnlyTheSourceCellsItFallsOn) {
   const Window windows[] = {
       {"inside", {10, 40}, {15, 70}, true},
       {"one cell", {30, 30}, {40, 40}, true},
-      {"beyond every edge", {-5, 200}, {-7, 150}, true},
+      {"beyond every edge", {-5, 700}, {-7, 900}, true},
       {"across the north-west corner", {-3, 10}, {-2, 12}, true},
-      {"wholly outside", {300, 310}, {0, 3}, false},
+      {"wholly outside", {1300, 1310}, {0, 3}, false},
   };
-  auto original = std::make_shared<const Raster>(zone14_raster(Datum::nad83));
+  // Large enough that a window's block is much smaller than the whole.
+  auto original = std::make_shared<const Raster>(zone14_raster(Datum::nad83, 640, 800));
   for (const auto& [row_factor, column_factor] : {std::pair{0.5, 0.5}, std::pair{1.0, 0.75}}) {
     SCOPED_TRACE(std::to_string(row_factor) + " x " + std::to_string(column_factor));
     Raster rescaled = rescale(*original, row_factor, column_factor, Resampling::nearest);
