@@ -254,7 +254,9 @@ TEST(ChangeZoneWindow, OfAWaitingSourceMakesOnlyTheSourceCellsItFallsOn) {
   };
   // Large enough that a window's block is much smaller than the whole.
   auto original = std::make_shared<const Raster>(zone14_raster(Datum::nad83, 640, 800));
-  for (const auto& [row_factor, column_factor] : {std::pair{0.5, 0.5}, std::pair{1.0, 0.75}}) {
+  for (const auto& factors : {std::pair{0.5, 0.5}, std::pair{1.0, 0.75}}) {
+    const double row_factor = factors.first;
+    const double column_factor = factors.second;
     SCOPED_TRACE(std::to_string(row_factor) + " x " + std::to_string(column_factor));
     Raster rescaled = rescale(*original, row_factor, column_factor, Resampling::nearest);
     const Raster header = rescale_header(*original, row_factor, column_factor);
