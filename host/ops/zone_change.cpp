@@ -193,10 +193,17 @@ class SourcePositions {
     return true;
   }
 
-  // Whether position n of a row lies on a source cell.
-  bool on_source(const std::vector<double>& x, const std::vector<double>& y,
-                 const std::vector<int>& ok, size_t n) const {
-    return ok[n] && x[n] >= 0 && x[n] < source_.columns && y[n] >= 0 && y[n] < source_.rows;
+  // Whether a position lies on a source cell; a value to copy into the
+  // loops over a row's cells (the writes of cells could otherwise alias it).
+  struct OnSource {
+    double columns;
+    double rows;
+    bool operator()(int ok, double x, double y) const {
+      return ok && x >= 0 && x < columns && y >= 0 && y < rows;
+    }
+  };
+  OnSource on_source() const {
+    return {static_cast<double>(source_.columns), static_cast<double>(source_.rows)};
   }
 
  private:
@@ -245,12 +252,19 @@ void sample_through(const SourcePositions& positions, const SourceCells& source,
           const std::vector<double>& y, const std::vector<int>& ok) {
         uint8_t* row = out + static_cast<size_t>(i - rows.first) * target_columns +
                        static_cast<size_t>(static_cast<int64_t>(c0) - columns.first);
+        const auto on_source = positions.on_source();
+        const uint8_t* cells = source.cells;
+        const size_t stride = source.stride;
+        const int64_t first_row = source.first_row;
+        const int64_t first_column = source.first_column;
+        const double* px = x.data();
+        const double* py = y.data();
+        const int* pok = ok.data();
         for (size_t n = 0; n < c1 - c0; ++n) {
-          if (!positions.on_source(x, y, ok, n)) continue;
-          const auto sy = static_cast<int64_t>(y[n]) - source.first_row;
-          const auto sx = static_cast<int64_t>(x[n]) - source.first_column;
-          const uint8_t v =
-              source.cells[static_cast<size_t>(sy) * source.stride + static_cast<size_t>(sx)];
+          if (!on_source(pok[n], px[n], py[n])) continue;
+          const auto sy = static_cast<int64_t>(py[n]) - first_row;
+          const auto sx = static_cast<int64_t>(px[n]) - first_column;
+          const uint8_t v = cells[static_cast<size_t>(sy) * stride + static_cast<size_t>(sx)];
           if (v != offsite) row[n] = v;
         }
       },
@@ -279,8 +293,9 @@ void source_block(const SourcePositions& positions, CellRange rows, CellRange co
                      const std::vector<double>& y, const std::vector<int>& ok) {
                    int64_t t = std::numeric_limits<int64_t>::max(), b = -1;
                    int64_t l = std::numeric_limits<int64_t>::max(), r = -1;
+                   const auto on_source = positions.on_source();
                    for (size_t n = 0; n < c1 - c0; ++n) {
-                     if (!positions.on_source(x, y, ok, n)) continue;
+                     if (!on_source(ok[n], x[n], y[n])) continue;
                      const auto sy = static_cast<int64_t>(y[n]);
                      const auto sx = static_cast<int64_t>(x[n]);
                      t = std::min(t, sy);
