@@ -25,7 +25,9 @@ constexpr size_t kMiB = size_t{1} << 20;
 
 // The cell a row-writing body puts at row i, column j: differs between
 // neighbouring rows and columns, so a band written at the wrong offset shows.
-uint8_t cell_at(int32_t i, size_t j) { return static_cast<uint8_t>(i * 7 + j * 13 + 1); }
+uint8_t cell_at(int32_t i, size_t j) {
+  return static_cast<uint8_t>(static_cast<size_t>(i) * 7 + j * 13 + 1);
+}
 
 // Cells of `s` that are not cell_at(i + shift, j).
 size_t wrong_cells(const CellStore& s, int32_t rows, size_t width, int32_t shift = 0) {
