@@ -35,8 +35,7 @@ void write_polygon_file(CommandContext& ctx, const std::string& source, const st
 
 }  // namespace
 
-Raster rasterize_shapefile_unpainted(std::string_view dos_name, double cell,
-                                     std::ostream& notes) {
+Raster rasterize_shapefile_unpainted(std::string_view dos_name, double cell, std::ostream& notes) {
   // A DXF named here is taken as the DXF conversion takes it.
   const bool dxf = upper(dos_name).ends_with(".DXF");
   const VectorPolygons polygons =

@@ -75,9 +75,9 @@ void settle_band(const Raster& source, const std::vector<Offset>& offsets,
         const uint8_t v = row[j];
         if (v == off) continue;
         // Only cells next to a gap can be the nearest data cell of a gap cell.
-        const bool edge =
-            (above != nullptr && above[j] == off) || (below != nullptr && below[j] == off) ||
-            (j > 0 && row[j - 1] == off) || (j + 1 < columns && row[j + 1] == off);
+        const bool edge = (above != nullptr && above[j] == off) ||
+                          (below != nullptr && below[j] == off) || (j > 0 && row[j - 1] == off) ||
+                          (j + 1 < columns && row[j + 1] == off);
         if (!edge) continue;
         for (size_t n = o_begin; n < o_end; ++n) {
           const Offset& o = offsets[n];

@@ -93,9 +93,8 @@ std::optional<RowRuns> single_value_runs(const Raster& source, const MaskRows& r
         const uint8_t off = source.offsite;
         int v = value.load(std::memory_order_relaxed);
         for (int32_t i = first; i < end; ++i) {
-          const uint8_t* row =
-              rows_of ? made.data() + static_cast<size_t>(i - first) * columns
-                      : source.cells.data() + static_cast<size_t>(i) * columns;
+          const uint8_t* row = rows_of ? made.data() + static_cast<size_t>(i - first) * columns
+                                       : source.cells.data() + static_cast<size_t>(i) * columns;
           size_t j = end_of_value(row, 0, columns, off);
           while (j < columns) {
             if (v < 0) {

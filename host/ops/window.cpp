@@ -120,8 +120,8 @@ Raster window_cells(const Raster& source, CellRange rows, CellRange columns,
     int64_t s0 = 0;
     if (w.j0 != w.width)
       make_source_rows(rows_of, source.rows, source_width, rows.first, first, end, made, s0);
-    copy_window_rows(w, r.offsite, source.rows, source_width, rows.first, first, end,
-                     made.data(), s0, out);
+    copy_window_rows(w, r.offsite, source.rows, source_width, rows.first, first, end, made.data(),
+                     s0, out);
   });
   return r;
 }
@@ -135,8 +135,8 @@ MaskRows window_rows(const Raster& source, CellRange rows, CellRange columns, Ma
     int64_t s0 = 0;
     if (w.j0 != w.width)
       make_source_rows(rows_of, source_rows, source_width, row_offset, first, end, made, s0);
-    copy_window_rows(w, offsite, source_rows, source_width, row_offset, first, end, made.data(),
-                     s0, out);
+    copy_window_rows(w, offsite, source_rows, source_width, row_offset, first, end, made.data(), s0,
+                     out);
   };
 }
 
