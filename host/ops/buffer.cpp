@@ -69,8 +69,8 @@ void settle_band(const Raster& source, const std::vector<Offset>& offsets,
       const int32_t di_lo = std::max(-radius, first - i);
       const int32_t di_hi = std::min(radius, end - 1 - i);
       if (di_lo > di_hi) continue;
-      const size_t o_begin = row_start[static_cast<size_t>(di_lo + radius)];
-      const size_t o_end = row_start[static_cast<size_t>(di_hi + radius + 1)];
+      const size_t o_begin = row_start[static_cast<size_t>(int64_t{di_lo} + radius)];
+      const size_t o_end = row_start[static_cast<size_t>(int64_t{di_hi} + radius + 1)];
       for (size_t j = 0; j < columns; ++j) {
         const uint8_t v = row[j];
         if (v == off) continue;

@@ -163,8 +163,8 @@ void BufferOfRuns::operator()(int32_t first, int32_t end, uint8_t* out) const {
     for (const Reach& reach : reach_) {
       const int32_t s = t - reach.rows;
       if (s < 0 || s >= r.rows) continue;
-      const uint32_t k1 = r.row_start[static_cast<size_t>(s) + 1];
-      for (uint32_t k = r.row_start[static_cast<size_t>(s)]; k < k1; ++k) {
+      const size_t k1 = r.row_start[static_cast<size_t>(s) + 1];
+      for (size_t k = r.row_start[static_cast<size_t>(s)]; k < k1; ++k) {
         const int32_t b = std::max(0, r.bounds[2 * k] - reach.west);
         const int32_t e = std::min(r.columns, r.bounds[2 * k + 1] + reach.east);
         spans.emplace_back(b, e);
