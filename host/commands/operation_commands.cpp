@@ -35,10 +35,6 @@ void put_result(CommandContext& ctx, const std::string& name, Raster result,
   ctx.workspace.put(name, std::move(result));
 }
 
-// Threads that make a raster's cells into a fresh mapping: beyond about
-// eight, page faults on the one file only add system time.
-unsigned paint_threads() { return std::min(thread_limit(), 8u); }
-
 // Puts a result whose rows `rows` makes a few at a time, made whole (on
 // several threads) only when a command reads all its cells or it is written.
 void put_made_by_rows(CommandContext& ctx, const std::string& name, Raster header,
@@ -48,13 +44,10 @@ void put_made_by_rows(CommandContext& ctx, const std::string& name, Raster heade
   ctx.workspace.put_unpainted(
       name, std::move(header),
       [shared](Raster& r) {
-        const ThreadShare few(paint_threads());
         r.cells.resize_for_overwrite(r.cell_count());
-        const auto columns = static_cast<size_t>(r.columns);
-        uint8_t* out = r.cells.data();
-        for_row_blocks(r.rows, columns, [&](int32_t first, int32_t end) {
-          (*shared)(first, end, out + static_cast<size_t>(first) * columns);
-        });
+        for_row_writes(
+            r.cells, r.rows, static_cast<size_t>(r.columns),
+            [&](int32_t first, int32_t end, uint8_t* cells) { (*shared)(first, end, cells); });
       },
       [shared](int32_t first, int32_t end, uint8_t* out) { (*shared)(first, end, out); });
 }
@@ -490,13 +483,11 @@ void clip_into_result(CommandContext& ctx, const std::string& old_name, const Ra
         ctx.workspace.put_unpainted(
             new_name, std::move(result),
             [src, plan, kept_mask](Raster& r) {
-              const ThreadShare few(paint_threads());
               r.cells.resize_for_overwrite(r.cell_count());
-              const auto columns = static_cast<size_t>(r.columns);
-              uint8_t* out = r.cells.data();
-              for_row_blocks(r.rows, columns, [&](int32_t first, int32_t end) {
-                (*plan)(src->cells.data(), first, end, out + static_cast<size_t>(first) * columns);
-              });
+              for_row_writes(r.cells, r.rows, static_cast<size_t>(r.columns),
+                             [&](int32_t first, int32_t end, uint8_t* cells) {
+                               (*plan)(src->cells.data(), first, end, cells);
+                             });
             },
             [src, plan, kept_mask](int32_t first, int32_t end, uint8_t* out) {
               (*plan)(src->cells.data(), first, end, out);

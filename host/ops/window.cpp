@@ -108,8 +108,7 @@ Raster window_cells(const Raster& source, CellRange rows, CellRange columns,
   r.cells.resize_for_overwrite(r.cell_count());
   const WindowColumns w = window_columns(source, columns);
   const auto source_width = static_cast<size_t>(source.columns);
-  for_row_blocks(r.rows, w.width, [&](int32_t first, int32_t end) {
-    uint8_t* out = r.cells.data() + static_cast<size_t>(first) * w.width;
+  for_row_writes(r.cells, r.rows, w.width, [&](int32_t first, int32_t end, uint8_t* out) {
     if (!rows_of) {
       copy_window_rows(w, r.offsite, source.rows, source_width, rows.first, first, end,
                        source.cells.data(), 0, out);
