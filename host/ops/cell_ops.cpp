@@ -259,7 +259,7 @@ void ClipRows::operator()(const uint8_t* in_cells, int32_t first, int32_t end,
                    : mask_cells_ + static_cast<size_t>(ci) * mask_columns_;
     std::fill(out, out + j0, off);
     if (one_to_one_) {
-      const auto n = static_cast<size_t>(j1 - j0 + 1);
+      const auto n = static_cast<size_t>(int64_t{j1} - j0 + 1);
       if (out == in)
         keep_where(out + j0, mask + shift_ + j0, n, v, off);
       else
