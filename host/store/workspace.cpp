@@ -135,6 +135,12 @@ void DiskWorkspace::install(const std::string& file, std::shared_ptr<Raster> ras
   e.dirty = true;
   e.cells_on_disk = false;
   e.cells_taken = false;
+  // A new raster, as put() leaves it: cells made, and no painter or mark of
+  // the one it replaces, which would make or skip cells of that one.
+  e.unpainted = false;
+  e.painter = nullptr;
+  e.rows = nullptr;
+  e.ahead.clear();
   e.used = ++clock_;
 }
 

@@ -1,0 +1,323 @@
+// A script run at once, where masks stay polygons or runs of cells, clips and
+// buffers are made only where read and windows make only their own rows,
+// leaves the files the same commands leave run one at a time, each in a run
+// of its own that writes every result whole.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "host/engine.hpp"
+#include "host/io/dgt_file.hpp"
+#include "host/store/vorn_file.hpp"
+#include "host/tests/fixtures.hpp"
+#include "platform/path.hpp"
+#include "testsupport/support.hpp"
+
+namespace vorn::host {
+namespace {
+
+using Lines = std::vector<std::string>;
+using Files = std::vector<std::pair<std::string, std::string>>;
+
+DgtRecord dgt_line(std::vector<std::pair<double, double>> points, int32_t label = 0) {
+  DgtRecord record;
+  record.label = label;
+  record.points = std::move(points);
+  return record;
+}
+
+// A polygon with a hole over part of the rasters below.
+DgtFile area() {
+  DgtFile file;
+  file.west = 101.3;
+  file.south = 190.2;
+  file.east = 117.9;
+  file.north = 205.6;
+  file.records = {dgt_line({{101.3, 190.2}, {117.9, 191.1}, {116.2, 203.3}, {108.4, 205.6}}),
+                  dgt_line({}, 1), dgt_line({{106.1, 194.0}, {111.7, 193.2}, {110.9, 198.8}})};
+  return file;
+}
+
+// A directory with a varied raster a, a mask m of one value in odd shapes
+// (a lone cell, a diagonal, a ring), a mask v of two values on the same
+// lattice, and a DGT polygon d.
+void write_inputs(const vorn::test::TempDir& dir) {
+  Lines a_rows, m_rows, v_rows;
+  const Lines m_shape = {
+      "XXXXXXXXXXXXXXXXXX", "X1XXXXXXXXXXXXXXXX", "XXXXXXXX1XXXXXXXXX", "XXXXXXXXX1XXXXXXXX",
+      "XXXXXXXXXX1XXXXXXX", "XXXXXXXXXXXXXXXXXX", "XXX1111XXXXXXXXXXX", "XXX1XX1XXXXXXX11XX",
+      "XXX1111XXXXXXX11XX", "XXXXXXXXXXXXXXXXXX", "XXXXXXXXXXXXXXXXX1", "XXXXXXXXXXXXXXXXXX",
+      "XXXXXXXXXXXXXXXXXX", "1XXXXXXXXXXXXXXXXX", "XXXXXXXXXXXXXXXXXX", "XXXXXXX11XXXXXXXXX"};
+  for (size_t i = 0; i < m_shape.size(); ++i) {
+    std::string row, v;
+    for (size_t j = 0; j < m_shape[i].size(); ++j) {
+      row += static_cast<char>('0' + (i * 7 + j * 3) % 10);
+      v += m_shape[i][j] == 'X' ? 'X' : (i + j) % 2 ? '1' : '2';
+    }
+    a_rows.push_back(row);
+    v_rows.push_back(v);
+  }
+  write_vorn(dir / "a.vrn", test::grid(a_rows, 100.5, 205.5));
+  write_vorn(dir / "m.vrn", test::grid(m_shape, 100.5, 205.5));
+  write_vorn(dir / "v.vrn", test::grid(v_rows, 100.5, 205.5));
+  write_dgt((dir / "d.dgt").c_str(), area());
+  // Near the east edge of zone 14, to be moved into zone 15.
+  Raster q = test::grid({"0123456", "1234567", "2345678", "3456789", "45678X9", "5678901"},
+                        799990.5, 5100000.5, 2);
+  q.zone = 14;
+  write_vorn(dir / "q.vrn", q);
+}
+
+struct Ending {
+  bool failed = false;  // some command failed
+  Files files;
+};
+
+// Runs the commands in a fresh directory: all in one run, executed `how`,
+// or each in a run of its own.
+Ending run_commands(const std::vector<Lines>& commands, bool one_run,
+                    Execution how = Execution::sequential) {
+  vorn::test::TempDir dir;
+  write_inputs(dir);
+  vorn::test::ScopedCwd cwd(dir.path());
+  Ending end;
+  auto run = [&](const Lines& lines) {
+    // One command to a run: nothing to wait for, nothing to run beside it.
+    std::ostringstream out, err;
+    Lines script = lines;
+    script.push_back("Command: q");
+    const int status =
+        run_script_text(vorn::test::crlf(script), dir.path() + "/", out, err, false, "s.vrc", how);
+    if (status != 0) end.failed = true;
+  };
+  if (one_run) {
+    Lines all;
+    for (const Lines& c : commands) all.insert(all.end(), c.begin(), c.end());
+    run(all);
+  } else {
+    for (const Lines& c : commands) run(c);
+  }
+  // A file keeps the case of the name that first made it, which one run
+  // and several need not share.
+  for (const std::string& name : vorn::test::list_dir(dir.path()))
+    end.files.emplace_back(upper(name), vorn::test::read_file(dir / name));
+  std::sort(end.files.begin(), end.files.end());
+  return end;
+}
+
+// Commands on masks and their buffers, windows, clips, alignments and
+// renames, on a few names so that they read each other's results.
+class MaskCommands {
+ public:
+  explicit MaskCommands(uint32_t seed) : gen_(seed) {}
+
+  Lines command() {
+    const std::string x = name(), y = name(), z = name();
+    switch (gen_() % 11) {
+      case 0:
+      case 1: {
+        static const char* const radii[] = {"0", "1", "2", "3", "5", "40"};
+        return {"Command: buffer",
+                "Old file: " + x,
+                "New file: " + y,
+                "Description: b",
+                std::string("Radius: ") + pick(radii),
+                "Direction: " + std::to_string(1 + gen_() % 15)};
+      }
+      case 2:
+      case 3: {
+        Lines clip = {"Command: clip",  "Clip file: " + x,
+                      "Old file: " + y, "New file: " + z,
+                      "Description: c", std::string("Clip value: ") + (gen_() % 4 ? "1" : "2")};
+        // The erases that let a clip wait until read, as the tools write them.
+        const unsigned erases = gen_() % 4;
+        if (erases & 1) clip.insert(clip.end(), {"Command: erase", "File: " + y});
+        if (erases & 2) clip.insert(clip.end(), {"Command: erase", "File: " + x});
+        return clip;
+      }
+      case 4: {
+        static const char* const at[] = {"-3", "0", "1", "4", "9", "15", "17", "30"};
+        std::string r0 = pick(at), r1 = pick(at), c0 = pick(at), c1 = pick(at);
+        if (std::stoi(r1) < std::stoi(r0)) std::swap(r0, r1);
+        if (std::stoi(c1) < std::stoi(c0)) std::swap(c0, c1);
+        return {"Command: wind",       "Window VORN or DGT file: E",
+                "Old file: " + x,      "Use Row/column or X/Y coordinates: R",
+                "First row: " + r0,    "Last row: " + r1,
+                "First column: " + c0, "Last column: " + c1,
+                "New file: " + y,      "Description: w"};
+      }
+      case 5:
+        return {"Command: raster", "Digitizer file: d.dgt",
+                "Cell width: 1",   "Polygon or Line/point file: P",
+                "VORN file: " + x, "Description: p"};
+      case 6:
+        return {"Command: al", "Base file: " + x, "File to align: " + y};
+      case 7:
+        return gen_() % 2 ? Lines{"Command: erase", "File: " + x}
+                          : Lines{"Command: rename", "Old file: " + x, "New file: " + y};
+      case 8:
+        return {gen_() % 2 ? "Command: HEAD " + x + " ,,,,,,,,,6553"
+                           : "Command: head," + x + " 1,1,,,,,,,7"};
+      case 9:
+        return {"Command: resc",
+                "Old file: " + x,
+                "Enter resampling option, Nearest neighbor or Bilinear: N",
+                std::string("Row(y) scale factor: ") + (gen_() % 2 ? "1" : "0.5"),
+                std::string("Column(x) scale factor: ") + (gen_() % 2 ? "1" : "2"),
+                "New file: " + y,
+                "Description: r"};
+      default:
+        return {"Command: stretch",   "File to contrast stretch: " + x,
+                "New file: " + y,     "Description: s",
+                "New black level: 1", "New white level: 8"};
+    }
+  }
+
+ private:
+  template <typename List>
+  std::string pick(const List& list) {
+    return list[gen_() % std::size(list)];
+  }
+  std::string name() {
+    static const char* const names[] = {"a", "m", "v", "p", "t$1", "t$2", "T$1.VRN", "r"};
+    return pick(names);
+  }
+  std::mt19937 gen_;
+};
+
+// A rescale of q, its change of zone and a window of that, with header
+// edits and erases between them.
+Lines zone_chain(std::mt19937& gen) {
+  static const char* const factors[] = {"1", "2", "0.5", "1.5", "0.3", "3", "13.7", "0.41"};
+  static const char* const rows[] = {"-2", "0", "1", "2", "3", "5", "9", "40", "77"};
+  static const char* const ys[] = {"5100004", "5099991", "5099997.5", "5100001", "5099989"};
+  static const char* const xs[] = {"299990", "300004", "299996.2", "299979", "300011.5"};
+  static const char* const edits[] = {"1,1,,,,,,,7", ",,,,,,,,,6553", "3,-2,,,,,,d,,",
+                                      ",,,,,,4,,0,", "-5,9,,,,,,,3,2"};
+  auto pick = [&](const auto& list) { return std::string(list[gen() % std::size(list)]); };
+  auto ordered = [&](const auto& list, bool down) {
+    std::string p = pick(list), q = pick(list);
+    while (std::stod(p) == std::stod(q)) q = pick(list);
+    if ((std::stod(p) > std::stod(q)) != down) std::swap(p, q);
+    return std::pair{p, q};
+  };
+  Lines lines = {"Command: resc",
+                 "Old file: q",
+                 std::string("Enter resampling option, Nearest neighbor or Bilinear: ") +
+                     (gen() % 2 ? "N" : "B"),
+                 "Row(y) scale factor: " + pick(factors),
+                 "Column(x) scale factor: " + pick(factors),
+                 "New file: t$r",
+                 "Description: r"};
+  auto add = [&](Lines more) { lines.insert(lines.end(), more.begin(), more.end()); };
+  if (gen() % 3 == 0) add({"Command: HEAD t$r " + pick(edits)});
+  if (gen() % 4 == 0) add({"Command: HEAD q " + pick(edits)});
+  add({"Command: proj", "Old file: t$r", "UTM zone of old file: 14", "New file: t$z",
+       "Description: zone", "UTM zone of new file: 15"});
+  if (gen() % 3 == 0) add({"Command: HEAD t$z " + pick(edits)});
+  if (gen() % 4 == 0)
+    add({"Command: HEAD " + std::string(gen() % 2 ? "q " : "t$r ") + pick(edits)});
+  if (gen() % 2) add({"Command: erase", "File: t$r"});
+  if (gen() % 2) {
+    const auto [r0, r1] = ordered(rows, false);
+    const auto [c0, c1] = ordered(rows, false);
+    add({"Command: wind", "Window VORN or DGT file: E", "Old file: t$z",
+         "Use Row/column or X/Y coordinates: R", "First row: " + r0, "Last row: " + r1,
+         "First column: " + c0, "Last column: " + c1, "New file: w", "Description: w"});
+  } else {
+    const auto [top, bottom] = ordered(ys, true);
+    const auto [left, right] = ordered(xs, false);
+    add({"Command: wind", "Window VORN or DGT file: E", "Old file: t$z",
+         "Use Row/column or X/Y coordinates: X", "Top Y coordinate: " + top,
+         "Bottom Y coordinate: " + bottom, "Left X coordinate: " + left,
+         "Right X coordinate: " + right, "New file: w", "Description: w"});
+  }
+  if (gen() % 2) add({"Command: erase", "File: t$z"});
+  return lines;
+}
+
+// Runs each script's commands in one run, one command after another and
+// with independent commands at once, and each in a run of its own; on the
+// first difference lists the script and stops.
+void expect_same_files(const std::vector<std::vector<Lines>>& scripts) {
+  for (size_t run = 0; run < scripts.size(); ++run) {
+    SCOPED_TRACE(run);
+    const std::vector<Lines>& commands = scripts[run];
+    const Ending each = run_commands(commands, false);
+    for (Execution how : {Execution::sequential, Execution::dataflow}) {
+      SCOPED_TRACE(how == Execution::sequential ? "sequential" : "dataflow");
+      const Ending one = run_commands(commands, true, how);
+      EXPECT_EQ(one.failed, each.failed);
+      ASSERT_EQ(one.files.size(), each.files.size());
+      for (size_t n = 0; n < one.files.size(); ++n) {
+        EXPECT_EQ(one.files[n].first, each.files[n].first);
+        EXPECT_TRUE(one.files[n].second == each.files[n].second) << one.files[n].first;
+      }
+    }
+    if (::testing::Test::HasFailure()) {
+      for (const Lines& c : commands)
+        for (const std::string& line : c) ADD_FAILURE() << line;
+      return;
+    }
+  }
+}
+
+// A result that a group of commands run at once puts in place of a raster
+// whose cells were still to be made (a buffer of a mask, a polygon) is
+// written as made, not replaced by the cells the old one would have had.
+TEST(OneRunPerCommand, AResultInPlaceOfAWaitingMaskIsWrittenAsMade) {
+  register_all_commands();
+  const Lines buffer_v = {"Command: buffer", "Old file: v", "New file: T$1.VRN",
+                          "Description: b",  "Radius: 1",   "Direction: 10"};
+  const Lines failing = {"Command: stretch", "File to contrast stretch: r", "New file: v",
+                         "Description: s",   "New black level: 1",          "New white level: 8"};
+  const Lines head_m = {"Command: head,m 1,1,,,,,,,7"};
+  const Lines buffer_again = {"Command: buffer", "Old file: T$1.VRN", "New file: T$1.VRN",
+                              "Description: b",  "Radius: 5",         "Direction: 4"};
+  const Lines clip = {"Command: clip", "Clip file: v",   "Old file: m",
+                      "New file: t$2", "Description: c", "Clip value: 1"};
+  const Lines mask_buffer = {"Command: buffer", "Old file: m", "New file: t$2",
+                             "Description: b",  "Radius: 1",   "Direction: 15"};
+  const Lines polygon = {"Command: raster", "Digitizer file: d.dgt",
+                         "Cell width: 1",   "Polygon or Line/point file: P",
+                         "VORN file: t$2",  "Description: p"};
+  expect_same_files({{buffer_v, failing, mask_buffer, head_m, buffer_again, clip},
+                     {buffer_v, failing, polygon, head_m, buffer_again, clip}});
+}
+
+TEST(OneRunPerCommand, WindowsOfChangesOfZoneOfRescalesLeaveTheSameFiles) {
+  register_all_commands();
+  std::mt19937 gen(20261225);
+  std::vector<std::vector<Lines>> scripts;
+  for (int run = 0; run < 60; ++run) {
+    // Split into its commands.
+    std::vector<Lines> commands;
+    for (const std::string& line : zone_chain(gen)) {
+      if (line.rfind("Command:", 0) == 0) commands.emplace_back();
+      commands.back().push_back(line);
+    }
+    scripts.push_back(std::move(commands));
+  }
+  expect_same_files(scripts);
+}
+
+TEST(OneRunPerCommand, RandomMaskScriptsLeaveTheSameFiles) {
+  register_all_commands();
+  MaskCommands maker(122512);
+  std::vector<std::vector<Lines>> scripts;
+  for (int run = 0; run < 120; ++run) {
+    std::vector<Lines> commands;
+    const int count = 2 + run % 9;
+    for (int k = 0; k < count; ++k) commands.push_back(maker.command());
+    scripts.push_back(std::move(commands));
+  }
+  expect_same_files(scripts);
+}
+
+}  // namespace
+}  // namespace vorn::host
