@@ -167,6 +167,13 @@ void CellStore::assign(size_t count, uint8_t value) {
     std::fill(heap_.begin(), heap_.end(), value);
 }
 
+bool CellStore::write_through(size_t at, const uint8_t* from, size_t count) {
+  if (map_ && writable_.load(std::memory_order_acquire) && map_->write(offset_ + at, from, count))
+    return true;
+  std::memcpy(data() + at, from, count);
+  return false;
+}
+
 void CellStore::clear() { adopt({}); }
 
 void CellStore::swap(CellStore& other) noexcept {

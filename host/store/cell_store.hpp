@@ -40,6 +40,13 @@ class CellStore {
   // touched; the file must hold them (a checked open: RuntimeError).
   static CellStore of_file(std::string_view dos_name, size_t offset, size_t count);
 
+  // Copies `count` cells from `from` to cells `at` .. `at + count`. Cells in
+  // a scratch file go through the file (MappedFile::write), so the process
+  // does not fault in each fresh page; true then, false when they were copied
+  // into memory instead (then they are mapped pages the process holds, or
+  // heap). Threads may fill disjoint ranges at once.
+  bool write_through(size_t at, const uint8_t* from, size_t count);
+
   // `count` cells of value `value`, replacing the present ones.
   void assign(size_t count, uint8_t value);
   // `count` cells of no particular value, for a caller that writes them all.

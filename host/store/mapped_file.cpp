@@ -28,10 +28,10 @@ struct MappedFile::Region {
   uint8_t* base = nullptr;
   size_t size = 0;
   bool writable = false;
-  bool unnamed = false;   // a scratch file not yet published
-  bool linkable = false;  // one that can be published
-  bool blank = false;     // a new scratch file, not yet written: all zero
-  std::string dir;        // host directory of a scratch file
+  bool unnamed = false;            // a scratch file not yet published
+  bool linkable = false;           // one that can be published
+  std::atomic<bool> blank{false};  // a new scratch file, not yet written: all zero
+  std::string dir;                 // host directory of a scratch file
 };
 
 namespace {
@@ -386,6 +386,22 @@ bool MappedFile::fill(size_t offset, size_t count, uint8_t value) {
   for (size_t at = 0; at < count;) {
     const size_t n = std::min(chunk.size(), count - at);
     const ssize_t written = ::pwrite(r.fd, chunk.data(), n, static_cast<off_t>(offset + at));
+    if (written <= 0) {
+      if (written < 0 && errno == EINTR) continue;
+      return false;
+    }
+    at += static_cast<size_t>(written);
+  }
+  return true;
+}
+
+bool MappedFile::write(size_t offset, const uint8_t* data, size_t count) {
+  if (!region_ || !region_->writable || !region_->unnamed || offset + count > region_->size)
+    return false;
+  region_->blank.store(false, std::memory_order_relaxed);
+  for (size_t at = 0; at < count;) {
+    const ssize_t written =
+        ::pwrite(region_->fd, data + at, count - at, static_cast<off_t>(offset + at));
     if (written <= 0) {
       if (written < 0 && errno == EINTR) continue;
       return false;
