@@ -1,5 +1,8 @@
 #include "host/store/workspace.hpp"
 
+#include <cstdint>
+#include <vector>
+
 #include "host/store/parallel.hpp"
 #include "host/store/vorn_file.hpp"
 #include "platform/errors.hpp"
@@ -64,9 +67,32 @@ std::string DiskWorkspace::ahead_mark(std::string_view name) {
   return e != nullptr && e->raster && !e->cells_taken ? e->ahead : std::string();
 }
 
+namespace {
+
+// Paints a large raster's cells band by band into a buffer and writes each
+// band through its scratch file (CellStore::write_through): writing a fresh
+// mapped page costs a fault, a zeroed page and its dirtying, several times
+// the copy. False, with nothing made, where the cells would not be mapped.
+bool paint_through_file(Raster& r, const Workspace::RowCells& rows) {
+  if (!rows || r.cell_count() < CellStore::mapping_threshold()) return false;
+  r.cells.resize_for_overwrite(r.cell_count());
+  if (!r.cells.mapped()) return false;
+  const auto columns = static_cast<size_t>(r.columns);
+  for_row_blocks(r.rows, columns, [&](int32_t first, int32_t end) {
+    thread_local std::vector<uint8_t> band;
+    const size_t n = static_cast<size_t>(end - first) * columns;
+    band.resize(n);
+    rows(first, end, band.data());
+    r.cells.write_through(static_cast<size_t>(first) * columns, band.data(), n);
+  });
+  return true;
+}
+
+}  // namespace
+
 void DiskWorkspace::paint(Entry& e) {
   if (!e.unpainted) return;
-  e.painter(*e.raster);
+  if (!paint_through_file(*e.raster, e.rows)) e.painter(*e.raster);
   e.unpainted = false;
   e.painter = nullptr;
   e.rows = nullptr;
