@@ -49,7 +49,8 @@ Raster derived_header(const Raster& like, CellRange rows, CellRange columns) {
 }
 
 // Copies the overlap of `source` into a raster covering `rows` x `columns`,
-// offsite beyond it; each cell is written once.
+// offsite beyond it; each cell is written once, a band at a time through
+// the result's scratch file (CellStore::write_through).
 Raster window_cells(const Raster& source, CellRange rows, CellRange columns,
                     const MaskRows& rows_of) {
   Raster r = derived_header(source, rows, columns);
@@ -70,8 +71,10 @@ Raster window_cells(const Raster& source, CellRange rows, CellRange columns,
       made.resize(static_cast<size_t>(s1 - s0) * source_width);
       rows_of(static_cast<int32_t>(s0), static_cast<int32_t>(s1), made.data());
     }
+    thread_local std::vector<uint8_t> band;
+    band.resize(static_cast<size_t>(end - first) * width);
     for (int32_t i = first; i < end; ++i) {
-      uint8_t* out = r.cells.data() + static_cast<size_t>(i) * width;
+      uint8_t* out = band.data() + static_cast<size_t>(i - first) * width;
       const int64_t si = rows.first + i;
       if (si < 0 || si >= source.rows || j0 == width) {
         std::memset(out, r.offsite, width);
@@ -83,6 +86,7 @@ Raster window_cells(const Raster& source, CellRange rows, CellRange columns,
       std::memcpy(out + j0, in + static_cast<size_t>(c0), j1 - j0);
       std::memset(out + j1, r.offsite, width - j1);
     }
+    r.cells.write_through(static_cast<size_t>(first) * width, band.data(), band.size());
   });
   return r;
 }
