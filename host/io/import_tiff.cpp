@@ -10,6 +10,7 @@
 
 #include "host/ops/gdal_support.hpp"
 #include "host/script/answers.hpp"
+#include "host/store/band_buffer.hpp"
 #include "host/store/coordinates.hpp"
 #include "host/store/mapped_file.hpp"
 #include "host/store/parallel.hpp"
@@ -61,8 +62,8 @@ size_t read_rows(GDALDatasetH dataset, const std::string& name, const CellMap& m
       strips ? block_rows * std::max(1, static_cast<int>(kBufferBytes / row_bytes / block_rows))
              : std::max(1, static_cast<int>(kBufferBytes / row_bytes));
   // Whole strips: room for a last short strip, which GDAL fills whole.
-  std::vector<uint8_t> buffer(static_cast<size_t>(per_band) * row_bytes +
-                              (strips ? static_cast<size_t>(block_rows) * row_bytes : 0));
+  BandBuffer buffer(static_cast<size_t>(per_band) * row_bytes +
+                    (strips ? static_cast<size_t>(block_rows) * row_bytes : 0));
   HeldMemory held(buffer.size());
   size_t white_left = 0;
   size_t unchecked = 0;  // mapped cells written since the memory limit was last checked

@@ -5,6 +5,7 @@
 
 #include "host/ops/raster_ops.hpp"
 #include "host/script/command.hpp"
+#include "host/store/band_buffer.hpp"
 #include "host/store/parallel.hpp"
 
 namespace vorn::host {
@@ -48,6 +49,10 @@ Raster derived_header(const Raster& like, CellRange rows, CellRange columns) {
   return r;
 }
 
+// Source rows made for a window (an unpainted source's) are made at most
+// about this many bytes at a time.
+constexpr size_t kMadeBytes = size_t{1} << 20;
+
 // Copies the overlap of `source` into a raster covering `rows` x `columns`,
 // offsite beyond it; each cell is written once, a band at a time through
 // the result's scratch file (CellStore::write_through).
@@ -62,29 +67,36 @@ Raster window_cells(const Raster& source, CellRange rows, CellRange columns,
   const size_t j0 = c1 < c0 ? width : static_cast<size_t>(c0 - columns.first);
   const size_t j1 = c1 < c0 ? width : static_cast<size_t>(c1 - columns.first + 1);
   const auto source_width = static_cast<size_t>(source.columns);
+  // Source rows made here are whole rows: a narrow window's band spans
+  // many of them, so they are made a few at a time.
+  const auto made_rows =
+      static_cast<int32_t>(std::max<size_t>(1, kMadeBytes / std::max<size_t>(source_width, 1)));
   for_row_blocks(r.rows, width, [&](int32_t first, int32_t end) {
-    // The source rows under these, made here when the source is not made.
-    std::vector<uint8_t> made;
-    const int64_t s0 = std::max<int64_t>(rows.first + first, 0);
-    const int64_t s1 = std::min<int64_t>(rows.first + end, source.rows);
-    if (rows_of && s0 < s1 && j0 != width) {
-      made.resize(static_cast<size_t>(s1 - s0) * source_width);
-      rows_of(static_cast<int32_t>(s0), static_cast<int32_t>(s1), made.data());
-    }
-    thread_local std::vector<uint8_t> band;
-    band.resize(static_cast<size_t>(end - first) * width);
-    for (int32_t i = first; i < end; ++i) {
-      uint8_t* out = band.data() + static_cast<size_t>(i - first) * width;
-      const int64_t si = rows.first + i;
-      if (si < 0 || si >= source.rows || j0 == width) {
-        std::memset(out, r.offsite, width);
-        continue;
+    BandBuffer band(static_cast<size_t>(end - first) * width);
+    BandBuffer made;
+    const int32_t part = rows_of ? made_rows : end - first;
+    for (int32_t at = first; at < end; at += part) {
+      const int32_t stop = std::min(end, at + part);
+      // The source rows under these, made here when the source is not made.
+      const int64_t s0 = std::max<int64_t>(rows.first + at, 0);
+      const int64_t s1 = std::min<int64_t>(rows.first + stop, source.rows);
+      if (rows_of && s0 < s1 && j0 != width) {
+        made.resize(static_cast<size_t>(s1 - s0) * source_width);
+        rows_of(static_cast<int32_t>(s0), static_cast<int32_t>(s1), made.data());
       }
-      const uint8_t* in = rows_of ? made.data() + static_cast<size_t>(si - s0) * source_width
-                                  : source.cells.data() + static_cast<size_t>(si) * source_width;
-      std::memset(out, r.offsite, j0);
-      std::memcpy(out + j0, in + static_cast<size_t>(c0), j1 - j0);
-      std::memset(out + j1, r.offsite, width - j1);
+      for (int32_t i = at; i < stop; ++i) {
+        uint8_t* out = band.data() + static_cast<size_t>(i - first) * width;
+        const int64_t si = rows.first + i;
+        if (si < 0 || si >= source.rows || j0 == width) {
+          std::memset(out, r.offsite, width);
+          continue;
+        }
+        const uint8_t* in = rows_of ? made.data() + static_cast<size_t>(si - s0) * source_width
+                                    : source.cells.data() + static_cast<size_t>(si) * source_width;
+        std::memset(out, r.offsite, j0);
+        std::memcpy(out + j0, in + static_cast<size_t>(c0), j1 - j0);
+        std::memset(out + j1, r.offsite, width - j1);
+      }
     }
     r.cells.write_through(static_cast<size_t>(first) * width, band.data(), band.size());
   });

@@ -1,8 +1,8 @@
 #include "host/store/workspace.hpp"
 
 #include <cstdint>
-#include <vector>
 
+#include "host/store/band_buffer.hpp"
 #include "host/store/parallel.hpp"
 #include "host/store/vorn_file.hpp"
 #include "platform/errors.hpp"
@@ -79,9 +79,8 @@ bool paint_through_file(Raster& r, const Workspace::RowCells& rows) {
   if (!r.cells.mapped()) return false;
   const auto columns = static_cast<size_t>(r.columns);
   for_row_blocks(r.rows, columns, [&](int32_t first, int32_t end) {
-    thread_local std::vector<uint8_t> band;
     const size_t n = static_cast<size_t>(end - first) * columns;
-    band.resize(n);
+    BandBuffer band(n);
     rows(first, end, band.data());
     r.cells.write_through(static_cast<size_t>(first) * columns, band.data(), n);
   });
