@@ -10,10 +10,10 @@
 
 #include "host/ops/gdal_support.hpp"
 #include "host/script/answers.hpp"
-#include "host/store/band_buffer.hpp"
 #include "host/store/coordinates.hpp"
 #include "host/store/mapped_file.hpp"
 #include "host/store/parallel.hpp"
+#include "host/store/transient_buffer.hpp"
 #include "host/store/workspace.hpp"
 #include "platform/path.hpp"
 
@@ -48,7 +48,7 @@ ZoneDatum georeferencing(GDALDatasetH dataset, const std::string& name) {
 // `first` on) and maps them; returns the data cells of value 255 made
 // offsite. Strips are decoded into a buffer of about a megabyte, straight
 // past GDAL's block cache when they are whole-width, and go to the cells
-// through the file (CellStore::write_through): writing a fresh mapped page
+// through the file (CellStore::write): writing a fresh mapped page
 // costs a fault, a zeroed page and its dirtying, several times a copy.
 size_t read_rows(GDALDatasetH dataset, const std::string& name, const CellMap& map, int first,
                  int end, Raster& raster) {
@@ -62,8 +62,8 @@ size_t read_rows(GDALDatasetH dataset, const std::string& name, const CellMap& m
       strips ? block_rows * std::max(1, static_cast<int>(kBufferBytes / row_bytes / block_rows))
              : std::max(1, static_cast<int>(kBufferBytes / row_bytes));
   // Whole strips: room for a last short strip, which GDAL fills whole.
-  BandBuffer buffer(static_cast<size_t>(per_band) * row_bytes +
-                    (strips ? static_cast<size_t>(block_rows) * row_bytes : 0));
+  TransientBuffer buffer(static_cast<size_t>(per_band) * row_bytes +
+                         (strips ? static_cast<size_t>(block_rows) * row_bytes : 0));
   HeldMemory held(buffer.size());
   size_t white_left = 0;
   size_t unchecked = 0;  // mapped cells written since the memory limit was last checked
@@ -85,7 +85,8 @@ size_t read_rows(GDALDatasetH dataset, const std::string& name, const CellMap& m
     if (!map.identity) {
       for (size_t k = 0; k < n; ++k) cells[k] = map.to[cells[k]];
     }
-    if (!raster.cells.write_through(static_cast<size_t>(at) * row_bytes, cells, n)) {
+    raster.cells.write(static_cast<size_t>(at) * row_bytes, cells, n);
+    if (!raster.cells.writes_through_file()) {
       unchecked += n;
       if (unchecked >= kCellsPerLimitCheck) {
         limit_resident(unchecked);

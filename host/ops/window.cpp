@@ -5,8 +5,8 @@
 
 #include "host/ops/raster_ops.hpp"
 #include "host/script/command.hpp"
-#include "host/store/band_buffer.hpp"
 #include "host/store/parallel.hpp"
+#include "host/store/transient_buffer.hpp"
 
 namespace vorn::host {
 
@@ -54,8 +54,7 @@ Raster derived_header(const Raster& like, CellRange rows, CellRange columns) {
 constexpr size_t kMadeBytes = size_t{1} << 20;
 
 // Copies the overlap of `source` into a raster covering `rows` x `columns`,
-// offsite beyond it; each cell is written once, a band at a time through
-// the result's scratch file (CellStore::write_through).
+// offsite beyond it; each cell is written once.
 Raster window_cells(const Raster& source, CellRange rows, CellRange columns,
                     const MaskRows& rows_of) {
   Raster r = derived_header(source, rows, columns);
@@ -71,9 +70,8 @@ Raster window_cells(const Raster& source, CellRange rows, CellRange columns,
   // many of them, so they are made a few at a time.
   const auto made_rows =
       static_cast<int32_t>(std::max<size_t>(1, kMadeBytes / std::max<size_t>(source_width, 1)));
-  for_row_blocks(r.rows, width, [&](int32_t first, int32_t end) {
-    BandBuffer band(static_cast<size_t>(end - first) * width);
-    BandBuffer made;
+  for_row_writes(r.cells, r.rows, width, [&](int32_t first, int32_t end, uint8_t* band) {
+    TransientBuffer made;
     const int32_t part = rows_of ? made_rows : end - first;
     for (int32_t at = first; at < end; at += part) {
       const int32_t stop = std::min(end, at + part);
@@ -85,7 +83,7 @@ Raster window_cells(const Raster& source, CellRange rows, CellRange columns,
         rows_of(static_cast<int32_t>(s0), static_cast<int32_t>(s1), made.data());
       }
       for (int32_t i = at; i < stop; ++i) {
-        uint8_t* out = band.data() + static_cast<size_t>(i - first) * width;
+        uint8_t* out = band + static_cast<size_t>(i - first) * width;
         const int64_t si = rows.first + i;
         if (si < 0 || si >= source.rows || j0 == width) {
           std::memset(out, r.offsite, width);
@@ -98,7 +96,6 @@ Raster window_cells(const Raster& source, CellRange rows, CellRange columns,
         std::memset(out + j1, r.offsite, width - j1);
       }
     }
-    r.cells.write_through(static_cast<size_t>(first) * width, band.data(), band.size());
   });
   return r;
 }

@@ -40,13 +40,6 @@ class CellStore {
   // touched; the file must hold them (a checked open: RuntimeError).
   static CellStore of_file(std::string_view dos_name, size_t offset, size_t count);
 
-  // Copies `count` cells from `from` to cells `at` .. `at + count`. Cells in
-  // a scratch file go through the file (MappedFile::write), so the process
-  // does not fault in each fresh page; true then, false when they were copied
-  // into memory instead (then they are mapped pages the process holds, or
-  // heap). Threads may fill disjoint ranges at once.
-  bool write_through(size_t at, const uint8_t* from, size_t count);
-
   // `count` cells of value `value`, replacing the present ones.
   void assign(size_t count, uint8_t value);
   // `count` cells of no particular value, for a caller that writes them all.
@@ -66,6 +59,16 @@ class CellStore {
   uint8_t* end() { return data() + size_; }
   const uint8_t& operator[](size_t k) const { return cells_[k]; }
   uint8_t& operator[](size_t k) { return data()[k]; }
+
+  // Sets cells `first` .. `first + count` to `cells`. Where the cells are in
+  // a scratch file of their own the bytes go through the file
+  // (MappedFile::write): a caller that makes its result a band at a time in
+  // a buffer of its own and writes each band once brings no fresh page into
+  // the process. Elsewhere a copy. Safe from many threads at once for bands
+  // that do not overlap; a full disk is a RuntimeError (disk write error).
+  void write(size_t first, const uint8_t* cells, size_t count);
+  // True when write() goes through a scratch file.
+  bool writes_through_file() const;
 
   void swap(CellStore& other) noexcept;
   std::vector<uint8_t> to_vector() const { return {begin(), end()}; }
@@ -90,6 +93,8 @@ class CellStore {
   // Room for `count` cells of no particular value.
   void allocate(size_t count);
   void make_writable();
+  // Copies size_ cells from `from` into the cells just allocated.
+  void copy_from(const uint8_t* from);
   void adopt(std::vector<uint8_t> values);
 
   std::vector<uint8_t> heap_;

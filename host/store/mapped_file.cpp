@@ -28,10 +28,11 @@ struct MappedFile::Region {
   uint8_t* base = nullptr;
   size_t size = 0;
   bool writable = false;
-  bool unnamed = false;            // a scratch file not yet published
-  bool linkable = false;           // one that can be published
-  std::atomic<bool> blank{false};  // a new scratch file, not yet written: all zero
-  std::string dir;                 // host directory of a scratch file
+  bool unnamed = false;   // a scratch file not yet published
+  bool linkable = false;  // one that can be published
+  bool blank = false;     // a new scratch file, not yet written: all zero
+  std::string dir;        // host directory of a scratch file
+  std::mutex writing;     // one write() at a time
 };
 
 namespace {
@@ -395,15 +396,20 @@ bool MappedFile::fill(size_t offset, size_t count, uint8_t value) {
   return true;
 }
 
-bool MappedFile::write(size_t offset, const uint8_t* data, size_t count) {
-  if (!region_ || !region_->writable || !region_->unnamed || offset + count > region_->size)
+bool MappedFile::write(size_t offset, const uint8_t* bytes, size_t count) {
+  if (!region_ || !region_->writable || !region_->unnamed || offset > region_->size ||
+      count > region_->size - offset)
     return false;
-  region_->blank.store(false, std::memory_order_relaxed);
+  Region& r = *region_;
+  // Writers of one file wait here, asleep, rather than for the file's own
+  // lock in the kernel, where they spin.
+  std::lock_guard<std::mutex> hold(r.writing);
+  r.blank = false;
   for (size_t at = 0; at < count;) {
-    const ssize_t written =
-        ::pwrite(region_->fd, data + at, count - at, static_cast<off_t>(offset + at));
+    const ssize_t written = ::pwrite(r.fd, bytes + at, count - at, static_cast<off_t>(offset + at));
     if (written <= 0) {
       if (written < 0 && errno == EINTR) continue;
+      if (written == 0) errno = EIO;
       return false;
     }
     at += static_cast<size_t>(written);

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 
-#include "host/store/band_buffer.hpp"
 #include "host/store/parallel.hpp"
 #include "host/store/vorn_file.hpp"
 #include "platform/errors.hpp"
@@ -69,21 +68,15 @@ std::string DiskWorkspace::ahead_mark(std::string_view name) {
 
 namespace {
 
-// Paints a large raster's cells band by band into a buffer and writes each
-// band through its scratch file (CellStore::write_through): writing a fresh
-// mapped page costs a fault, a zeroed page and its dirtying, several times
-// the copy. False, with nothing made, where the cells would not be mapped.
+// Paints a large raster's cells a band at a time through its scratch file
+// (for_row_writes), where a painter would write them into the mapping. False,
+// with nothing made, where the cells would not be in a scratch file.
 bool paint_through_file(Raster& r, const Workspace::RowCells& rows) {
   if (!rows || r.cell_count() < CellStore::mapping_threshold()) return false;
   r.cells.resize_for_overwrite(r.cell_count());
-  if (!r.cells.mapped()) return false;
-  const auto columns = static_cast<size_t>(r.columns);
-  for_row_blocks(r.rows, columns, [&](int32_t first, int32_t end) {
-    const size_t n = static_cast<size_t>(end - first) * columns;
-    BandBuffer band(n);
-    rows(first, end, band.data());
-    r.cells.write_through(static_cast<size_t>(first) * columns, band.data(), n);
-  });
+  if (!r.cells.writes_through_file()) return false;
+  for_row_writes(r.cells, r.rows, static_cast<size_t>(r.columns),
+                 [&](int32_t first, int32_t end, uint8_t* cells) { rows(first, end, cells); });
   return true;
 }
 

@@ -117,8 +117,8 @@ TEST(CellStore, WriteThroughReachesTheCellsAndNoFileTheyCameFrom) {
     std::vector<uint8_t> pattern(200);
     for (size_t k = 0; k < pattern.size(); ++k) pattern[k] = static_cast<uint8_t>(k + 10);
     const size_t at = s.size() - 250;
-    EXPECT_EQ(s.write_through(at, pattern.data(), pattern.size()), c.through_file && linkable)
-        << "scratch files here are named ones removed at once";
+    EXPECT_EQ(s.writes_through_file(), c.through_file);
+    s.write(at, pattern.data(), pattern.size());
     const CellStore& view = s;
     for (size_t k = 0; k < pattern.size(); ++k) ASSERT_EQ(view[at + k], pattern[k]) << k;
     if (c.start != Start::fresh_map) {

@@ -8,13 +8,13 @@
 
 namespace vorn::host {
 
-class BandBuffer {
+class TransientBuffer {
  public:
-  BandBuffer() = default;
-  explicit BandBuffer(size_t bytes) { resize(bytes); }
-  ~BandBuffer();
-  BandBuffer(const BandBuffer&) = delete;
-  BandBuffer& operator=(const BandBuffer&) = delete;
+  TransientBuffer() = default;
+  explicit TransientBuffer(size_t bytes) { resize(bytes); }
+  ~TransientBuffer();
+  TransientBuffer(const TransientBuffer&) = delete;
+  TransientBuffer& operator=(const TransientBuffer&) = delete;
 
   // At least `bytes` of room (contents not kept); throws std::bad_alloc.
   void resize(size_t bytes);

@@ -1,4 +1,4 @@
-#include "host/store/band_buffer.hpp"
+#include "host/store/transient_buffer.hpp"
 
 #include <sys/mman.h>
 
@@ -6,11 +6,11 @@
 
 namespace vorn::host {
 
-BandBuffer::~BandBuffer() {
+TransientBuffer::~TransientBuffer() {
   if (data_ != nullptr) ::munmap(data_, mapped_);
 }
 
-void BandBuffer::resize(size_t bytes) {
+void TransientBuffer::resize(size_t bytes) {
   size_ = bytes;
   if (bytes <= mapped_) return;
   if (data_ != nullptr) ::munmap(data_, mapped_);
