@@ -265,6 +265,7 @@ TEST_F(CleanUp, NamesMatchWithoutRegardToCase) {
 // reported is the first in the list's order, not the first in time.
 TEST(DeleteFiles, EveryDeleteIsTriedAndTheFirstFailureInOrderIsThrown) {
   std::vector<std::string> names;
+  names.reserve(40);
   for (int i = 0; i < 40; ++i) names.push_back("f" + std::to_string(i));
   std::mutex m;
   std::set<std::string> tried;
