@@ -6,7 +6,6 @@
 #include "host/ops/raster_ops.hpp"
 #include "host/script/command.hpp"
 #include "host/store/parallel.hpp"
-#include "host/store/transient_buffer.hpp"
 
 namespace vorn::host {
 
@@ -49,9 +48,80 @@ Raster derived_header(const Raster& like, CellRange rows, CellRange columns) {
   return r;
 }
 
-// Source rows made for a window (an unpainted source's) are made at most
-// about this many bytes at a time.
+namespace {
+
+// Where a window's cells come from: the result's columns [j0, j1) from the
+// source's columns from c0 on, the rest offsite.
+struct WindowColumns {
+  size_t width;
+  size_t j0;
+  size_t j1;
+  size_t c0;
+};
+
+WindowColumns window_columns(const Raster& source, CellRange columns) {
+  const auto width = static_cast<size_t>(columns.count());
+  const int64_t c0 = std::max<int64_t>(columns.first, 0);
+  const int64_t c1 = std::min<int64_t>(columns.last, source.columns - 1);
+  if (c1 < c0) return {width, width, width, 0};
+  return {width, static_cast<size_t>(c0 - columns.first),
+          static_cast<size_t>(c1 - columns.first + 1), static_cast<size_t>(c0)};
+}
+
+// Rows [first, end) of the window whose first row is source row
+// `row_offset`, from the source's rows [s0, ...) at `in`.
+void copy_window_rows(const WindowColumns& w, uint8_t offsite, int32_t source_rows,
+                      size_t source_width, int64_t row_offset, int32_t first, int32_t end,
+                      const uint8_t* in, int64_t s0, uint8_t* out) {
+  for (int32_t i = first; i < end; ++i, out += w.width) {
+    const int64_t si = row_offset + i;
+    if (si < 0 || si >= source_rows || w.j0 == w.width) {
+      std::memset(out, offsite, w.width);
+      continue;
+    }
+    const uint8_t* row = in + static_cast<size_t>(si - s0) * source_width;
+    std::memset(out, offsite, w.j0);
+    std::memcpy(out + w.j0, row + w.c0, w.j1 - w.j0);
+    std::memset(out + w.j1, offsite, w.width - w.j1);
+  }
+}
+
+// The source rows under window rows [first, end), made by `rows_of` into
+// `made`; the first of them, s0, and one past the last, s1.
+void make_source_rows(const MaskRows& rows_of, int32_t source_rows, size_t source_width,
+                      int64_t row_offset, int32_t first, int32_t end, std::vector<uint8_t>& made,
+                      int64_t& s0) {
+  s0 = std::max<int64_t>(row_offset + first, 0);
+  const int64_t s1 = std::min<int64_t>(row_offset + end, source_rows);
+  if (s0 >= s1) return;
+  made.resize(static_cast<size_t>(s1 - s0) * source_width);
+  rows_of(static_cast<int32_t>(s0), static_cast<int32_t>(s1), made.data());
+}
+
+// Source rows made for a window are made at most about this many bytes at
+// a time.
 constexpr size_t kMadeBytes = size_t{1} << 20;
+
+// Window rows [first, end) into `out` from source rows `rows_of` makes. They
+// are whole rows: a narrow window's rows span many, so they are made a
+// megabyte or so at a time.
+void copy_made_rows(const WindowColumns& w, uint8_t offsite, const MaskRows& rows_of,
+                    int32_t source_rows, size_t source_width, int64_t row_offset, int32_t first,
+                    int32_t end, uint8_t* out) {
+  const auto part =
+      static_cast<int32_t>(std::max<size_t>(1, kMadeBytes / std::max<size_t>(source_width, 1)));
+  std::vector<uint8_t> made;
+  for (int32_t at = first; at < end; at += part) {
+    const int32_t stop = std::min(end, at + part);
+    int64_t s0 = 0;
+    if (w.j0 != w.width)
+      make_source_rows(rows_of, source_rows, source_width, row_offset, at, stop, made, s0);
+    copy_window_rows(w, offsite, source_rows, source_width, row_offset, at, stop, made.data(), s0,
+                     out + static_cast<size_t>(at - first) * w.width);
+  }
+}
+
+}  // namespace
 
 // Copies the overlap of `source` into a raster covering `rows` x `columns`,
 // offsite beyond it; each cell is written once.
@@ -59,45 +129,27 @@ Raster window_cells(const Raster& source, CellRange rows, CellRange columns,
                     const MaskRows& rows_of) {
   Raster r = derived_header(source, rows, columns);
   r.cells.resize_for_overwrite(r.cell_count());
-  const auto width = static_cast<size_t>(r.columns);
-  // The result's columns [j0, j1) come from the source, the rest are offsite.
-  const int64_t c0 = std::max<int64_t>(columns.first, 0);
-  const int64_t c1 = std::min<int64_t>(columns.last, source.columns - 1);
-  const size_t j0 = c1 < c0 ? width : static_cast<size_t>(c0 - columns.first);
-  const size_t j1 = c1 < c0 ? width : static_cast<size_t>(c1 - columns.first + 1);
+  const WindowColumns w = window_columns(source, columns);
   const auto source_width = static_cast<size_t>(source.columns);
-  // Source rows made here are whole rows: a narrow window's band spans
-  // many of them, so they are made a few at a time.
-  const auto made_rows =
-      static_cast<int32_t>(std::max<size_t>(1, kMadeBytes / std::max<size_t>(source_width, 1)));
-  for_row_writes(r.cells, r.rows, width, [&](int32_t first, int32_t end, uint8_t* band) {
-    TransientBuffer made;
-    const int32_t part = rows_of ? made_rows : end - first;
-    for (int32_t at = first; at < end; at += part) {
-      const int32_t stop = std::min(end, at + part);
-      // The source rows under these, made here when the source is not made.
-      const int64_t s0 = std::max<int64_t>(rows.first + at, 0);
-      const int64_t s1 = std::min<int64_t>(rows.first + stop, source.rows);
-      if (rows_of && s0 < s1 && j0 != width) {
-        made.resize(static_cast<size_t>(s1 - s0) * source_width);
-        rows_of(static_cast<int32_t>(s0), static_cast<int32_t>(s1), made.data());
-      }
-      for (int32_t i = at; i < stop; ++i) {
-        uint8_t* out = band + static_cast<size_t>(i - first) * width;
-        const int64_t si = rows.first + i;
-        if (si < 0 || si >= source.rows || j0 == width) {
-          std::memset(out, r.offsite, width);
-          continue;
-        }
-        const uint8_t* in = rows_of ? made.data() + static_cast<size_t>(si - s0) * source_width
-                                    : source.cells.data() + static_cast<size_t>(si) * source_width;
-        std::memset(out, r.offsite, j0);
-        std::memcpy(out + j0, in + static_cast<size_t>(c0), j1 - j0);
-        std::memset(out + j1, r.offsite, width - j1);
-      }
+  for_row_writes(r.cells, r.rows, w.width, [&](int32_t first, int32_t end, uint8_t* out) {
+    if (!rows_of) {
+      copy_window_rows(w, r.offsite, source.rows, source_width, rows.first, first, end,
+                       source.cells.data(), 0, out);
+      return;
     }
+    // The source rows under these, made here when the source is not made.
+    copy_made_rows(w, r.offsite, rows_of, source.rows, source_width, rows.first, first, end, out);
   });
   return r;
+}
+
+MaskRows window_rows(const Raster& source, CellRange rows, CellRange columns, MaskRows rows_of) {
+  const WindowColumns w = window_columns(source, columns);
+  return [w, rows_of = std::move(rows_of), offsite = source.offsite, source_rows = source.rows,
+          source_width = static_cast<size_t>(source.columns),
+          row_offset = rows.first](int32_t first, int32_t end, uint8_t* out) {
+    copy_made_rows(w, offsite, rows_of, source_rows, source_width, row_offset, first, end, out);
+  };
 }
 
 void window_ranges_xy(const Raster& source, double top, double bottom, double left, double right,

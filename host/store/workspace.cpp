@@ -1,7 +1,5 @@
 #include "host/store/workspace.hpp"
 
-#include <cstdint>
-
 #include "host/store/parallel.hpp"
 #include "host/store/vorn_file.hpp"
 #include "platform/errors.hpp"
@@ -66,25 +64,9 @@ std::string DiskWorkspace::ahead_mark(std::string_view name) {
   return e != nullptr && e->raster && !e->cells_taken ? e->ahead : std::string();
 }
 
-namespace {
-
-// Paints a large raster's cells a band at a time through its scratch file
-// (for_row_writes), where a painter would write them into the mapping. False,
-// with nothing made, where the cells would not be in a scratch file.
-bool paint_through_file(Raster& r, const Workspace::RowCells& rows) {
-  if (!rows || r.cell_count() < CellStore::mapping_threshold()) return false;
-  r.cells.resize_for_overwrite(r.cell_count());
-  if (!r.cells.writes_through_file()) return false;
-  for_row_writes(r.cells, r.rows, static_cast<size_t>(r.columns),
-                 [&](int32_t first, int32_t end, uint8_t* cells) { rows(first, end, cells); });
-  return true;
-}
-
-}  // namespace
-
 void DiskWorkspace::paint(Entry& e) {
   if (!e.unpainted) return;
-  if (!paint_through_file(*e.raster, e.rows)) e.painter(*e.raster);
+  e.painter(*e.raster);
   e.unpainted = false;
   e.painter = nullptr;
   e.rows = nullptr;
