@@ -444,11 +444,10 @@ void clip_into_result(CommandContext& ctx, const std::string& old_name, const Ra
             new_name, std::move(result),
             [src, plan](Raster& r) {
               r.cells.resize_for_overwrite(r.cell_count());
-              const auto columns = static_cast<size_t>(r.columns);
-              uint8_t* out = r.cells.data();
-              for_row_blocks(r.rows, columns, [&](int32_t first, int32_t end) {
-                (*plan)(src->cells.data(), first, end, out + static_cast<size_t>(first) * columns);
-              });
+              for_row_writes(r.cells, r.rows, static_cast<size_t>(r.columns),
+                             [&](int32_t first, int32_t end, uint8_t* out) {
+                               (*plan)(src->cells.data(), first, end, out);
+                             });
             },
             [src, plan](int32_t first, int32_t end, uint8_t* out) {
               (*plan)(src->cells.data(), first, end, out);
