@@ -61,9 +61,9 @@ size_t read_rows(GDALDatasetH dataset, const std::string& name, const CellMap& m
   const int per_band =
       strips ? block_rows * std::max(1, static_cast<int>(kBufferBytes / row_bytes / block_rows))
              : std::max(1, static_cast<int>(kBufferBytes / row_bytes));
-  // Whole strips: room for a last short strip, which GDAL fills whole.
-  TransientBuffer buffer(static_cast<size_t>(per_band) * row_bytes +
-                         (strips ? static_cast<size_t>(block_rows) * row_bytes : 0));
+  // A band of whole strips is a whole number of them, its first on a strip's
+  // first row: a last short strip, which GDAL fills whole, still fits.
+  TransientBuffer buffer(static_cast<size_t>(per_band) * row_bytes);
   HeldMemory held(buffer.size());
   size_t white_left = 0;
   size_t unchecked = 0;  // mapped cells written since the memory limit was last checked

@@ -322,6 +322,9 @@ TEST(ImportTiff, LargeImagesReadInPartsMatchAPlainRead) {
       {"one-row strips, white counted", {"COMPRESS=DEFLATE", "BLOCKYSIZE=1"}, std::nullopt, true},
       {"strips of 7 rows, nodata 0", {"COMPRESS=LZW", "BLOCKYSIZE=7"}, 0.0},
       {"uncompressed strips of 64 rows", {"BLOCKYSIZE=64"}, std::nullopt},
+      // Strips taller than a band's buffer, the last one short.
+      {"strips of 1000 rows", {"COMPRESS=LZW", "BLOCKYSIZE=1000"}, std::nullopt},
+      {"one strip", {"BLOCKYSIZE=4503"}, std::nullopt},
       {"tiles", {"TILED=YES", "BLOCKXSIZE=256", "BLOCKYSIZE=128"}, 255.0},
   };
   std::vector<uint8_t> cells(static_cast<size_t>(kWide) * kHigh);
