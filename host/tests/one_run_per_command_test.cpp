@@ -313,6 +313,7 @@ TEST(OneRunPerCommand, RandomMaskScriptsLeaveTheSameFiles) {
   for (int run = 0; run < 120; ++run) {
     std::vector<Lines> commands;
     const int count = 2 + run % 9;
+    commands.reserve(static_cast<size_t>(count));
     for (int k = 0; k < count; ++k) commands.push_back(maker.command());
     scripts.push_back(std::move(commands));
   }
