@@ -190,6 +190,9 @@ class StretchBuilder {
       return work[static_cast<size_t>(a)] > work[static_cast<size_t>(b)];
     });
     for (const auto& [area, commands] : work) s.long_groups += area ? 1 : 0;
+    // Where most groups hold one (a boundary rasterised for every sheet),
+    // none stands out: they share the cores alike.
+    if (s.long_groups * 4 > s.groups) s.long_groups = 0;
     if (s.groups >= 2) out.push_back(std::move(s));
     *this = StretchBuilder();
   }

@@ -7,6 +7,8 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
+#include <string>
 
 #include "common/format.hpp"
 #include "host/command_profile.hpp"
@@ -62,6 +64,15 @@ StretchEnd run_stretch(const Stretch& stretch, const std::vector<std::string>& l
     const unsigned free = cores - (long_running > 0 ? kept : 0);
     return std::max(1u, free / std::max(1u, short_running.load()));
   };
+  // Why the stretch runs again, for the profile: the first command to stop it.
+  std::mutex halt_lock;
+  std::string halt_reason;
+  auto note_halt = [&](size_t n, const std::string& reason) {
+    std::lock_guard<std::mutex> hold(halt_lock);
+    if (halt_reason.empty())
+      halt_reason = "script line " + std::to_string(stretch.commands[n].line + 1) + ": " + reason;
+    halted = true;
+  };
   auto run_members = [&](size_t g, bool is_long) {
     try {
       OverlayWorkspace& ws = *own[g];
@@ -79,7 +90,7 @@ StretchEnd run_stretch(const Stretch& stretch, const std::vector<std::string>& l
         // command names one of them, or the engine cannot go on, the stretch
         // runs again one command at a time.
         if (run.halted || (run.reported && !stretch.commands[n].failure_contained)) {
-          halted = true;
+          note_halt(n, run.failure);
           return;
         }
       }
@@ -87,8 +98,10 @@ StretchEnd run_stretch(const Stretch& stretch, const std::vector<std::string>& l
       std::optional<ThreadShare> share;
       if (!is_long) share.emplace(short_share());
       ws.make_waiting_cells();
+    } catch (const std::exception& e) {
+      note_halt(members[g].back(), e.what());
     } catch (...) {
-      halted = true;
+      note_halt(members[g].back(), "internal error");
     }
   };
   auto since = [&] { return std::chrono::duration<double>(Clock::now() - began).count(); };
@@ -112,7 +125,12 @@ StretchEnd run_stretch(const Stretch& stretch, const std::vector<std::string>& l
     halted = true;
   }
   StretchEnd end;
-  if (halted) return end;
+  if (halted) {
+    if (profile.enabled())
+      profile.report(err, std::to_string(count) + " commands in " + std::to_string(groups) +
+                              " groups at once, run again one at a time (" + halt_reason + ")");
+    return end;
+  }
   for (size_t n = 0; n < count; ++n) transcripts[n]->replay(out, err, std::cerr);
   if (profile.enabled()) {
     size_t last = 0;

@@ -183,17 +183,19 @@ namespace vorn::host {
 namespace {
 
 // KELPAN's script with an area mask (a polygon raster, its window and
-// buffer): one stretch with the quarter quads, the mask's group a long one
-// that starts first.
+// buffer): one stretch with the quarter quads, the mask's group starting
+// first, a long one beside enough quarter quads.
 TEST(ScriptPlan, KelpansAreaMaskStartsFirstBesideTheQuarterQuads) {
-  for (const char* golden : {"slivers_clip_buffer_tiff", "shape_clip"}) {
+  const std::pair<const char*, int> goldens[] = {
+      {"thirty_quarter_quads", 1}, {"slivers_clip_buffer_tiff", 1}, {"shape_clip", 0}};
+  for (const auto& [golden, long_groups] : goldens) {
     SCOPED_TRACE(golden);
     const std::vector<std::string> lines = split_script_lines(vorn::test::read_file(
         vorn::test::source_path(std::string("kelpan/tests/golden/") + golden + "/vorndoq1.vrc")));
     const std::vector<Stretch> plan = plan_script(lines);
     ASSERT_EQ(plan.size(), 1u);
     const Stretch& s = plan[0];
-    EXPECT_EQ(s.long_groups, 1);
+    EXPECT_EQ(s.long_groups, long_groups);
     ASSERT_EQ(s.start_order.size(), static_cast<size_t>(s.groups));
     // The first command of the group that starts first makes the mask.
     size_t first = 0;
@@ -232,6 +234,30 @@ TEST(ScriptPlan, MarksTheCommandsWhoseFailureNothingLaterSees) {
   for (const PlannedCommand& c : plan[0].commands) contained += c.failure_contained ? '1' : '0';
   EXPECT_EQ(contained, "010011");
   EXPECT_EQ(plan[0].long_groups, 0);
+}
+
+// A group with an area-wide command is long only beside many short ones: a
+// boundary rasterised for every sheet makes none of them long.
+TEST(ScriptPlan, AreaChainsAreLongOnlyAmongManyShortOnes) {
+  auto sheet = [](const std::string& n) {
+    return std::vector<std::string>{"Command: raster",  "Digitizer file: d" + n + ".dgt",
+                                    "VORN file: m" + n, "Command: clip",
+                                    "Clip file: m" + n, "Old file: t" + n,
+                                    "New file: c" + n};
+  };
+  auto quad = [](const std::string& n) {
+    return std::vector<std::string>{"Command: resc", "Old file: base", "New file: q" + n};
+  };
+  std::vector<std::string> sheets, quads = sheet("0");
+  for (const char* n : {"1", "2", "3", "4", "5"}) {
+    sheets = sheets + sheet(n);
+    quads = quads + quad(n);
+  }
+  ASSERT_EQ(plan_script(sheets).size(), 1u);
+  EXPECT_EQ(plan_script(sheets)[0].long_groups, 0);
+  ASSERT_EQ(plan_script(quads).size(), 1u);
+  EXPECT_EQ(plan_script(quads)[0].long_groups, 1);
+  EXPECT_EQ(plan_script(quads)[0].start_order.front(), 0);
 }
 
 }  // namespace
