@@ -105,11 +105,14 @@ void keep_white_apart_from_offsite(Raster& raster) {
     if (std::memchr(cells + from, kWhite, count) != nullptr) white = true;
   });
   if (!white) return;
-  uint8_t* data = raster.cells.data();
-  for_row_blocks(raster.rows, width, [&](int32_t first, int32_t end) {
-    std::replace(data + static_cast<size_t>(first) * width, data + static_cast<size_t>(end) * width,
-                 kWhite, kNearWhite);
+  // The copy and the change in one pass, each cell written once.
+  CellStore changed;
+  changed.resize_for_overwrite(raster.cells.size());
+  for_row_writes(changed, raster.rows, width, [&](int32_t first, int32_t end, uint8_t* rows) {
+    std::replace_copy(cells + static_cast<size_t>(first) * width,
+                      cells + static_cast<size_t>(end) * width, rows, kWhite, kNearWhite);
   });
+  raster.cells.swap(changed);
 }
 
 Raster read_image(File& file, const std::string& name, Datum wanted) {

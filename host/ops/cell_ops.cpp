@@ -46,11 +46,10 @@ Raster stretch(const Raster& source, int black, int white) {
   table[source.offsite] = source.offsite;
   Raster r = same_header(source);
   const uint8_t* from = source.cells.data();
-  uint8_t* to = r.cells.data();
-  for_row_blocks(r.rows, static_cast<size_t>(r.columns), [&](int32_t first, int32_t end) {
-    for (size_t k = static_cast<size_t>(first) * r.columns;
-         k < static_cast<size_t>(end) * r.columns; ++k)
-      to[k] = table[from[k]];
+  const auto columns = static_cast<size_t>(r.columns);
+  for_row_writes(r.cells, r.rows, columns, [&](int32_t first, int32_t end, uint8_t* to) {
+    const uint8_t* in = from + static_cast<size_t>(first) * columns;
+    for (size_t k = 0; k < static_cast<size_t>(end - first) * columns; ++k) to[k] = table[in[k]];
   });
   return r;
 }
@@ -159,11 +158,9 @@ Raster clip(const Raster& source, const Raster& clip_raster, int value, const Ma
   const ClipRows rows(source, clip_raster, value, mask_rows);
   Raster r = same_header(source);
   const uint8_t* in = source.cells.data();
-  uint8_t* out = r.cells.data();
   const auto columns = static_cast<size_t>(r.columns);
-  for_row_blocks(r.rows, columns, [&](int32_t first, int32_t end) {
-    rows(in, first, end, out + static_cast<size_t>(first) * columns);
-  });
+  for_row_writes(r.cells, r.rows, columns,
+                 [&](int32_t first, int32_t end, uint8_t* out) { rows(in, first, end, out); });
   return r;
 }
 

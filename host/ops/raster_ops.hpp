@@ -64,6 +64,9 @@ std::vector<int32_t> columns_under(const Raster& source, const Raster& target);
 // Copies into `target` the source cell under each target cell centre; with
 // `fill_only` only where the target is offsite and the source cell is not.
 void sample_nearest(const Raster& source, Raster& target, bool fill_only);
+// Makes `target`'s cells (its header as it stands): the source cell under
+// each cell centre, offsite where there is none.
+void sample_nearest_whole(const Raster& source, Raster& target);
 
 // `source` moved onto `base`'s lattice (cell size and cell edges), covering
 // the cells whose centres lie within `source`, nearest neighbour.

@@ -95,11 +95,11 @@ Raster rescale(const Raster& source, double row_factor, double column_factor, Re
   Raster r = rescale_header(source, row_factor, column_factor);
   const int32_t rows = r.rows;
   const int32_t columns = r.columns;
-  r.cells.assign(r.cell_count(), r.offsite);
   if (method == Resampling::nearest) {
-    sample_nearest(source, r, false);
+    sample_nearest_whole(source, r);
     return r;
   }
+  r.cells.assign(r.cell_count(), r.offsite);
   double row_step = 1 / row_factor;
   double column_step = 1 / column_factor;
   for_row_blocks(rows, static_cast<size_t>(columns), [&](int32_t first, int32_t end) {
@@ -204,6 +204,21 @@ void sample_nearest(const Raster& source, Raster& target, bool fill_only) {
                  });
 }
 
+void sample_nearest_whole(const Raster& source, Raster& target) {
+  const NearestMap m = nearest_map_of(source, target);
+  const auto columns = static_cast<size_t>(target.columns);
+  target.cells.resize_for_overwrite(target.cell_count());
+  // Each row offsite, then the source cells over it: written once.
+  for_row_writes(target.cells, target.rows, columns,
+                 [&](int32_t first, int32_t end, uint8_t* rows) {
+                   for (int32_t i = first; i < end; ++i) {
+                     uint8_t* row = rows + static_cast<size_t>(i - first) * columns;
+                     std::fill(row, row + columns, target.offsite);
+                     sample_row(source, m, i, row, target.offsite, false);
+                   }
+                 });
+}
+
 Raster rescale_window(const Raster& source, const Raster& whole, Resampling method,
                       double row_factor, double column_factor, CellRange rows, CellRange columns) {
   Raster r = derived_header(whole, rows, columns);
@@ -277,8 +292,7 @@ Raster align_header(const Raster& base, const Raster& source) {
 
 Raster align_to(const Raster& base, const Raster& source) {
   Raster r = align_header(base, source);
-  r.cells.assign(r.cell_count(), r.offsite);
-  sample_nearest(source, r, false);
+  sample_nearest_whole(source, r);
   return r;
 }
 
@@ -331,18 +345,25 @@ void paste_rows(const std::vector<const Raster*>& inputs, Raster& out, bool pref
   std::vector<NearestMap> maps;
   maps.reserve(inputs.size());
   for (const Raster* input : inputs) maps.push_back(nearest_map_of(*input, out));
-  uint8_t* cells = out.cells.data();
   const auto width = static_cast<size_t>(out.columns);
   const uint8_t off = out.offsite;
+  auto paste = [&](int32_t first, int32_t end, uint8_t* rows) {
+    for (int32_t i = first; i < end; ++i) {
+      uint8_t* row = rows + static_cast<size_t>(i - first) * width;
+      if (prefill) std::fill(row, row + width, off);
+      for (size_t k = 0; k < inputs.size(); ++k) sample_row(*inputs[k], maps[k], i, row, off, true);
+    }
+  };
+  // Set whole, a new result is made a band at a time and written once.
+  if (prefill) {
+    for_row_writes(out.cells, out.rows, width, paste, progress);
+    return;
+  }
+  uint8_t* cells = out.cells.data();
   for_row_blocks(
       out.rows, width,
       [&](int32_t first, int32_t end) {
-        for (int32_t i = first; i < end; ++i) {
-          uint8_t* row = cells + static_cast<size_t>(i) * width;
-          if (prefill) std::fill(row, row + width, off);
-          for (size_t k = 0; k < inputs.size(); ++k)
-            sample_row(*inputs[k], maps[k], i, row, off, true);
-        }
+        paste(first, end, cells + static_cast<size_t>(first) * width);
       },
       progress);
 }

@@ -61,7 +61,7 @@ Raster window_cells(const Raster& source, CellRange rows, CellRange columns,
   const size_t j0 = c1 < c0 ? width : static_cast<size_t>(c0 - columns.first);
   const size_t j1 = c1 < c0 ? width : static_cast<size_t>(c1 - columns.first + 1);
   const auto source_width = static_cast<size_t>(source.columns);
-  for_row_blocks(r.rows, width, [&](int32_t first, int32_t end) {
+  for_row_writes(r.cells, r.rows, width, [&](int32_t first, int32_t end, uint8_t* band) {
     // The source rows under these, made here when the source is not made.
     std::vector<uint8_t> made;
     const int64_t s0 = std::max<int64_t>(rows.first + first, 0);
@@ -71,7 +71,7 @@ Raster window_cells(const Raster& source, CellRange rows, CellRange columns,
       rows_of(static_cast<int32_t>(s0), static_cast<int32_t>(s1), made.data());
     }
     for (int32_t i = first; i < end; ++i) {
-      uint8_t* out = r.cells.data() + static_cast<size_t>(i) * width;
+      uint8_t* out = band + static_cast<size_t>(i - first) * width;
       const int64_t si = rows.first + i;
       if (si < 0 || si >= source.rows || j0 == width) {
         std::memset(out, r.offsite, width);

@@ -49,6 +49,16 @@ void copy_in_steps(uint8_t* to, const uint8_t* from, size_t n) {
   }
 }
 
+[[noreturn]] void throw_cell_write_error(int err) {
+  std::string dir = scratch_directory().empty() ? "the current directory" : scratch_directory();
+  throw RuntimeError(kDiskWriteError, "cells could not be written to a scratch file in " + dir +
+                                          ": " + std::strerror(err));
+}
+
+// Writes that fail for want of room; any other failure falls back to the
+// mapping.
+bool out_of_room(int err) { return err == ENOSPC || err == EDQUOT || err == EFBIG; }
+
 }  // namespace
 
 size_t CellStore::mapping_threshold() {
@@ -71,7 +81,7 @@ CellStore::CellStore(const CellStore& other) {
     return;
   }
   allocate(other.size_);
-  copy_in_steps(cells_, other.cells_, other.size_);
+  copy_from(other.cells_);
 }
 
 CellStore& CellStore::operator=(const CellStore& other) {
@@ -188,7 +198,7 @@ void CellStore::make_writable() {
   std::unique_ptr<MappedFile> old_map = std::move(map_);
   CellStore copy;
   copy.allocate(count);
-  copy_in_steps(copy.cells_, old_cells, count);
+  copy.copy_from(old_cells);
   heap_ = std::move(copy.heap_);
   map_ = std::move(copy.map_);
   offset_ = copy.offset_;
@@ -196,11 +206,42 @@ void CellStore::make_writable() {
   writable_.store(true, std::memory_order_release);
 }
 
+void CellStore::copy_from(const uint8_t* from) {
+  if (!writes_through_file()) {
+    copy_in_steps(cells_, from, size_);
+    return;
+  }
+  // Through the file, in steps: only the source's pages come into the
+  // process, and the limit sees them first.
+  for (size_t at = 0; at < size_; at += kStep) {
+    const size_t n = std::min(kStep, size_ - at);
+    const ResidentStep counted(n);
+    write(at, from + at, n);
+  }
+}
+
+bool CellStore::writes_through_file() const {
+  return map_ && map_->writable() && writable_.load(std::memory_order_acquire) &&
+         offset_ == kHeaderRoom;
+}
+
+void CellStore::write(size_t first, const uint8_t* cells, size_t count) {
+  if (count == 0) return;
+  if (writes_through_file()) {
+    if (map_->write(offset_ + first, cells, count)) return;
+    if (out_of_room(errno)) throw_cell_write_error(errno);
+  }
+  std::memcpy(data() + first, cells, count);
+}
+
 bool CellStore::publish(std::string_view dos_name, const uint8_t* header, size_t header_size) {
   if (!map_ || !map_->writable() || offset_ != kHeaderRoom || header_size != kHeaderRoom ||
       !writable_.load())
     return false;
-  std::memcpy(map_->data(), header, header_size);
+  // Through the file: a write through the mapping would fault the file's
+  // first pages into the process (the whole cached folio with them), and a
+  // run ends by publishing many files at once.
+  if (!map_->write(0, header, header_size)) std::memcpy(map_->data(), header, header_size);
   if (!map_->publish(dos_name, header_size + size_)) return false;
   // The file is the raster's now: a later change must not reach it.
   writable_.store(false, std::memory_order_release);

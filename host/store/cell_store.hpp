@@ -60,6 +60,16 @@ class CellStore {
   const uint8_t& operator[](size_t k) const { return cells_[k]; }
   uint8_t& operator[](size_t k) { return data()[k]; }
 
+  // Sets cells `first` .. `first + count` to `cells`. Where the cells are in
+  // a scratch file of their own the bytes go through the file
+  // (MappedFile::write): a caller that makes its result a band at a time in
+  // a buffer of its own and writes each band once brings no fresh page into
+  // the process. Elsewhere a copy. Safe from many threads at once for bands
+  // that do not overlap; a full disk is a RuntimeError (disk write error).
+  void write(size_t first, const uint8_t* cells, size_t count);
+  // True when write() goes through a scratch file.
+  bool writes_through_file() const;
+
   void swap(CellStore& other) noexcept;
   std::vector<uint8_t> to_vector() const { return {begin(), end()}; }
 
@@ -83,6 +93,8 @@ class CellStore {
   // Room for `count` cells of no particular value.
   void allocate(size_t count);
   void make_writable();
+  // Copies size_ cells from `from` into the cells just allocated.
+  void copy_from(const uint8_t* from);
   void adopt(std::vector<uint8_t> values);
 
   std::vector<uint8_t> heap_;

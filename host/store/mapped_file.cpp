@@ -32,6 +32,7 @@ struct MappedFile::Region {
   bool linkable = false;  // one that can be published
   bool blank = false;     // a new scratch file, not yet written: all zero
   std::string dir;        // host directory of a scratch file
+  std::mutex writing;     // one write() at a time
 };
 
 namespace {
@@ -388,6 +389,27 @@ bool MappedFile::fill(size_t offset, size_t count, uint8_t value) {
     const ssize_t written = ::pwrite(r.fd, chunk.data(), n, static_cast<off_t>(offset + at));
     if (written <= 0) {
       if (written < 0 && errno == EINTR) continue;
+      return false;
+    }
+    at += static_cast<size_t>(written);
+  }
+  return true;
+}
+
+bool MappedFile::write(size_t offset, const uint8_t* bytes, size_t count) {
+  if (!region_ || !region_->writable || !region_->unnamed || offset > region_->size ||
+      count > region_->size - offset)
+    return false;
+  Region& r = *region_;
+  // Writers of one file wait here, asleep, rather than for the file's own
+  // lock in the kernel, where they spin.
+  std::lock_guard<std::mutex> hold(r.writing);
+  r.blank = false;
+  for (size_t at = 0; at < count;) {
+    const ssize_t written = ::pwrite(r.fd, bytes + at, count - at, static_cast<off_t>(offset + at));
+    if (written <= 0) {
+      if (written < 0 && errno == EINTR) continue;
+      if (written == 0) errno = EIO;
       return false;
     }
     at += static_cast<size_t>(written);

@@ -60,6 +60,15 @@ class MappedFile {
   // scratch file or the file cannot be written so.
   bool fill(size_t offset, size_t count, uint8_t value);
 
+  // Writes `count` bytes from `offset` through the file, not the mapping,
+  // one writer at a time: the pages go into the system's cache whole, none
+  // faulted into the process, and threads making fresh pages at once do not
+  // contend for them (which costs far more system time than the copy). The
+  // mapping shows the bytes at once. False, with part or none of it written,
+  // when this is not an unnamed scratch file or the write fails (errno says
+  // why); the caller then writes through the mapping.
+  bool write(size_t offset, const uint8_t* bytes, size_t count);
+
   // The mapping itself, at a fixed address however the object moves.
   struct Region;
 

@@ -15,6 +15,7 @@
 #include <functional>
 
 #include "host/script/progress.hpp"
+#include "host/store/cell_store.hpp"
 
 namespace vorn::host {
 
@@ -37,6 +38,17 @@ class ThreadShare {
 
 void for_row_blocks(int32_t rows, size_t cells_per_row,
                     const std::function<void(int32_t first, int32_t end)>& body,
+                    const Progress& progress = Progress());
+
+// for_row_blocks for a body that sets every cell of its rows of `out` and
+// reads none of them back: body(first, end, cells) writes rows [first, end),
+// `width` cells each, row `first` at `cells`. Where `out`'s cells are in a
+// scratch file, `cells` is a buffer of the thread's, written to the file
+// after each band (CellStore::write): making the result faults no fresh
+// page into the process, so it costs neither the faults nor releases of
+// those pages later. Elsewhere `cells` points into `out`.
+void for_row_writes(CellStore& out, int32_t rows, size_t width,
+                    const std::function<void(int32_t first, int32_t end, uint8_t* cells)>& body,
                     const Progress& progress = Progress());
 
 // Runs body(0) .. body(count - 1), several at once on up to thread_limit()
