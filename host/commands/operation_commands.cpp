@@ -35,6 +35,23 @@ void put_result(CommandContext& ctx, const std::string& name, Raster result,
   ctx.workspace.put(name, std::move(result));
 }
 
+// Puts a result whose rows `rows` makes a few at a time, made whole (on
+// several threads) only when a command reads all its cells or it is written.
+void put_made_by_rows(CommandContext& ctx, const std::string& name, Raster header,
+                      const std::string& description, MaskRows rows) {
+  header.description = description;
+  auto shared = std::make_shared<const MaskRows>(std::move(rows));
+  ctx.workspace.put_unpainted(
+      name, std::move(header),
+      [shared](Raster& r) {
+        r.cells.resize_for_overwrite(r.cell_count());
+        for_row_writes(
+            r.cells, r.rows, static_cast<size_t>(r.columns),
+            [&](int32_t first, int32_t end, uint8_t* cells) { (*shared)(first, end, cells); });
+      },
+      [shared](int32_t first, int32_t end, uint8_t* out) { (*shared)(first, end, out); });
+}
+
 void window_command(CommandContext& ctx) {
   Dialogue& d = ctx.dialogue;
   answer_choice(d.ask("Window VORN or DGT file:"), "window file type (only E, a VORN file)", "E");
@@ -65,11 +82,16 @@ void window_command(CommandContext& ctx) {
     window_ranges_rows_columns(source, static_cast<long long>(a), static_cast<long long>(b),
                                static_cast<long long>(c), static_cast<long long>(e), rows, columns);
   }
-  // A raster not made yet (a clip, a polygon) makes only the window's rows.
+  // A raster whose rows are made a few at a time gives a window made so too.
+  if (lazy) {
+    put_made_by_rows(ctx, new_name, derived_header(source, rows, columns), description,
+                     window_rows(source, rows, columns, lazy->rows));
+    return;
+  }
+  // A raster not made yet (a clip) makes only the window's rows.
   const DeferredRaster* waiting = lazy ? nullptr : ctx.workspace.deferred(old_name);
-  Raster result = lazy      ? window_cells(source, rows, columns, lazy->rows)
-                  : waiting ? waiting->window(rows, columns)
-                            : window_cells(ctx.workspace.get(old_name), rows, columns);
+  Raster result = waiting ? waiting->window(rows, columns)
+                          : window_cells(ctx.workspace.get(old_name), rows, columns);
   put_result(ctx, new_name, std::move(result), description);
 }
 
@@ -144,6 +166,12 @@ void align_command(CommandContext& ctx) {
       Raster aligned = align_header(base, *lazy->raster);
       attach_outline(aligned, o->rings, o->value);
       put_unpainted_polygon(ctx.workspace, name, std::move(aligned));
+      return;
+    }
+    if (std::optional<Raster> header = aligned_header(base, *lazy->raster)) {
+      // Already on the lattice: its rows are still made as they were.
+      Raster& target = ctx.workspace.get_header_mutable(name);
+      target = std::move(*header);
       return;
     }
   }
@@ -415,6 +443,17 @@ void buffer_command(CommandContext& ctx) {
   std::string description = d.ask("Description:");
   auto radius = static_cast<int>(parse_integer(d.ask("Radius:"), "radius", 0, 1000));
   auto direction = static_cast<int>(parse_integer(d.ask("Direction:"), "direction", 1, 15));
+  // A mask (one value) is buffered from its runs of cells, its rows made
+  // when read; its cells are read a few rows at a time where they are not
+  // made either.
+  const auto lazy = ctx.workspace.unpainted(old_name);
+  const Raster& source = lazy ? *lazy->raster : ctx.workspace.get(old_name);
+  if (std::optional<RowRuns> runs =
+          single_value_runs(source, lazy ? lazy->rows : MaskRows(), ctx.progress)) {
+    BufferOfRuns rows(std::make_shared<const RowRuns>(std::move(*runs)), radius, direction);
+    put_made_by_rows(ctx, new_name, header_copy(source), description, std::move(rows));
+    return;
+  }
   put_result(ctx, new_name, buffer(ctx.workspace.get(old_name), radius, direction, ctx.progress),
              description);
 }
@@ -432,25 +471,25 @@ bool same_lattice(const Raster& a, const Raster& b) {
 // all until a command needs it: a window of it clips only its own rows.
 void clip_into_result(CommandContext& ctx, const std::string& old_name, const Raster& source,
                       const Raster& mask, int value, const MaskRows& mask_rows,
-                      const std::string& new_name, const std::string& description) {
+                      const std::shared_ptr<const Raster>& kept_mask, const std::string& new_name,
+                      const std::string& description) {
   if (value >= 0 && value <= 255 && source.zone == mask.zone && &source != &mask &&
       !same_raster(old_name, new_name) && erased_before_read(ctx.dialogue, old_name)) {
-    if (mask_rows) {
+    if (mask_rows || kept_mask) {
       if (std::shared_ptr<const Raster> src = ctx.workspace.share(old_name)) {
         auto plan = std::make_shared<const ClipRows>(*src, mask, value, mask_rows);
         Raster result = header_copy(*src);
         result.description = description;
         ctx.workspace.put_unpainted(
             new_name, std::move(result),
-            [src, plan](Raster& r) {
+            [src, plan, kept_mask](Raster& r) {
               r.cells.resize_for_overwrite(r.cell_count());
-              const auto columns = static_cast<size_t>(r.columns);
-              uint8_t* out = r.cells.data();
-              for_row_blocks(r.rows, columns, [&](int32_t first, int32_t end) {
-                (*plan)(src->cells.data(), first, end, out + static_cast<size_t>(first) * columns);
-              });
+              for_row_writes(r.cells, r.rows, static_cast<size_t>(r.columns),
+                             [&](int32_t first, int32_t end, uint8_t* cells) {
+                               (*plan)(src->cells.data(), first, end, cells);
+                             });
             },
-            [src, plan](int32_t first, int32_t end, uint8_t* out) {
+            [src, plan, kept_mask](int32_t first, int32_t end, uint8_t* out) {
               (*plan)(src->cells.data(), first, end, out);
             });
         return;
@@ -490,11 +529,17 @@ void clip_command(CommandContext& ctx) {
         [outline, offsite](int32_t first, int32_t end, uint8_t* out) {
           paint_outline_rows(*outline, offsite, first, end, out);
         },
-        new_name, description);
+        nullptr, new_name, description);
     return;
   }
-  clip_into_result(ctx, old_name, source, clip_raster, value, lazy ? lazy->rows : MaskRows(),
-                   new_name, description);
+  // A mask of cells that the script erases before reading it again, as the
+  // source, is kept for a clip made only where read.
+  std::shared_ptr<const Raster> kept_mask;
+  if (!lazy && !same_raster(clip_name, old_name) && !same_raster(clip_name, new_name) &&
+      erased_before_read(d, clip_name))
+    kept_mask = ctx.workspace.share(clip_name);
+  clip_into_result(ctx, old_name, source, kept_mask ? *kept_mask : clip_raster, value,
+                   lazy ? lazy->rows : MaskRows(), kept_mask, new_name, description);
 }
 
 }  // namespace

@@ -40,16 +40,6 @@ Raster rasterize_dgt(const DgtFile& file, double cell, std::string_view name) {
   return raster;
 }
 
-void put_unpainted_polygon(Workspace& workspace, std::string_view name, Raster raster) {
-  const uint8_t offsite = raster.offsite;
-  std::shared_ptr<const Outline> outline = raster.outline.shared();
-  workspace.put_unpainted(
-      name, std::move(raster), [offsite](Raster& r) { paint_from_outline(r, offsite); },
-      [outline, offsite](int32_t first, int32_t end, uint8_t* out) {
-        paint_outline_rows(*outline, offsite, first, end, out);
-      });
-}
-
 void raster_command(CommandContext& ctx) {
   const std::string dgt_name = trimmed(ctx.dialogue.ask("Digitizer file: "));
   const double cell = parse_real(ctx.dialogue.ask("Cell width: "), "cell width");

@@ -1,6 +1,7 @@
 #pragma once
 // The raster command: a DGT polygon file to cells of its label value.
 #include "host/io/dgt_file.hpp"
+#include "host/ops/outline_fill.hpp"
 #include "host/script/command.hpp"
 #include "host/store/raster.hpp"
 #include "host/store/workspace.hpp"
@@ -16,10 +17,6 @@ Raster rasterize_dgt(const DgtFile& file, double cell, std::string_view name);
 // The same raster with its outline attached and its cells not painted, for
 // Workspace::put_unpainted.
 Raster rasterize_dgt_unpainted(const DgtFile& file, double cell, std::string_view name);
-
-// Puts a raster whose outline stands for its cells (header and outline, no
-// cells), to be painted on the outline's lattice where a command reads them.
-void put_unpainted_polygon(Workspace& workspace, std::string_view name, Raster raster);
 
 void raster_command(CommandContext& ctx);
 

@@ -35,7 +35,7 @@ void write_polygon_file(CommandContext& ctx, const std::string& source, const st
 
 }  // namespace
 
-Raster rasterize_shapefile(std::string_view dos_name, double cell, std::ostream& notes) {
+Raster rasterize_shapefile_unpainted(std::string_view dos_name, double cell, std::ostream& notes) {
   // A DXF named here is taken as the DXF conversion takes it.
   const bool dxf = upper(dos_name).ends_with(".DXF");
   const VectorPolygons polygons =
@@ -45,7 +45,7 @@ Raster rasterize_shapefile(std::string_view dos_name, double cell, std::ostream&
     throw CommandError("shapefile " + std::string(dos_name) + " has no polygons");
   }
   Raster raster = aligned_header(bounds(polygons.rings), cell);
-  fill_from_outline(raster, std::make_shared<const std::vector<Ring>>(polygons.rings), kInside);
+  attach_outline(raster, std::make_shared<const std::vector<Ring>>(polygons.rings), kInside);
   if (polygons.where) {
     raster.zone = polygons.where->zone;
     raster.datum = polygons.where->datum;
@@ -53,6 +53,12 @@ Raster rasterize_shapefile(std::string_view dos_name, double cell, std::ostream&
   // The tools take a boundary in the datum the user names: the raster aligns
   // to the images it clips.
   raster.frame_known = false;
+  return raster;
+}
+
+Raster rasterize_shapefile(std::string_view dos_name, double cell, std::ostream& notes) {
+  Raster raster = rasterize_shapefile_unpainted(dos_name, cell, notes);
+  paint_from_outline(raster, raster.offsite);
   return raster;
 }
 
@@ -85,9 +91,11 @@ void import_shape_raster(CommandContext& ctx) {
   const std::string vorn_name = ask_file(ctx, "New VORN file: ");
   const std::string description = trimmed(ctx.dialogue.ask("Description: "));
   const double cell = parse_real(ctx.dialogue.ask("Vorn file cell size: "), "cell size");
-  Raster raster = rasterize_shapefile(shape_name, cell, notes_of(ctx));
+  // Painted where a command needs the cells: a resample, window or buffer
+  // of it, or a clip by it, keeps to the polygon.
+  Raster raster = rasterize_shapefile_unpainted(shape_name, cell, notes_of(ctx));
   raster.description = description;
-  ctx.workspace.put(vorn_name, std::move(raster));
+  put_unpainted_polygon(ctx.workspace, vorn_name, std::move(raster));
 }
 
 void import_shape_dgt(CommandContext& ctx) {

@@ -15,6 +15,10 @@ namespace vorn::host {
 // get the value 1, on the lattice of multiples of `cell` metres covering the polygons.
 // Throws CommandError when the file has no polygons.
 Raster rasterize_shapefile(std::string_view dos_name, double cell, std::ostream& notes = std::cerr);
+// The same raster with its outline attached and its cells not painted, for
+// Workspace::put_unpainted.
+Raster rasterize_shapefile_unpainted(std::string_view dos_name, double cell,
+                                     std::ostream& notes = std::cerr);
 
 // The polygon file (label 1) of the union of all polygons of a shapefile, or
 // of all closed polylines and polygons of a DXF drawing.

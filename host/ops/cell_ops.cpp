@@ -207,6 +207,22 @@ ClipRows::ClipRows(const Raster& source, const Raster& clip_raster, int value, M
   shift_ = j0_ <= j1_ ? column_map_[static_cast<size_t>(j0_)] - j0_ : 0;
 }
 
+namespace {
+
+// out[j] = m[j] == v ? in[j] : off for j < n, and the same in place, written
+// so that the compiler makes them vector code.
+void select_where(uint8_t* __restrict out, const uint8_t* __restrict in,
+                  const uint8_t* __restrict m, size_t n, uint8_t v, uint8_t off) {
+  for (size_t j = 0; j < n; ++j) out[j] = m[j] == v ? in[j] : off;
+}
+
+void keep_where(uint8_t* __restrict cells, const uint8_t* __restrict m, size_t n, uint8_t v,
+                uint8_t off) {
+  for (size_t j = 0; j < n; ++j) cells[j] = m[j] == v ? cells[j] : off;
+}
+
+}  // namespace
+
 void ClipRows::operator()(const uint8_t* in_cells, int32_t first, int32_t end,
                           uint8_t* out_rows) const {
   const auto columns = static_cast<size_t>(columns_);
@@ -243,8 +259,11 @@ void ClipRows::operator()(const uint8_t* in_cells, int32_t first, int32_t end,
                    : mask_cells_ + static_cast<size_t>(ci) * mask_columns_;
     std::fill(out, out + j0, off);
     if (one_to_one_) {
-      const uint8_t* m = mask + shift_;
-      for (int32_t j = j0; j <= j1; ++j) out[j] = m[j] == v ? in[j] : off;
+      const auto n = static_cast<size_t>(int64_t{j1} - j0 + 1);
+      if (out == in)
+        keep_where(out + j0, mask + shift_ + j0, n, v, off);
+      else
+        select_where(out + j0, in + j0, mask + shift_ + j0, n, v, off);
     } else {
       for (int32_t j = j0; j <= j1; ++j)
         out[j] = mask[column_map_[static_cast<size_t>(j)]] == v ? in[j] : off;

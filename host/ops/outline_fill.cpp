@@ -52,6 +52,16 @@ void paint_from_outline(Raster& raster, uint8_t offsite) {
   raster.cells = std::move(on_lattice.cells);
 }
 
+void put_unpainted_polygon(Workspace& workspace, std::string_view name, Raster raster) {
+  const uint8_t offsite = raster.offsite;
+  std::shared_ptr<const Outline> outline = raster.outline.shared();
+  workspace.put_unpainted(
+      name, std::move(raster), [offsite](Raster& r) { paint_from_outline(r, offsite); },
+      [outline, offsite](int32_t first, int32_t end, uint8_t* out) {
+        paint_outline_rows(*outline, offsite, first, end, out);
+      });
+}
+
 bool refill_on_lattice(const Raster& raster, Raster& target) {
   const Outline* o = outline_of(raster);
   if (o == nullptr) return false;

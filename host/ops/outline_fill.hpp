@@ -2,9 +2,11 @@
 // Rasterising a raster's outline (host/store/outline.hpp) onto its lattice.
 #include <cstdint>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "host/store/outline.hpp"
+#include "host/store/workspace.hpp"
 
 namespace vorn::host {
 
@@ -25,6 +27,10 @@ void paint_outline_rows(const Outline& o, uint8_t offsite, int32_t first_row, in
 // outline's lattice, `offsite` outside: the cells fill_from_outline made
 // there, whatever header edits came after.
 void paint_from_outline(Raster& raster, uint8_t offsite);
+
+// Puts a raster whose outline stands for its cells (header and outline, no
+// cells), to be painted on the outline's lattice where a command reads them.
+void put_unpainted_polygon(Workspace& workspace, std::string_view name, Raster raster);
 
 // `raster`'s outline refilled on the lattice of `target` (a header; its cells
 // are replaced). False when `raster` has no usable outline.

@@ -157,6 +157,18 @@ void fill_rings_rows(const std::vector<Ring>& rings, uint8_t value, Raster& rast
   const PaintLattice lattice = lattice_of(raster);
   const std::vector<Span> spans = spans_of(rings, lattice);
   const auto columns = static_cast<size_t>(raster.columns);
+  if (clear) {
+    // Every cell written once: the bands go to the cells' file as made.
+    for_row_writes(
+        raster.cells, raster.rows, columns,
+        [&](int32_t band_first, int32_t band_end, uint8_t* cells) {
+          paint_band(
+              spans, value, lattice, band_first, band_end,
+              [&](int32_t row) { return cells + static_cast<size_t>(row - band_first) * columns; },
+              true);
+        });
+    return;
+  }
   // Bands of rows on their own threads, each with its own active edges.
   for_row_blocks(raster.rows, columns, [&](int32_t band_first, int32_t band_end) {
     paint_band(

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +16,10 @@
 #include "host/store/raster.hpp"
 
 namespace vorn::host {
+
+// Rows of a raster made a few at a time: rows(first, end, out) writes its
+// rows first .. end - 1 into `out`, row `first` at `out`.
+using MaskRows = std::function<void(int32_t first, int32_t end, uint8_t* out)>;
 
 // A raster on `like`'s lattice covering its cells `rows` x `columns` (indices
 // in `like`, possibly beyond it), all offsite, with `like`'s metadata. Row
@@ -43,6 +48,9 @@ void window_ranges_rows_columns(const Raster& source, long long first_row, long 
                                 CellRange& columns);
 Raster window_cells(const Raster& source, CellRange rows, CellRange columns,
                     const std::function<void(int32_t, int32_t, uint8_t*)>& rows_of = {});
+// The rows of window_cells(source, rows, columns, rows_of) made from
+// `rows_of` alone, a few at a time; `source` is read for its header only.
+MaskRows window_rows(const Raster& source, CellRange rows, CellRange columns, MaskRows rows_of);
 
 // New cells of cell size / factor; the outer north-west corner stays where it
 // is. Nearest takes the source cell under the new cell's centre; bilinear
@@ -120,9 +128,46 @@ Raster buffer(const Raster& source, int radius, int direction,
 // cell's centre); all others offsite.
 // With `mask_rows` the clip raster's cells are not read: mask_rows(first,
 // end, out) writes its rows first .. end - 1 into `out`, a few at a time.
-using MaskRows = std::function<void(int32_t first, int32_t end, uint8_t* out)>;
 Raster clip(const Raster& source, const Raster& clip_raster, int value,
             const MaskRows& mask_rows = {});
+
+// The runs of data cells along each row of a raster whose data cells all
+// hold one value (a mask): row i's runs are bounds[2k], bounds[2k + 1] (the
+// first column and one past the last) for k in row_start[i] ..
+// row_start[i + 1] - 1, west to east.
+struct RowRuns {
+  int32_t rows = 0;
+  int32_t columns = 0;
+  uint8_t value = 0;  // of the data cells; the offsite value when there are none
+  uint8_t offsite = 255;
+  std::vector<uint32_t> row_start;
+  std::vector<int32_t> bounds;
+};
+// Those runs of `source` (with `rows`, its rows made by it as in clip);
+// nullopt when its data cells hold more than one value, or when they make
+// so many runs that the raster is no mask.
+std::optional<RowRuns> single_value_runs(const Raster& source, const MaskRows& rows = {},
+                                         const Progress& progress = Progress());
+// The rows of buffer(source, radius, direction) for such a raster, made from
+// its runs alone, a few at a time: the same cells as buffer. Throws as
+// buffer does for a radius or direction out of range.
+class BufferOfRuns {
+ public:
+  BufferOfRuns(std::shared_ptr<const RowRuns> runs, int radius, int direction);
+  // Rows first .. end - 1 of the result into `out` (row `first` at `out`).
+  void operator()(int32_t first, int32_t end, uint8_t* out) const;
+
+ private:
+  // The data rows `rows` north of a target row reach it, widened by `west`
+  // and `east` columns.
+  struct Reach {
+    int32_t rows;
+    int32_t west;
+    int32_t east;
+  };
+  std::shared_ptr<const RowRuns> runs_;
+  std::vector<Reach> reach_;
+};
 // The rows of clip's result a band at a time, for a result made a few rows
 // at a time (clip, clip_in_place, or a reader that never needs it whole).
 // Throws as clip does; keeps no reference to either raster (with

@@ -48,43 +48,95 @@ Raster derived_header(const Raster& like, CellRange rows, CellRange columns) {
   return r;
 }
 
+namespace {
+
+// Where a window's cells come from: the result's columns [j0, j1) from the
+// source's columns from c0 on, the rest offsite.
+struct WindowColumns {
+  size_t width;
+  size_t j0;
+  size_t j1;
+  size_t c0;
+};
+
+WindowColumns window_columns(const Raster& source, CellRange columns) {
+  const auto width = static_cast<size_t>(columns.count());
+  const int64_t c0 = std::max<int64_t>(columns.first, 0);
+  const int64_t c1 = std::min<int64_t>(columns.last, source.columns - 1);
+  if (c1 < c0) return {width, width, width, 0};
+  return {width, static_cast<size_t>(c0 - columns.first),
+          static_cast<size_t>(c1 - columns.first + 1), static_cast<size_t>(c0)};
+}
+
+// Rows [first, end) of the window whose first row is source row
+// `row_offset`, from the source's rows [s0, ...) at `in`.
+void copy_window_rows(const WindowColumns& w, uint8_t offsite, int32_t source_rows,
+                      size_t source_width, int64_t row_offset, int32_t first, int32_t end,
+                      const uint8_t* in, int64_t s0, uint8_t* out) {
+  for (int32_t i = first; i < end; ++i, out += w.width) {
+    const int64_t si = row_offset + i;
+    if (si < 0 || si >= source_rows || w.j0 == w.width) {
+      std::memset(out, offsite, w.width);
+      continue;
+    }
+    const uint8_t* row = in + static_cast<size_t>(si - s0) * source_width;
+    std::memset(out, offsite, w.j0);
+    std::memcpy(out + w.j0, row + w.c0, w.j1 - w.j0);
+    std::memset(out + w.j1, offsite, w.width - w.j1);
+  }
+}
+
+// The source rows under window rows [first, end), made by `rows_of` into
+// `made`; the first of them, s0, and one past the last, s1.
+void make_source_rows(const MaskRows& rows_of, int32_t source_rows, size_t source_width,
+                      int64_t row_offset, int32_t first, int32_t end, std::vector<uint8_t>& made,
+                      int64_t& s0) {
+  s0 = std::max<int64_t>(row_offset + first, 0);
+  const int64_t s1 = std::min<int64_t>(row_offset + end, source_rows);
+  if (s0 >= s1) return;
+  made.resize(static_cast<size_t>(s1 - s0) * source_width);
+  rows_of(static_cast<int32_t>(s0), static_cast<int32_t>(s1), made.data());
+}
+
+}  // namespace
+
 // Copies the overlap of `source` into a raster covering `rows` x `columns`,
 // offsite beyond it; each cell is written once.
 Raster window_cells(const Raster& source, CellRange rows, CellRange columns,
                     const MaskRows& rows_of) {
   Raster r = derived_header(source, rows, columns);
   r.cells.resize_for_overwrite(r.cell_count());
-  const auto width = static_cast<size_t>(r.columns);
-  // The result's columns [j0, j1) come from the source, the rest are offsite.
-  const int64_t c0 = std::max<int64_t>(columns.first, 0);
-  const int64_t c1 = std::min<int64_t>(columns.last, source.columns - 1);
-  const size_t j0 = c1 < c0 ? width : static_cast<size_t>(c0 - columns.first);
-  const size_t j1 = c1 < c0 ? width : static_cast<size_t>(c1 - columns.first + 1);
+  const WindowColumns w = window_columns(source, columns);
   const auto source_width = static_cast<size_t>(source.columns);
-  for_row_writes(r.cells, r.rows, width, [&](int32_t first, int32_t end, uint8_t* band) {
+  for_row_writes(r.cells, r.rows, w.width, [&](int32_t first, int32_t end, uint8_t* out) {
+    if (!rows_of) {
+      copy_window_rows(w, r.offsite, source.rows, source_width, rows.first, first, end,
+                       source.cells.data(), 0, out);
+      return;
+    }
     // The source rows under these, made here when the source is not made.
     std::vector<uint8_t> made;
-    const int64_t s0 = std::max<int64_t>(rows.first + first, 0);
-    const int64_t s1 = std::min<int64_t>(rows.first + end, source.rows);
-    if (rows_of && s0 < s1 && j0 != width) {
-      made.resize(static_cast<size_t>(s1 - s0) * source_width);
-      rows_of(static_cast<int32_t>(s0), static_cast<int32_t>(s1), made.data());
-    }
-    for (int32_t i = first; i < end; ++i) {
-      uint8_t* out = band + static_cast<size_t>(i - first) * width;
-      const int64_t si = rows.first + i;
-      if (si < 0 || si >= source.rows || j0 == width) {
-        std::memset(out, r.offsite, width);
-        continue;
-      }
-      const uint8_t* in = rows_of ? made.data() + static_cast<size_t>(si - s0) * source_width
-                                  : source.cells.data() + static_cast<size_t>(si) * source_width;
-      std::memset(out, r.offsite, j0);
-      std::memcpy(out + j0, in + static_cast<size_t>(c0), j1 - j0);
-      std::memset(out + j1, r.offsite, width - j1);
-    }
+    int64_t s0 = 0;
+    if (w.j0 != w.width)
+      make_source_rows(rows_of, source.rows, source_width, rows.first, first, end, made, s0);
+    copy_window_rows(w, r.offsite, source.rows, source_width, rows.first, first, end, made.data(),
+                     s0, out);
   });
   return r;
+}
+
+MaskRows window_rows(const Raster& source, CellRange rows, CellRange columns, MaskRows rows_of) {
+  const WindowColumns w = window_columns(source, columns);
+  return [w, rows_of = std::move(rows_of), offsite = source.offsite, source_rows = source.rows,
+          source_width = static_cast<size_t>(source.columns),
+          row_offset = rows.first](int32_t first, int32_t end, uint8_t* out) {
+    std::vector<uint8_t> made;
+    int64_t s0 = 0;
+    if (w.j0 != w.width)
+      make_source_rows(rows_of, source_rows, source_width, row_offset, first, end, made, s0);
+    copy_window_rows(w, offsite, source_rows, source_width, row_offset, first, end, made.data(), s0,
+                     out);
+  };
 }
 
 void window_ranges_xy(const Raster& source, double top, double bottom, double left, double right,

@@ -10,14 +10,17 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/commands/raster_command.hpp"
 #include "host/engine.hpp"
 #include "host/io/dgt_file.hpp"
 #include "host/ops/outline_fill.hpp"
+#include "host/ops/raster_ops.hpp"
 #include "host/store/vorn_file.hpp"
 #include "host/store/workspace.hpp"
+#include "host/tests/boundary_fixtures.hpp"
 #include "platform/path.hpp"
 #include "testsupport/support.hpp"
 
@@ -209,6 +212,221 @@ TEST_F(UnpaintedMask, GivesTheFilesOfAMaskPaintedAtOnce) {
       EXPECT_EQ(unpainted[k].first, painted[k].first);
       EXPECT_TRUE(unpainted[k].second == painted[k].second) << painted[k].first << " differs";
     }
+  }
+}
+
+// The mask as a drawing, for imp type 9.
+void write_area_dxf(const std::string& path) {
+  std::vector<test::DxfEntity> entities;
+  for (size_t k : {size_t{0}, size_t{2}}) entities.push_back({false, area().records[k].points});
+  test::write_dxf(path, entities);
+}
+
+Lines imp_mask(const std::string& cell) {
+  return {"Command: imp",
+          "VORN7 file type: 1",
+          "Import file type: 9",
+          "Shape file: AREA.DXF",
+          "New VORN file: TMP$RAST",
+          "Description: ",
+          "Vorn file cell size: " + cell};
+}
+
+Lines window_mask(const std::vector<std::string>& bounds) {
+  Lines l = {"Command: window", "Window VORN or DGT file: E", "Old file: TMP$RAST.VRN",
+             std::string("Use Row/column or X/Y coordinates: ") + (bounds[0] == "R" ? "R" : "X")};
+  const char* xy[] = {
+      "Top Y coordinate: ", "Bottom Y coordinate: ", "Left X coordinate: ", "Right X coordinate: "};
+  const char* rc[] = {"First row: ", "Last row: ", "First column: ", "Last column: "};
+  for (size_t k = 0; k < 4; ++k) l.push_back((bounds[0] == "R" ? rc[k] : xy[k]) + bounds[k + 1]);
+  l.insert(l.end(), {"New file: tmp$wind.VRN", "Description: window for buffer"});
+  return l;
+}
+
+Lines buffer_of(const std::string& source, int radius, int direction) {
+  return {"Command: buffer",
+          "Old file: " + source,
+          "New file: tmp$buff.VRN",
+          "Description: buffer results",
+          "Radius: " + std::to_string(radius),
+          "Direction: " + std::to_string(direction)};
+}
+
+// KELPAN's area mask (imp type 9 at the cell size, or at twice it and
+// resampled, windowed to the area and buffered) and the sheet tools' (the
+// buffered mask aligned to the image and clipping it) are kept as rows until
+// written. Each file must be the one the same commands give in one engine
+// run per step, every intermediate written and read back as cells; and the
+// buffer must be the cells buffer's search of every gap cell gives.
+TEST_F(UnpaintedMask, ABufferedMaskGivesTheCellsOfAPaintedOne) {
+  const Lines resampled = {"Command: resc",
+                           "Old file: tmp$rast.VRN",
+                           "Enter resampling option, Nearest neighbor or Bilinear: N",
+                           "Row(y) scale factor:      2.000000",
+                           "Column(x) scale factor:      2.000000",
+                           "New file: tmp$resc",
+                           "Command: erase",
+                           "File: tmp$rast",
+                           "Command: rename",
+                           "Old file: tmp$resc.vrn",
+                           "New file: tmp$rast"};
+  const Lines sheet_clip = {"Command: erase",
+                            "File: tmp$rast",
+                            "Command: rename",
+                            "Old file: tmp$buff.vrn",
+                            "New file: tmp$rast",
+                            "Command: HEAD tmp$rast 1,1,,,,,,,,6553",
+                            "Command: al",
+                            "Base file: BASE",
+                            "File to align: tmp$rast"};
+  struct Case {
+    const char* what;
+    Lines mask;    // makes tmp$rast
+    Lines window;  // of tmp$rast into tmp$wind, if any
+    std::string buffered;
+    int radius;
+    int direction;
+    Lines after;
+  };
+  const Case cases[] = {
+      {"imp at the cell size, windowed beyond its west and south edges",
+       imp_mask("2"),
+       window_mask({"X", "4870190", "4869990", "499990", "500150"}),
+       "tmp$wind.VRN",
+       3,
+       15,
+       {}},
+      {"imp at twice the cell size and resampled: KELPAN above 16,000 rows",
+       join({imp_mask(" 4.00000000000000E+0000"), resampled}),
+       window_mask({"X", "4870215", "4869995", "499998", "500205"}),
+       "tmp$wind.VRN",
+       26,
+       15,
+       {}},
+      {"raster, windowed by rows beyond it, grown north and east",
+       raster_mask("2"),
+       window_mask({"R", "-3", "90", "10", "120"}),
+       "tmp$wind.VRN",
+       5,
+       3,
+       {}},
+      {"imp, no window, grown south only", imp_mask("2.4384"), {}, "tmp$rast", 4, 4, {}},
+      {"radius 0",
+       imp_mask("2"),
+       window_mask({"X", "4870100", "4870000", "500000", "500100"}),
+       "tmp$wind.VRN",
+       0,
+       15,
+       {}},
+      {"the sheet tools' order: aligned to the image and clipping it", raster_mask("2"),
+       window_mask({"X", "4870215", "4869995", "499998", "500205"}), "tmp$wind.VRN", 9, 15,
+       join({sheet_clip, clip_base()})},
+      {"an image of many values: searched",
+       {},
+       {"Command: window", "Window VORN or DGT file: E", "Old file: BASE",
+        "Use Row/column or X/Y coordinates: R", "First row: 3", "Last row: 60", "First column: 5",
+        "Last column: 90", "New file: tmp$wind.VRN", "Description:"},
+       "tmp$wind.VRN",
+       2,
+       15,
+       {}},
+      {"a clip of an image, its rows not made: searched",
+       raster_mask("2"),
+       join({clip_base(), {"Command: erase", "File: BASE"}}),
+       "tmp$clip.VRN",
+       3,
+       11,
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Lines buffered = buffer_of(c.buffered, c.radius, c.direction);
+    std::vector<std::pair<std::string, std::string>> one_run, step_by_step;
+    for (bool steps : {true, false}) {
+      for (const auto& file : files()) std::remove((dir_ / file.first).c_str());
+      write_dgt((dir_ / "tmp$dgt.dgt").c_str(), area());
+      write_area_dxf(dir_ / "AREA.DXF");
+      write_base(2, 499990, 4870230);
+      if (steps) {
+        for (const Lines* part : {&c.mask, &c.window, &buffered, &c.after})
+          if (!part->empty()) {
+            ASSERT_EQ(run(join({*part, {"Command: q"}})), 0) << err_.str();
+          }
+        step_by_step = files();
+      } else {
+        ASSERT_EQ(run(join({c.mask, c.window, buffered, c.after, {"Command: q"}})), 0)
+            << err_.str();
+        one_run = files();
+        if (c.after.empty()) {
+          const Raster source = read_vorn(dir_ / raster_file_name(c.buffered));
+          const Raster searched = buffer(source, c.radius, c.direction);
+          EXPECT_TRUE(read_vorn(dir_ / "tmp$buff.VRN").cells == searched.cells);
+        }
+      }
+    }
+    ASSERT_FALSE(step_by_step.empty());
+    ASSERT_EQ(one_run.size(), step_by_step.size());
+    for (size_t k = 0; k < step_by_step.size(); ++k) {
+      EXPECT_EQ(one_run[k].first, step_by_step[k].first);
+      EXPECT_TRUE(one_run[k].second == step_by_step[k].second)
+          << step_by_step[k].first << " differs";
+    }
+  }
+}
+
+// A clip by a mask of cells (read from its file) whose source and mask are
+// both erased before they are read again is made only when read; the files
+// must be those of the clip made whole at once.
+TEST_F(UnpaintedMask, AClipByAMaskOfCellsGivesTheCellsOfAWholeClip) {
+  const Lines clip_and_export = {"Command: clip",
+                                 "Clip file: MASK",
+                                 "Old file: BASE",
+                                 "New file: tmp$clip.VRN",
+                                 "Description: clipped",
+                                 "Clip value: 1",
+                                 "Command: erase",
+                                 "File: MASK",
+                                 "Command: erase",
+                                 "File: BASE",
+                                 "Command: rename",
+                                 "Old file: tmp$clip.vrn",
+                                 "New file: BASE2",
+                                 "Command: window",
+                                 "Window VORN or DGT file: E",
+                                 "Old file: BASE2",
+                                 "Use Row/column or X/Y coordinates: R",
+                                 "First row: 10",
+                                 "Last row: 50",
+                                 "First column: -4",
+                                 "Last column: 70",
+                                 "New file: PART",
+                                 "Description:"};
+  Lines mask_kept = clip_and_export;
+  mask_kept.erase(mask_kept.begin() + 6, mask_kept.begin() + 8);  // MASK is not erased
+  // The mask filled in its own cells before the clip is read: the clip must
+  // not see the filled cells.
+  Lines mask_changed = mask_kept;
+  mask_changed.insert(
+      mask_changed.begin() + 8,
+      {"Command: FILL", "Old file: MASK", "New file: MASK2", "Description:", "Fill option: 1",
+       "Maximum gap to fill: 40", "Command: erase", "File: MASK"});
+  for (const Lines* script :
+       {&clip_and_export, &std::as_const(mask_kept), &std::as_const(mask_changed)}) {
+    std::vector<std::pair<std::string, std::string>> made_where_read, whole;
+    for (bool at_once : {true, false}) {
+      for (const auto& file : files()) std::remove((dir_ / file.first).c_str());
+      write_base(2, 499990.5, 4870230.5);
+      Raster mask = rasterize_dgt(area(), 2, "area");
+      mask.outline = OutlineRef();  // cells, not a polygon
+      write_vorn(dir_ / "MASK.VRN", mask);
+      Lines lines = *script;
+      // A head edit of the source after the clip has it made at once.
+      if (at_once) lines.insert(lines.begin() + 6, "Command: HEAD BASE ,,,,,,,,,1");
+      ASSERT_EQ(run(join({lines, {"Command: q"}})), 0) << err_.str();
+      (at_once ? whole : made_where_read) = files();
+    }
+    ASSERT_FALSE(whole.empty());
+    EXPECT_EQ(made_where_read, whole);
   }
 }
 

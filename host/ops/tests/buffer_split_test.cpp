@@ -3,6 +3,7 @@
 // nearest data cell: the split must not change which data cell wins a tie.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 
@@ -35,9 +36,10 @@ Raster direct(const Raster& s, int radius, int direction) {
       if (s.at(i, j) != kOff) continue;
       int best = std::numeric_limits<int>::max();
       uint8_t value = kOff;
-      for (int32_t si = i - radius; si <= i + radius; ++si) {
-        for (int32_t sj = j - radius; sj <= j + radius; ++sj) {
-          if (si < 0 || sj < 0 || si >= s.rows || sj >= s.columns || s.at(si, sj) == kOff) continue;
+      for (int32_t si = std::max(0, i - radius); si <= std::min(s.rows - 1, i + radius); ++si) {
+        for (int32_t sj = std::max(0, j - radius); sj <= std::min(s.columns - 1, j + radius);
+             ++sj) {
+          if (s.at(si, sj) == kOff) continue;
           const int di = i - si;  // direction the data grows in
           const int dj = j - sj;
           if ((di < 0 && !(direction & 1)) || (di > 0 && !(direction & 4)) ||
@@ -65,6 +67,20 @@ TEST(BufferSplit, BandsOfRowsGiveTheCellsOfADirectSearch) {
     SCOPED_TRACE(c.radius * 100 + c.direction);
     const Raster got = buffer(source, c.radius, c.direction);
     const Raster want = direct(source, c.radius, c.direction);
+    size_t wrong = 0;
+    for (size_t k = 0; k < want.cells.size(); ++k) wrong += got.cells[k] != want.cells[k];
+    EXPECT_EQ(wrong, 0u);
+  }
+}
+
+// Radii whose squared distances fit in 16 bits and those that do not: the
+// search keeps narrower distances for the first, the same cells either way.
+TEST(BufferSplit, RadiiAroundTheSixteenBitBoundGiveTheCellsOfADirectSearch) {
+  const Raster source = blobs(70, 60);
+  for (int radius : {254, 255, 256, 300}) {
+    SCOPED_TRACE(radius);
+    const Raster got = buffer(source, radius, 15);
+    const Raster want = direct(source, radius, 15);
     size_t wrong = 0;
     for (size_t k = 0; k < want.cells.size(); ++k) wrong += got.cells[k] != want.cells[k];
     EXPECT_EQ(wrong, 0u);
