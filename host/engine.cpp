@@ -10,6 +10,7 @@
 #include "host/command_profile.hpp"
 #include "host/command_run.hpp"
 #include "host/commands/engine_commands.hpp"
+#include "host/commands/gdal_module.hpp"
 #include "host/commands/import_commands.hpp"
 #include "host/script/script_dialogue.hpp"
 #include "host/script/stop_request.hpp"
@@ -67,6 +68,8 @@ int run_script_text(const std::string& text, const std::string& host_dir, std::o
   DiskWorkspace workspace;
   const size_t limit = engine_memory_limit();
   limit_engine_memory(limit);
+  // GDAL loads while the commands before its first use run.
+  const GdalModuleLoad gdal_load(script_needs_gdal_module(lines));
   const bool sequential = execution == Execution::sequential ||
                           (execution == Execution::as_configured && sequential_from_environment());
   std::vector<Stretch> stretches;

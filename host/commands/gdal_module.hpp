@@ -5,6 +5,8 @@
 // costs more than a whole small run, so the engine loads the module only when
 // a script first needs one of them.
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "host/io/color_table.hpp"
 #include "host/script/command.hpp"
@@ -30,6 +32,26 @@ struct GdalModule {
 // The module, loaded on the first call. Throws CommandError naming the file
 // and the reason when it cannot be loaded.
 const GdalModule& gdal_module();
+
+// Whether a command of the script will call into the module: an import or
+// export through GDAL or a change of zone.
+bool script_needs_gdal_module(const std::vector<std::string>& lines);
+
+// While it lives, loads the module on a thread of its own when
+// `start`, so that the script's first commands run meanwhile; the first
+// command that needs the module waits for it, and a load that fails fails
+// that command as it would have without this. Waits for the thread when it
+// ends.
+class GdalModuleLoad {
+ public:
+  explicit GdalModuleLoad(bool start);
+  ~GdalModuleLoad();
+  GdalModuleLoad(const GdalModuleLoad&) = delete;
+  GdalModuleLoad& operator=(const GdalModuleLoad&) = delete;
+
+ private:
+  std::thread thread_;
+};
 
 // The module's table; sets up GDAL (its cache limit and the drivers the
 // commands use) on the first call.

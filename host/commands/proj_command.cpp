@@ -20,6 +20,17 @@ void proj_command(CommandContext& ctx) {
     throw CommandError("UTM zones " + std::to_string(from_zone) + " and " +
                        std::to_string(to_zone) + ": both must lie in 1 to 60");
   }
+  // A source whose cells wait stays so: a window of the result makes only
+  // the source cells under it.
+  if (const DeferredRaster* waiting = ctx.workspace.deferred(old_name)) {
+    auto inner = std::make_shared<const DeferredRaster>(*waiting);
+    DeferredRaster result;
+    if (change_zone_deferred(ctx.workspace.get_header(old_name), inner, static_cast<int>(from_zone),
+                             static_cast<int>(to_zone), description, result)) {
+      ctx.workspace.put_deferred(new_name, std::move(result));
+      return;
+    }
+  }
   const Raster& source = ctx.workspace.get(old_name);
   // Where the workspace can wait, a window of the result (the next command,
   // as a rule) makes only its own cells.

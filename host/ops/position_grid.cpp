@@ -108,6 +108,42 @@ bool PositionGrid::build(int32_t step, const PointTransform& transform, double t
   return true;
 }
 
+bool PositionGrid::bounds(int32_t first_row, int32_t last_row, int32_t first_column,
+                          int32_t last_column, double& x_low, double& x_high, double& y_low,
+                          double& y_high) const {
+  if (exact_ || rows_ <= 0 || columns_ <= 0) return false;
+  // Every position is a blend, with weights in [0, 1], of the nodes of the
+  // square it lies in: the nodes of the squares over the cells bound it.
+  const int32_t a0 = std::clamp(std::max(first_row, 0) / step_, 0, node_rows_ - 1);
+  const int32_t a1 = std::clamp(std::min(last_row, rows_ - 1) / step_ + 1, 0, node_rows_ - 1);
+  const int32_t b0 = std::clamp(std::max(first_column, 0) / step_, 0, node_columns_ - 1);
+  const int32_t b1 =
+      std::clamp(std::min(last_column, columns_ - 1) / step_ + 1, 0, node_columns_ - 1);
+  x_low = y_low = HUGE_VAL;
+  x_high = y_high = -HUGE_VAL;
+  for (int32_t a = a0; a <= a1; ++a) {
+    for (int32_t b = b0; b <= b1; ++b) {
+      const size_t k =
+          static_cast<size_t>(a) * static_cast<size_t>(node_columns_) + static_cast<size_t>(b);
+      x_low = std::min(x_low, x_[k]);
+      x_high = std::max(x_high, x_[k]);
+      y_low = std::min(y_low, y_[k]);
+      y_high = std::max(y_high, y_[k]);
+    }
+  }
+  // A blend can pass its nodes by a few units in the last place (the last
+  // column or row, at the far end of the square before it, is such a blend
+  // of the node it lies on).
+  const double slack =
+      1e-6 *
+      (1 + std::max({std::fabs(x_low), std::fabs(x_high), std::fabs(y_low), std::fabs(y_high)}));
+  x_low -= slack;
+  x_high += slack;
+  y_low -= slack;
+  y_high += slack;
+  return true;
+}
+
 void PositionGrid::row(int32_t i, int32_t begin, int32_t end, std::vector<double>& x,
                        std::vector<double>& y, std::vector<int>& ok,
                        const PointTransform& exact_transform) const {

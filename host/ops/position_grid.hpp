@@ -41,6 +41,13 @@ class PositionGrid {
   void row(int32_t i, int32_t begin, int32_t end, std::vector<double>& x, std::vector<double>& y,
            std::vector<int>& ok, const PointTransform& exact_transform) const;
 
+  // Bounds of the positions row() gives for rows [first_row, last_row] and
+  // columns [first_column, last_column] (within the target): every x and y
+  // lies in [x_low, x_high] and [y_low, y_high], the interpolation's
+  // rounding included. False, with nothing set, when exact().
+  bool bounds(int32_t first_row, int32_t last_row, int32_t first_column, int32_t last_column,
+              double& x_low, double& x_high, double& y_low, double& y_high) const;
+
   bool exact() const { return exact_; }
   int32_t step() const { return step_; }
 

@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -74,89 +77,246 @@ Box moved_box(const Raster& source, OGRSpatialReferenceH from, OGRSpatialReferen
   return box;
 }
 
+// The source's cells a zone change reads: all of them, or a block of rows
+// and columns of them (a window of a result whose cells wait). Positions
+// are always taken on the whole source, so that every cell picks the cell
+// it picks on the whole.
+struct SourceCells {
+  const uint8_t* cells;
+  size_t stride;         // cells per row of `cells`
+  int64_t first_row;     // the source row of cells[0]
+  int64_t first_column;  // the source column of cells[0]
+  uint8_t offsite;
+};
+
+SourceCells all_cells(const Raster& source) {
+  return {source.cells.data(), static_cast<size_t>(source.columns), 0, 0, source.offsite};
+}
+
+// The source cells under the centres of the lattice's cells `rows` x
+// `columns`: the grid of positions, then fn(c0, c1, i, x, y, ok) for each
+// row i of each stripe of columns [c0, c1) on the lattice, with the
+// positions in cells of the source (ok[n] 0 where one did not transform).
+// Stripes of columns, one per thread, each walking all rows from north to
+// south: the threads then read the same band of source rows at a time,
+// where bands of result rows would each need a band of their own.
+class SourcePositions {
+ public:
+  using RowFn = std::function<void(size_t c0, size_t c1, int32_t i, const std::vector<double>& x,
+                                   const std::vector<double>& y, const std::vector<int>& ok)>;
+  // Called every kRowsPerCheck rows of a stripe and after its last, with the
+  // stripe's width and the cells of the whole walk.
+  using CheckFn = std::function<void(size_t width, size_t cells_total)>;
+
+  SourcePositions(const Raster& source, const Raster& lattice, OGRSpatialReferenceH result_srs,
+                  OGRSpatialReferenceH source_srs)
+      : source_(source),
+        result_srs_(result_srs),
+        source_srs_(source_srs),
+        grid_transform_(OCTNewCoordinateTransformation(result_srs, source_srs)),
+        // The grid spans the whole lattice, so that a window's positions are
+        // those of the whole result.
+        grid_(
+            lattice.rows, lattice.columns,
+            [left = lattice.left_x, w = lattice.cell_width](int32_t j) {
+              return left + static_cast<double>(j) * w;
+            },
+            [top = lattice.top_y, h = lattice.cell_height](int32_t i) {
+              return top - static_cast<double>(i) * h;
+            },
+            checked(grid_transform_), kPositionTolerance),
+        lattice_rows_(lattice.rows),
+        lattice_columns_(lattice.columns) {}
+
+  // Calls fn for the lattice's cells rows x columns; false when none of them
+  // lies on the lattice.
+  bool walk(CellRange rows, CellRange columns, const RowFn& fn, const CheckFn& check = {}) const {
+    const int64_t i0 = std::max<int64_t>(rows.first, 0);
+    const int64_t i1 = std::min<int64_t>(rows.last, lattice_rows_ - 1);
+    const int64_t j0 = std::max<int64_t>(columns.first, 0);
+    const int64_t j1 = std::min<int64_t>(columns.last, lattice_columns_ - 1);
+    if (i1 < i0 || j1 < j0) return false;
+    const auto columns_on = static_cast<size_t>(j1 - j0 + 1);
+    const auto rows_on = static_cast<int32_t>(i1 - i0 + 1);
+    const size_t hw = thread_limit();
+    const size_t cells_total = columns_on * static_cast<size_t>(rows_on);
+    const size_t stripes =
+        std::clamp<size_t>(std::min(hw, cells_total / (size_t{1} << 20) + 1), 1, columns_on);
+    const size_t width = (columns_on + stripes - 1) / stripes;
+    for_each_index(stripes, [&](size_t stripe) {
+      const size_t c0 = static_cast<size_t>(j0) + stripe * width;
+      const size_t c1 = std::min(static_cast<size_t>(j1) + 1, c0 + width);
+      if (c0 >= c1) return;
+      // Transformations are not shared between threads.
+      Transform own(grid_.exact() ? OCTNewCoordinateTransformation(result_srs_, source_srs_)
+                                  : nullptr);
+      if (grid_.exact() && !own) throw CommandError("no transformation between the zones");
+      const PointTransform exact = make_transform(own);
+      std::vector<double> x;
+      std::vector<double> y;
+      std::vector<int> ok;
+      for (int32_t k = 0; k < rows_on; ++k) {
+        const auto i = static_cast<int32_t>(i0 + k);
+        grid_.row(i, static_cast<int32_t>(c0), static_cast<int32_t>(c1), x, y, ok, exact);
+        fn(c0, c1, i, x, y, ok);
+        if (check && ((k + 1) % kRowsPerCheck == 0 || k + 1 == rows_on))
+          check(c1 - c0, cells_total);
+      }
+    });
+    return true;
+  }
+
+  // A block of source cells holding every cell under the lattice's cells
+  // rows x columns, found from the grid's nodes alone (count 0: none);
+  // false when the grid cannot bound them (exact()).
+  bool bounding_block(CellRange rows, CellRange columns, CellRange& source_rows,
+                      CellRange& source_columns) const {
+    const int64_t i0 = std::max<int64_t>(rows.first, 0);
+    const int64_t i1 = std::min<int64_t>(rows.last, lattice_rows_ - 1);
+    const int64_t j0 = std::max<int64_t>(columns.first, 0);
+    const int64_t j1 = std::min<int64_t>(columns.last, lattice_columns_ - 1);
+    source_rows = CellRange{0, -1};
+    source_columns = CellRange{0, -1};
+    if (i1 < i0 || j1 < j0) return true;
+    double x_low, x_high, y_low, y_high;
+    if (!grid_.bounds(static_cast<int32_t>(i0), static_cast<int32_t>(i1), static_cast<int32_t>(j0),
+                      static_cast<int32_t>(j1), x_low, x_high, y_low, y_high))
+      return false;
+    if (x_high < 0 || y_high < 0 || !(x_low < source_.columns) || !(y_low < source_.rows))
+      return true;
+    source_rows =
+        CellRange{static_cast<int64_t>(std::max(0.0, std::floor(y_low))),
+                  std::min<int64_t>(static_cast<int64_t>(std::floor(y_high)), source_.rows - 1)};
+    source_columns =
+        CellRange{static_cast<int64_t>(std::max(0.0, std::floor(x_low))),
+                  std::min<int64_t>(static_cast<int64_t>(std::floor(x_high)), source_.columns - 1)};
+    return true;
+  }
+
+  // Whether a position lies on a source cell; a value to copy into the
+  // loops over a row's cells (the writes of cells could otherwise alias it).
+  struct OnSource {
+    double columns;
+    double rows;
+    bool operator()(int ok, double x, double y) const {
+      return ok && x >= 0 && x < columns && y >= 0 && y < rows;
+    }
+  };
+  OnSource on_source() const {
+    return {static_cast<double>(source_.columns), static_cast<double>(source_.rows)};
+  }
+
+ private:
+  PointTransform make_transform(const Transform& t) const {
+    return [&t, this](size_t n, double* x, double* y, int* ok) {
+      if (OCTTransformEx(t.get(), static_cast<int>(n), x, y, nullptr, ok) == FALSE) {
+        std::fill(ok, ok + n, 0);
+        return;
+      }
+      const double west = source_.west_edge();
+      const double north = source_.north_edge();
+      for (size_t k = 0; k < n; ++k) {
+        x[k] = (x[k] - west) / source_.cell_width;
+        y[k] = (north - y[k]) / source_.cell_height;
+      }
+    };
+  }
+  PointTransform checked(const Transform& t) const {
+    if (!t) throw CommandError("no transformation between the zones");
+    return make_transform(t);
+  }
+
+  const Raster& source_;
+  OGRSpatialReferenceH result_srs_;
+  OGRSpatialReferenceH source_srs_;
+  Transform grid_transform_;
+  PositionGrid grid_;
+  int32_t lattice_rows_;
+  int32_t lattice_columns_;
+};
+
 // Each result cell takes the source cell under its centre moved back into
 // the source's zone (nearest neighbour); cells whose centres fall outside
 // the source or on offsite source cells stay offsite. The positions come
 // from a grid of exact transformations, interpolated to well under a
 // millimetre.
-void sample_through(const Raster& source, const Raster& lattice, Raster& target, CellRange rows,
-                    CellRange columns, OGRSpatialReferenceH result_srs,
-                    OGRSpatialReferenceH source_srs, const Progress& progress) {
-  const double west = source.west_edge();
-  const double north = source.north_edge();
-  auto make_transform = [&](Transform& t) -> PointTransform {
-    return [&t, &source, west, north](size_t n, double* x, double* y, int* ok) {
-      if (OCTTransformEx(t.get(), static_cast<int>(n), x, y, nullptr, ok) == FALSE) {
-        std::fill(ok, ok + n, 0);
-        return;
-      }
-      for (size_t k = 0; k < n; ++k) {
-        x[k] = (x[k] - west) / source.cell_width;
-        y[k] = (north - y[k]) / source.cell_height;
-      }
-    };
-  };
-  Transform grid_transform(OCTNewCoordinateTransformation(result_srs, source_srs));
-  if (!grid_transform) throw CommandError("no transformation between the zones");
-  // The grid spans the whole lattice, so that a window's positions are those
-  // of the whole result.
-  const PositionGrid grid(
-      lattice.rows, lattice.columns, [&](int32_t j) { return column_centre(lattice, j); },
-      [&](int32_t i) { return row_centre(lattice, i); }, make_transform(grid_transform),
-      kPositionTolerance);
-  // The target's cells on the lattice, in the lattice's indices.
-  const int64_t i0 = std::max<int64_t>(rows.first, 0);
-  const int64_t i1 = std::min<int64_t>(rows.last, lattice.rows - 1);
-  const int64_t j0 = std::max<int64_t>(columns.first, 0);
-  const int64_t j1 = std::min<int64_t>(columns.last, lattice.columns - 1);
-  if (i1 < i0 || j1 < j0) return;
+void sample_through(const SourcePositions& positions, const SourceCells& source, Raster& target,
+                    CellRange rows, CellRange columns, const Progress& progress) {
   const uint8_t offsite = source.offsite;
-  const uint8_t* cells = source.cells.data();
   uint8_t* out = target.cells.data();
   const auto target_columns = static_cast<size_t>(target.columns);
-  const auto columns_on = static_cast<size_t>(j1 - j0 + 1);
-  const auto rows_on = static_cast<int32_t>(i1 - i0 + 1);
-  // Stripes of columns, one per thread, each walking all rows from north to
-  // south: the threads then read the same band of source rows at a time,
-  // where bands of result rows would each need a band of their own.
-  const size_t hw = thread_limit();
-  const size_t cells_total = columns_on * static_cast<size_t>(rows_on);
-  const size_t stripes =
-      std::clamp<size_t>(std::min(hw, cells_total / (size_t{1} << 20) + 1), 1, columns_on);
-  const size_t width = (columns_on + stripes - 1) / stripes;
   std::atomic<size_t> done{0};
-  for_each_index(stripes, [&](size_t stripe) {
-    const size_t c0 = static_cast<size_t>(j0) + stripe * width;
-    const size_t c1 = std::min(static_cast<size_t>(j1) + 1, c0 + width);
-    if (c0 >= c1) return;
-    // Transformations are not shared between threads.
-    Transform own(grid.exact() ? OCTNewCoordinateTransformation(result_srs, source_srs) : nullptr);
-    if (grid.exact() && !own) throw CommandError("no transformation between the zones");
-    const PointTransform exact = make_transform(own);
-    std::vector<double> x;
-    std::vector<double> y;
-    std::vector<int> ok;
-    for (int32_t k = 0; k < rows_on; ++k) {
-      const auto i = static_cast<int32_t>(i0 + k);
-      grid.row(i, static_cast<int32_t>(c0), static_cast<int32_t>(c1), x, y, ok, exact);
-      uint8_t* row = out + static_cast<size_t>(i - rows.first) * target_columns +
-                     static_cast<size_t>(static_cast<int64_t>(c0) - columns.first);
-      for (size_t n = 0; n < c1 - c0; ++n) {
-        if (!ok[n] || !(x[n] >= 0 && x[n] < source.columns && y[n] >= 0 && y[n] < source.rows))
-          continue;
-        const uint8_t v = cells[static_cast<size_t>(y[n]) * static_cast<size_t>(source.columns) +
-                                static_cast<size_t>(x[n])];
-        if (v != offsite) row[n] = v;
-      }
-      if ((k + 1) % kRowsPerCheck == 0 || k + 1 == rows_on) {
+  positions.walk(
+      rows, columns,
+      [&](size_t c0, size_t c1, int32_t i, const std::vector<double>& x,
+          const std::vector<double>& y, const std::vector<int>& ok) {
+        uint8_t* row = out + static_cast<size_t>(i - rows.first) * target_columns +
+                       static_cast<size_t>(static_cast<int64_t>(c0) - columns.first);
+        const auto on_source = positions.on_source();
+        const uint8_t* cells = source.cells;
+        const size_t stride = source.stride;
+        const int64_t first_row = source.first_row;
+        const int64_t first_column = source.first_column;
+        const double* px = x.data();
+        const double* py = y.data();
+        const int* pok = ok.data();
+        for (size_t n = 0; n < c1 - c0; ++n) {
+          if (!on_source(pok[n], px[n], py[n])) continue;
+          const auto sy = static_cast<int64_t>(py[n]) - first_row;
+          const auto sx = static_cast<int64_t>(px[n]) - first_column;
+          const uint8_t v = cells[static_cast<size_t>(sy) * stride + static_cast<size_t>(sx)];
+          if (v != offsite) row[n] = v;
+        }
+      },
+      [&](size_t width, size_t cells_total) {
         // The result's cells and up to twice as many of the source's (its
         // rows run slantwise under the result's).
-        limit_resident(3 * (c1 - c0) * static_cast<size_t>(kRowsPerCheck));
-        const size_t now = done += (c1 - c0) * static_cast<size_t>(kRowsPerCheck);
+        limit_resident(3 * width * static_cast<size_t>(kRowsPerCheck));
+        const size_t now = done += width * static_cast<size_t>(kRowsPerCheck);
         if (!progress.silent()) progress(std::min(1.0, static_cast<double>(now) / cells_total));
-      }
-    }
-  });
+      });
+}
+
+// A block of source cells holding every cell the lattice's cells rows x
+// columns take their values from; empty (a count of 0) where none lies on
+// the source.
+void source_block(const SourcePositions& positions, CellRange rows, CellRange columns,
+                  CellRange& source_rows, CellRange& source_columns) {
+  if (positions.bounding_block(rows, columns, source_rows, source_columns)) return;
+  std::mutex lock;
+  int64_t top = std::numeric_limits<int64_t>::max();
+  int64_t bottom = -1;
+  int64_t left = std::numeric_limits<int64_t>::max();
+  int64_t right = -1;
+  positions.walk(rows, columns,
+                 [&](size_t c0, size_t c1, int32_t, const std::vector<double>& x,
+                     const std::vector<double>& y, const std::vector<int>& ok) {
+                   int64_t t = std::numeric_limits<int64_t>::max(), b = -1;
+                   int64_t l = std::numeric_limits<int64_t>::max(), r = -1;
+                   const auto on_source = positions.on_source();
+                   for (size_t n = 0; n < c1 - c0; ++n) {
+                     if (!on_source(ok[n], x[n], y[n])) continue;
+                     const auto sy = static_cast<int64_t>(y[n]);
+                     const auto sx = static_cast<int64_t>(x[n]);
+                     t = std::min(t, sy);
+                     b = std::max(b, sy);
+                     l = std::min(l, sx);
+                     r = std::max(r, sx);
+                   }
+                   if (b < 0) return;
+                   std::lock_guard<std::mutex> hold(lock);
+                   top = std::min(top, t);
+                   bottom = std::max(bottom, b);
+                   left = std::min(left, l);
+                   right = std::max(right, r);
+                 });
+  if (bottom < 0) {
+    source_rows = CellRange{0, -1};
+    source_columns = CellRange{0, -1};
+    return;
+  }
+  source_rows = CellRange{top, bottom};
+  source_columns = CellRange{left, right};
 }
 
 Raster lattice_over(const Box& box, const Raster& source) {
@@ -234,9 +394,9 @@ Raster change_zone(const Raster& source, int from_zone, int to_zone, const Progr
   const ZoneFrames frames(source, from_zone, to_zone);
   Raster result = zone_lattice(source, to_zone, frames);
   result.cells.assign(result.cell_count(), source.offsite);
-  sample_through(source, result, result, CellRange{0, result.rows - 1},
-                 CellRange{0, result.columns - 1}, frames.to_handle(), frames.from_handle(),
-                 progress);
+  const SourcePositions positions(source, result, frames.to_handle(), frames.from_handle());
+  sample_through(positions, all_cells(source), result, CellRange{0, result.rows - 1},
+                 CellRange{0, result.columns - 1}, progress);
   return result;
 }
 
@@ -258,8 +418,44 @@ bool change_zone_deferred(const std::shared_ptr<const Raster>& source, int from_
     const ZoneFrames frames(*source, from_zone, to_zone);
     Raster r = derived_header(whole, rows, columns);
     r.cells.assign(r.cell_count(), r.offsite);
-    sample_through(*source, whole, r, rows, columns, frames.to_handle(), frames.from_handle(),
-                   Progress());
+    const SourcePositions positions(*source, whole, frames.to_handle(), frames.from_handle());
+    sample_through(positions, all_cells(*source), r, rows, columns, Progress());
+    return r;
+  };
+  return true;
+}
+
+bool change_zone_deferred(const Raster& source_header,
+                          const std::shared_ptr<const DeferredRaster>& waiting, int from_zone,
+                          int to_zone, const std::string& description, DeferredRaster& out) {
+  check_zones(source_header, from_zone, to_zone);
+  if (from_zone == to_zone) return false;
+  QuietGdal quiet;
+  ensure_gdal();
+  out.header = zone_lattice(source_header, to_zone, ZoneFrames(source_header, from_zone, to_zone));
+  if (!description.empty()) out.header.description = description;
+  out.whole = [waiting, from_zone, to_zone, description] {
+    Raster r = change_zone(waiting->whole(), from_zone, to_zone);
+    if (!description.empty()) r.description = description;
+    return r;
+  };
+  out.window = [waiting, source = source_header, from_zone, to_zone, whole = out.header](
+                   CellRange rows, CellRange columns) {
+    QuietGdal quiet;
+    const ZoneFrames frames(source, from_zone, to_zone);
+    Raster r = derived_header(whole, rows, columns);
+    r.cells.assign(r.cell_count(), r.offsite);
+    const SourcePositions positions(source, whole, frames.to_handle(), frames.from_handle());
+    // Only the block of source cells the window's cells fall on is made.
+    CellRange source_rows, source_columns;
+    source_block(positions, rows, columns, source_rows, source_columns);
+    if (source_rows.count() == 0) return r;
+    const Raster block = waiting->window(source_rows, source_columns);
+    if (block.cells.size() != static_cast<size_t>(source_rows.count() * source_columns.count()))
+      throw std::logic_error("a window of waiting cells of another size");
+    const SourceCells cells{block.cells.data(), static_cast<size_t>(source_columns.count()),
+                            source_rows.first, source_columns.first, source.offsite};
+    sample_through(positions, cells, r, rows, columns, Progress());
     return r;
   };
   return true;

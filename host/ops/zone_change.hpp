@@ -22,5 +22,10 @@ Raster change_zone(const Raster& source, int from_zone, int to_zone,
 // zones are the same.
 bool change_zone_deferred(const std::shared_ptr<const Raster>& source, int from_zone, int to_zone,
                           const std::string& description, DeferredRaster& out);
+// The same for a source whose own cells wait (`source_header` its header):
+// a window of the result makes only the source cells it falls on.
+bool change_zone_deferred(const Raster& source_header,
+                          const std::shared_ptr<const DeferredRaster>& waiting, int from_zone,
+                          int to_zone, const std::string& description, DeferredRaster& out);
 
 }  // namespace vorn::host

@@ -406,6 +406,24 @@ TEST(Dataflow, ChainsWithFailuresEndAsOneCommandAfterAnother) {
            std::vector<std::string>{"Command: HEAD t$1 32767,,,,,,,,"} + window("t$1", "w1") +
            stretch("b", "s1") + q,
        {}},
+      // KELPAN's chain for a quarter quad in another zone: the change of
+      // zone of the waiting rescale waits too, and the window makes only the
+      // rescaled cells under it.
+      {"a waiting rescale renamed, moved into zone 15, renamed and windowed by coordinates",
+       rescale("q", "tmp$res") +
+           std::vector<std::string>{"Command: rename", "Old file: tmp$res", "New file: t$1"} +
+           to_zone_15("t$1", "tmp$zone") +
+           std::vector<std::string>{"Command: erase", "File: t$1", "Command: rename",
+                                    "Old file: tmp$zone", "New file: t$1"} +
+           by_xy("t$1", "w1") + stretch("b", "s1") + q,
+       {}},
+      {"a change of zone of a waiting rescale read whole after its window",
+       rescale("q", "t$1") + to_zone_15("t$1", "t$2") + by_xy("t$2", "w2") +
+           std::vector<std::string>{"Command: stretch", "File to contrast stretch: t$2",
+                                    "New file: s2", "Description: s", "New black level: 1",
+                                    "New white level: 8"} +
+           stretch("b", "s1") + q,
+       {}},
       {"a stray line in a chain and no q",
        chain("a", "t$1") + std::vector<std::string>{"stray answer"} + chain("b", "t$2"),
        {}},

@@ -68,4 +68,22 @@ TEST_F(EngineWithoutModule, CommandsThatNeedGdalFailAndTheScriptGoesOn) {
   }
 }
 
+// The module loads while the commands before the first that needs it run; a
+// load that fails still fails that command, at its line, after the commands
+// before it have reported.
+TEST_F(EngineWithoutModule, TheFirstCommandThatNeedsGdalFailsAtItsLine) {
+  auto r = run({"Command: nosuch", "Command: erase", "File: A", "Command: proj", "Old file: A",
+                "UTM zone of old file: 15", "New file: B",
+                "Description:", "UTM zone of new file: 14", "Command: q"});
+  EXPECT_EQ(r.exit_code, 1);
+  const std::string module = dir_.path() + "/host/vorn-gdal.so";
+  EXPECT_EQ(r.err,
+            "nosuch: unknown command nosuch (script line 1)\n"
+            "erase: raster A.vrn not found (script line 3)\n"
+            "proj: cannot load the GDAL module " +
+                module + ": " + module +
+                ": cannot open shared object file: No such file or directory"
+                " (script line 4)\n");
+}
+
 }  // namespace

@@ -236,5 +236,79 @@ TEST(ChangeZoneWindow, HoldsTheCellsOfTheWholeResultsWindow) {
                                     14, "", same));
 }
 
+// A change of zone of a rescale whose cells wait: the whole and each window
+// hold the cells of the change of zone of the rescale made whole, and a
+// window asks the rescale only for the block of cells it falls on.
+TEST(ChangeZoneWindow, OfAWaitingSourceMakesOnlyTheSourceCellsItFallsOn) {
+  struct Window {
+    const char* what;
+    CellRange rows, columns;
+    bool asks;  // whether any source cell lies under it
+  };
+  const Window windows[] = {
+      {"inside", {10, 40}, {15, 70}, true},
+      {"one cell", {30, 30}, {40, 40}, true},
+      {"beyond every edge", {-5, 700}, {-7, 900}, true},
+      {"across the north-west corner", {-3, 10}, {-2, 12}, true},
+      {"wholly outside", {1300, 1310}, {0, 3}, false},
+  };
+  // Large enough that a window's block is much smaller than the whole.
+  auto original = std::make_shared<const Raster>(zone14_raster(Datum::nad83, 640, 800));
+  for (const auto& factors : {std::pair{0.5, 0.5}, std::pair{1.0, 0.75}}) {
+    const double row_factor = factors.first;
+    const double column_factor = factors.second;
+    SCOPED_TRACE(std::to_string(row_factor) + " x " + std::to_string(column_factor));
+    Raster rescaled = rescale(*original, row_factor, column_factor, Resampling::nearest);
+    const Raster header = rescale_header(*original, row_factor, column_factor);
+    std::vector<std::pair<CellRange, CellRange>> asked;
+    auto waiting = std::make_shared<DeferredRaster>();
+    waiting->whole = [&] {
+      return rescale(*original, row_factor, column_factor, Resampling::nearest);
+    };
+    waiting->window = [&](CellRange rows, CellRange columns) {
+      asked.emplace_back(rows, columns);
+      return rescale_window(*original, header, Resampling::nearest, row_factor, column_factor, rows,
+                            columns);
+    };
+    const Raster whole = change_zone(rescaled, 14, 15);
+    DeferredRaster moved;
+    ASSERT_TRUE(change_zone_deferred(header, waiting, 14, 15, "moved", moved));
+    EXPECT_EQ(moved.header.rows, whole.rows);
+    EXPECT_EQ(moved.header.columns, whole.columns);
+    EXPECT_EQ(moved.header.left_x, whole.left_x);
+    EXPECT_EQ(moved.header.top_y, whole.top_y);
+    const Raster made = moved.whole();
+    ASSERT_EQ(made.cell_count(), whole.cell_count());
+    EXPECT_EQ(0, std::memcmp(made.cells.data(), whole.cells.data(), whole.cell_count()));
+    EXPECT_EQ(made.description, "moved");
+    Raster described = whole;
+    described.description = "moved";
+    for (const Window& w : windows) {
+      SCOPED_TRACE(w.what);
+      asked.clear();
+      const Raster expected = window_cells(described, w.rows, w.columns);
+      const Raster got = moved.window(w.rows, w.columns);
+      EXPECT_EQ(got.rows, expected.rows);
+      EXPECT_EQ(got.columns, expected.columns);
+      EXPECT_EQ(got.top_y, expected.top_y);
+      EXPECT_EQ(got.left_x, expected.left_x);
+      EXPECT_EQ(got.description, expected.description);
+      ASSERT_EQ(got.cell_count(), expected.cell_count());
+      EXPECT_EQ(0, std::memcmp(got.cells.data(), expected.cells.data(), got.cell_count()));
+      ASSERT_EQ(asked.size(), w.asks ? 1u : 0u);
+      if (!w.asks) continue;
+      const auto& [rows, columns] = asked.front();
+      EXPECT_GE(rows.first, 0);
+      EXPECT_GE(columns.first, 0);
+      EXPECT_LT(rows.last, rescaled.rows);
+      EXPECT_LT(columns.last, rescaled.columns);
+      // A window inside the result needs far fewer cells than the source has.
+      if (std::string(w.what) == "inside") {
+        EXPECT_LT(rows.count() * columns.count(), rescaled.cell_count() / 2);
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vorn::host
