@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
@@ -43,6 +44,12 @@ constexpr size_t kCloseLaterBytes = size_t{4} << 20;
 // total of kPoolBytes.
 constexpr size_t kPoolMinBytes = size_t{4} << 20;
 constexpr size_t kPoolBytes = size_t{512} << 20;
+// Writes through a scratch file go in pieces of at most this size: the
+// system caches each piece as one folio, and a later fault through the
+// mapping maps the whole folio it lands in, so larger pieces would bring far
+// more into the process than the work touches (and counts); this is what a
+// fault maps around itself anyway.
+constexpr size_t kWritePiece = size_t{64} << 10;
 // A release for the resident set alone needs at least this many bytes more
 // than after the last one: below that it would give back too little to pay.
 constexpr size_t kReleaseGainBytes = size_t{8} << 20;
@@ -381,9 +388,8 @@ bool MappedFile::fill(size_t offset, size_t count, uint8_t value) {
   // No byte of it written yet, through the file or the mapping.
   if (value == 0 && r.blank) return true;
   r.blank = false;
-  constexpr size_t kChunk = size_t{1} << 20;
   static thread_local std::vector<uint8_t> chunk;
-  chunk.assign(std::min(kChunk, count), value);
+  chunk.assign(std::min(kWritePiece, count), value);
   for (size_t at = 0; at < count;) {
     const size_t n = std::min(chunk.size(), count - at);
     const ssize_t written = ::pwrite(r.fd, chunk.data(), n, static_cast<off_t>(offset + at));
@@ -406,7 +412,8 @@ bool MappedFile::write(size_t offset, const uint8_t* bytes, size_t count) {
   std::lock_guard<std::mutex> hold(r.writing);
   r.blank = false;
   for (size_t at = 0; at < count;) {
-    const ssize_t written = ::pwrite(r.fd, bytes + at, count - at, static_cast<off_t>(offset + at));
+    const size_t n = std::min(kWritePiece, count - at);
+    const ssize_t written = ::pwrite(r.fd, bytes + at, n, static_cast<off_t>(offset + at));
     if (written <= 0) {
       if (written < 0 && errno == EINTR) continue;
       if (written == 0) errno = EIO;

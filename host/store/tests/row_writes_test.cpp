@@ -59,6 +59,27 @@ TEST(MappedFileWrite, BytesShowInTheMappingWithoutItsPagesInTheProcess) {
   EXPECT_EQ(wrong, 0u);
 }
 
+TEST(MappedFileWrite, ReadingAFewBytesBackMapsLittleMore) {
+  TempDir dir;
+  ScopedCwd cwd(dir.path());
+  const size_t size = 32 * kMiB;
+  auto file = MappedFile::scratch("", size);
+  ASSERT_TRUE(file);
+  // Written and filled in large calls, as results and fills are.
+  std::vector<uint8_t> cells(size / 2, 3);
+  ASSERT_TRUE(file->write(0, cells.data(), cells.size()));
+  ASSERT_TRUE(file->fill(size / 2, size / 2, 4));
+  release_mapped_pages();
+  const size_t before = resident_bytes();
+  size_t sum = 0;
+  for (size_t at = 0; at < size; at += kMiB) sum += file->data()[at + 5000];
+  // A fault maps the cached folio it lands in: were the file cached in
+  // folios of a megabyte, one byte of each would bring all 32 MB in.
+  const size_t after = resident_bytes();
+  EXPECT_LT(after, before + 8 * kMiB) << before << " -> " << after;
+  EXPECT_EQ(sum, 16u * 3 + 16u * 4);
+}
+
 TEST(MappedFileWrite, AWrittenScratchFileIsNoLongerAllZero) {
   TempDir dir;
   ScopedCwd cwd(dir.path());
