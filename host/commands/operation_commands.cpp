@@ -169,8 +169,10 @@ void align_command(CommandContext& ctx) {
       return;
     }
     if (std::optional<Raster> header = aligned_header(base, *lazy->raster)) {
-      // Already on the lattice: its rows are still made as they were.
+      // Already on the lattice: its rows are still made as they were. A
+      // workspace that made its cells to change the header keeps them.
       Raster& target = ctx.workspace.get_header_mutable(name);
+      header->cells = std::move(target.cells);
       target = std::move(*header);
       return;
     }

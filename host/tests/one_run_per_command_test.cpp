@@ -290,6 +290,24 @@ TEST(OneRunPerCommand, AResultInPlaceOfAWaitingMaskIsWrittenAsMade) {
                      {buffer_v, failing, polygon, head_m, buffer_again, clip}});
 }
 
+// An alignment onto its own lattice of a buffer whose rows wait, among
+// commands run at once, keeps the buffer's cells.
+TEST(OneRunPerCommand, AWaitingBufferAlignedInPlaceKeepsItsCells) {
+  register_all_commands();
+  const Lines window = {"Command: wind",    "Window VORN or DGT file: E",
+                        "Old file: m",      "Use Row/column or X/Y coordinates: R",
+                        "First row: 0",     "Last row: 1",
+                        "First column: -3", "Last column: 1",
+                        "New file: p",      "Description: w"};
+  const Lines buffer_p = {"Command: buffer", "Old file: p", "New file: t$1",
+                          "Description: b",  "Radius: 0",   "Direction: 10"};
+  const Lines erase_r = {"Command: erase", "File: r"};
+  const Lines buffer_m = {"Command: buffer", "Old file: m", "New file: r",
+                          "Description: b",  "Radius: 0",   "Direction: 13"};
+  const Lines align = {"Command: al", "Base file: p", "File to align: t$1"};
+  expect_same_files({{window, buffer_p, erase_r, buffer_m, align}, {window, buffer_p, align}});
+}
+
 TEST(OneRunPerCommand, WindowsOfChangesOfZoneOfRescalesLeaveTheSameFiles) {
   register_all_commands();
   std::mt19937 gen(20261225);
