@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Each engine run of a KELPAN request timed on its own: wall, user and system
-# CPU and the cores in use on average ((user + sys) / wall), with the engine
-# running independent commands at once and with VORN_ENGINE_SEQUENTIAL=1, and
-# optionally with an older build (BEFORE=<build dir>) for a before/after.
+# CPU, the cores in use on average ((user + sys) / wall) and the largest peak,
+# with the engine running independent commands at once and with
+# VORN_ENGINE_SEQUENTIAL=1, and optionally an older build (BEFORE=<build dir>)
+# both ways for a before/after.
 #
 #   bench/engine_runs_bench.sh [BUILD_DIR] DATA_DIR...
 #
@@ -42,7 +43,7 @@ median() { printf '%s\n' "$@" | sort -g | sed -n "$((($# + 1) / 2))p"; }
 
 hosts=0
 ways=("after:$build:0" "after-sequential:$build:1")
-[ -n "${BEFORE:-}" ] && ways=("before:$BEFORE:1" "${ways[@]}")
+[ -n "${BEFORE:-}" ] && ways=("before:$BEFORE:0" "before-sequential:$BEFORE:1" "${ways[@]}")
 
 for data in "$@"; do
   echo "$data"
@@ -73,15 +74,16 @@ for data in "$@"; do
     printf '  %-17s %3d quarter quads\n' "$name" "$quads"
     for ((e = 1; e <= engine_runs; e++)); do
       mapfile -t rows < <(awk -v n="$engine_runs" -v e="$e" 'NR % n == e % n' "$work/$name.rows")
-      walls=() users=() syss=() cores=()
+      walls=() users=() syss=() cores=() peak=0
       for row in "${rows[@]}"; do
         read -r w u s m <<<"$row"
         walls+=("$w") users+=("$u") syss+=("$s")
         cores+=("$(echo "scale=2; ($u + $s) / ($w + 0.005)" | bc)")
+        ((m > peak)) && peak=$m
       done
-      printf '    run %d  wall %6.2f s  user %6.2f s  sys %6.2f s  cores %5.2f\n' "$e" \
+      printf '    run %d  wall %6.2f s  user %6.2f s  sys %6.2f s  cores %5.2f  peak %4d MB\n' "$e" \
         "$(median "${walls[@]}")" "$(median "${users[@]}")" "$(median "${syss[@]}")" \
-        "$(median "${cores[@]}")"
+        "$(median "${cores[@]}")" "$((peak / 1024))"
     done
   done
 done

@@ -4,7 +4,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <functional>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
+
 #include "common/previous_result.hpp"
+#include "platform/cpus.hpp"
 #include "platform/file.hpp"
 #include "platform/path.hpp"
 
@@ -48,16 +60,55 @@ std::string temp_raster_name(int16_t n) { return "t$" + std::to_string(n) + ".vr
 
 namespace {
 
-void remove_sheet_files(RunState& state, int16_t i) {
-  const std::string n = std::to_string(i);
-  for (const SheetFileName& f : state.profile.sheet_files) delete_file(f.prefix + n + f.suffix);
-}
+// The clean-up deletes at most this many files at once.
+constexpr unsigned kMaxDeleters = 8;
 
 }  // namespace
 
+void delete_files(const std::vector<std::string>& names,
+                  const std::function<void(std::string_view)>& remove) {
+  // The largest first, so that no large one is left to go on alone.
+  std::vector<std::pair<long long, size_t>> order;
+  for (size_t k = 0; k < names.size(); ++k) {
+    auto file = File::try_open(names[k], File::Mode::read);
+    order.emplace_back(file ? -file->size() : 0, k);
+  }
+  std::stable_sort(order.begin(), order.end());
+  std::vector<std::exception_ptr> failures(names.size());
+  std::atomic<size_t> next{0};
+  auto deleter = [&] {
+    for (size_t n; (n = next.fetch_add(1)) < order.size();) {
+      const size_t k = order[n].second;
+      try {
+        remove(names[k]);
+      } catch (...) {
+        failures[k] = std::current_exception();
+      }
+    }
+  };
+  const size_t threads = std::min<size_t>({kMaxDeleters, usable_cpus(), names.size()});
+  {
+    std::vector<std::jthread> helpers;
+    try {
+      for (size_t t = 1; t < threads; ++t) helpers.emplace_back(deleter);
+    } catch (const std::system_error&) {
+      // No more threads: the ones there are do the rest.
+    }
+    deleter();
+  }
+  for (const std::exception_ptr& failure : failures)
+    if (failure) std::rethrow_exception(failure);
+}
+
 void remove_temporary_files(RunState& state) {
-  for (int16_t i = 1; i <= state.sheet_count && i > 0; ++i) remove_sheet_files(state, i);
-  for (const char* name : state.profile.fixed_temporaries) delete_file(name);
+  std::vector<std::string> names;
+  for (int16_t i = 1; i <= state.sheet_count && i > 0; ++i) {
+    const std::string n = std::to_string(i);
+    for (const SheetFileName& f : state.profile.sheet_files)
+      names.push_back(f.prefix + n + f.suffix);
+  }
+  for (const char* name : state.profile.fixed_temporaries) names.emplace_back(name);
+  delete_files(names, delete_file);
   if (state.profile.result_always_tiff || state.output_type != 'E')
     free_result_name(state, state.output_name);
 }

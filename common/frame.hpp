@@ -1,7 +1,9 @@
 #pragma once
 // The tool frame: fatal stop, file probes, temporary names and clean-up.
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/run_state.hpp"
 
@@ -22,6 +24,13 @@ bool file_writable(std::string_view name);
 bool file_found(RunState& state, std::string_view name);
 // Deletes the file when it exists; a failing delete is a run-time error.
 void delete_file(std::string_view name);
+
+// Deletes each of `names` with `remove` (delete_file), several at a time:
+// freeing the cached pages of a large file is most of an unlink's cost, and
+// files apart free theirs side by side. Every delete is tried; then the
+// failure of the first one in the list's order that failed is thrown.
+void delete_files(const std::vector<std::string>& names,
+                  const std::function<void(std::string_view)>& remove);
 
 // Sheet n's raster while the scripts work on it: "t$<n>.vrn".
 std::string temp_raster_name(int16_t n);

@@ -33,11 +33,10 @@ void CommandProfile::report(std::ostream& err, const std::string& word) const {
   const double wall =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_).count();
   char line[160];
-  std::snprintf(line, sizeof line,
-                "profile: %s %.3f s, user %.3f s, system %.3f s, %ld pages, peak %ld MB",
-                word.c_str(), wall, seconds(u.ru_utime) - user_, seconds(u.ru_stime) - system_,
+  std::snprintf(line, sizeof line, " %.3f s, user %.3f s, system %.3f s, %ld pages, peak %ld MB",
+                wall, seconds(u.ru_utime) - user_, seconds(u.ru_stime) - system_,
                 u.ru_minflt - faults_, u.ru_maxrss >> 10);
-  err << line << std::endl;
+  err << "profile: " << word << line << std::endl;
 }
 
 }  // namespace vorn::host

@@ -6,6 +6,9 @@
 // commands running at once count each other's too; VORN_ENGINE_SEQUENTIAL
 // keeps them apart)
 //   profile: mos 0.412 s, user 0.390 s, system 1.101 s, 51234 pages
+// A stretch of commands run at once adds a line of its own (when its last
+// group started and ended, and when the others had ended), and so do the
+// writing of the results and the memory trim after a stretch.
 #include <chrono>
 #include <ostream>
 #include <string>

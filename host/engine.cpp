@@ -7,6 +7,7 @@
 #include <new>
 #include <ostream>
 
+#include "host/command_profile.hpp"
 #include "host/command_run.hpp"
 #include "host/commands/engine_commands.hpp"
 #include "host/commands/gdal_module.hpp"
@@ -101,8 +102,13 @@ int run_script_text(const std::string& text, const std::string& host_dir, std::o
     }
     while (stretch != stretches.end() && stretch->first_line() < i) ++stretch;
     if (stretch != stretches.end() && stretch->first_line() == i && i >= one_at_a_time_until) {
-      if (run_stretch(*stretch, lines, workspace, host_dir, out, err)) {
+      if (const StretchEnd end = run_stretch(*stretch, lines, workspace, host_dir, out, err);
+          end.kept) {
+        if (end.failed) failed = true;
+        CommandProfile profile;
+        profile.start();
         trim_unless_stopped(workspace, limit);
+        profile.report(err, "(holding to the memory limit)");
         i = stretch->end_line();
         continue;
       }
@@ -126,7 +132,10 @@ int run_script_text(const std::string& text, const std::string& host_dir, std::o
     failed = true;
   }
   try {
+    CommandProfile profile;
+    profile.start();
     workspace.flush();
+    profile.report(err, "(writing the results)");
   } catch (const StopRequested& stop) {
     // The results written so far are whole; the rest are not written.
     return stop_script(err, script_name, static_cast<int>(lines.size()), stop_cause(stop.signal));

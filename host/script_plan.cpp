@@ -1,8 +1,10 @@
 #include "host/script_plan.hpp"
 
+#include <algorithm>
 #include <map>
 #include <numeric>
 #include <optional>
+#include <set>
 #include <string_view>
 
 #include "host/ops/header_edit.hpp"
@@ -23,6 +25,8 @@ struct Effects {
   std::vector<std::string> changes;  // read and changed in place (header edits, al)
   std::vector<std::string> removes;  // erased, or renamed away
   std::vector<std::string> checks;   // looked at: a rename fails onto an existing name
+  // It works over a whole area (a polygon raster, a buffer), not one sheet.
+  bool area_wide = false;
 };
 
 // Every answer in `lines` to `prompt`.
@@ -55,6 +59,7 @@ Effects effects_of(const std::string& word, const std::string& rest,
   auto all = [&](std::string_view prompt) { return answers(lines, from, end, prompt); };
   if (w == "RESC" || w == "WIND" || w == "WINDOW" || w == "STRETCH" || w == "FILL" ||
       w == "BUFFER" || w == "CLIP" || w == "PROJ") {
+    fx.area_wide = w == "BUFFER";
     add(fx.reads, all("Old file:"));
     add(fx.reads, all("File to contrast stretch:"));
     add(fx.reads, all("Clip file:"));
@@ -62,14 +67,16 @@ Effects effects_of(const std::string& word, const std::string& rest,
   } else if (w == "RASTER") {
     // Its input is a digitizer file, which no command of a stretch writes.
     add(fx.writes, all("VORN file:"));
+    fx.area_wide = true;
   } else if (w == "IMP") {
-    // Orthophotos and TIFF sheets only: the vector imports write files of
-    // their own that later commands read.
+    // Raster imports only (orthophotos, TIFF sheets, shapefile areas): the
+    // vector imports write files of their own that later commands read.
     auto file_type = only_answer(lines, from, end, "VORN7 file type:");
     auto import_type = only_answer(lines, from, end, "Import file type:");
     if (!file_type || *file_type != "1" || !import_type ||
-        (*import_type != "3" && *import_type != "12"))
+        (*import_type != "3" && *import_type != "12" && *import_type != "9"))
       fx.barrier = true;
+    fx.area_wide = import_type && *import_type == "9";
     add(fx.writes, all("New VORN file:"));
   } else if (w == "ERASE") {
     add(fx.removes, all("File:"));
@@ -126,18 +133,22 @@ class Groups {
 // belongs to the command (by position in the stretch) that made it.
 class StretchBuilder {
  public:
-  // False when the command must run alone: it changes or removes a raster
-  // that the stretch did not make.
+  // False when the command must run alone: it erases or renames away a
+  // raster that the stretch did not make. (A change of one goes to the
+  // group's own copy.)
   bool fits(const Effects& fx) const {
-    for (const auto* names : {&fx.changes, &fx.removes})
-      for (const std::string& name : *names)
-        if (made_.find(raster_key(name)) == made_.end()) return false;
+    for (const std::string& name : fx.removes)
+      if (made_.find(raster_key(name)) == made_.end()) return false;
     return true;
   }
 
   void add(const PlannedCommand& command, const Effects& fx) {
     const size_t n = groups_.add();
     commands_.push_back(command);
+    area_wide_.push_back(fx.area_wide);
+    std::set<std::string>& named = named_.emplace_back();
+    for (const auto* names : {&fx.reads, &fx.writes, &fx.changes, &fx.removes, &fx.checks})
+      for (const std::string& name : *names) named.insert(raster_key(name));
     auto depend = [&](const std::string& name) {
       auto it = made_.find(raster_key(name));
       if (it != made_.end()) groups_.join(n, it->second);
@@ -152,20 +163,44 @@ class StretchBuilder {
   void close(std::vector<Stretch>& out) {
     std::map<size_t, int> ids;
     Stretch s;
+    // Per group: whether it holds an area-wide command, and its commands.
+    std::vector<std::pair<bool, int>> work;
+    // Names that some later command of the stretch names, from the end.
+    std::set<std::string> later;
+    for (size_t n = commands_.size(); n-- > 0;) {
+      bool contained = true;
+      for (const std::string& key : named_[n]) contained = contained && !later.count(key);
+      commands_[n].failure_contained = contained;
+      later.insert(named_[n].begin(), named_[n].end());
+    }
     for (size_t n = 0; n < commands_.size(); ++n) {
       const size_t r = groups_.root(n);
       auto [it, fresh] = ids.emplace(r, static_cast<int>(ids.size()));
-      (void)fresh;
+      if (fresh) work.emplace_back(false, 0);
+      auto& [area, commands] = work[static_cast<size_t>(it->second)];
+      area = area || area_wide_[n];
+      ++commands;
       commands_[n].group = it->second;
       s.commands.push_back(commands_[n]);
     }
     s.groups = static_cast<int>(ids.size());
+    s.start_order.resize(work.size());
+    std::iota(s.start_order.begin(), s.start_order.end(), 0);
+    std::stable_sort(s.start_order.begin(), s.start_order.end(), [&](int a, int b) {
+      return work[static_cast<size_t>(a)] > work[static_cast<size_t>(b)];
+    });
+    for (const auto& [area, commands] : work) s.long_groups += area ? 1 : 0;
+    // Where most groups hold one (a boundary rasterised for every sheet),
+    // none stands out: they share the cores alike.
+    if (s.long_groups * 4 > s.groups) s.long_groups = 0;
     if (s.groups >= 2) out.push_back(std::move(s));
     *this = StretchBuilder();
   }
 
  private:
   std::vector<PlannedCommand> commands_;
+  std::vector<bool> area_wide_;
+  std::vector<std::set<std::string>> named_;  // each command's raster keys
   Groups groups_;
   std::map<std::string, size_t> made_;
 };

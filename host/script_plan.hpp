@@ -10,7 +10,8 @@
 // until the stretch ends. A command whose effects the plan cannot bound (an
 // export, a mosaic, an import that writes vector files, an unknown word, a
 // change of a raster made before the stretch) runs alone: it ends the
-// stretch before it.
+// stretch before it. A change of a raster made before the stretch (a header
+// edit, al) goes to a copy of its own; its erase or rename runs alone.
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -21,12 +22,22 @@ struct PlannedCommand {
   size_t line = 0;  // index of its "Command:" line
   size_t end = 0;   // index of the line after its last answer line
   int group = 0;    // commands of one group run in script order
+  // No later command of the stretch names a raster this one names, so its
+  // failure, which leaves them as they were, changes nothing else.
+  bool failure_contained = false;
 };
 
 // Consecutive commands that may run as independent groups.
 struct Stretch {
   std::vector<PlannedCommand> commands;  // in script order
   int groups = 0;
+  // The groups in the order they start: the most work first, so that a long
+  // chain (an area mask beside the sheets) is not left to run alone last.
+  std::vector<int> start_order;
+  // How many of them, first in start_order, hold a command that works over a
+  // whole area (a polygon raster, a buffer): long chains of large rasters,
+  // beside which the other groups are short.
+  int long_groups = 0;
   size_t first_line() const { return commands.front().line; }
   size_t end_line() const { return commands.back().end; }
 };

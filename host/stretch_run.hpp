@@ -10,14 +10,20 @@
 
 namespace vorn::host {
 
-// Runs the groups of `stretch`, several at once under the engine's thread
-// limit, each on a workspace of its own over `shared`. When all have ended,
-// every command's lines go to `out` and `err` in script order and the
-// rasters they left join `shared`. Returns false when some command failed or
-// could not go on: then nothing has been written or changed, and the caller
-// runs the stretch again one command at a time.
-bool run_stretch(const Stretch& stretch, const std::vector<std::string>& lines,
-                 DiskWorkspace& shared, const std::string& host_dir, std::ostream& out,
-                 std::ostream& err);
+struct StretchEnd {
+  // False: some command could not go on, or failed where its failure could
+  // change what later commands do. Then nothing has been written or changed,
+  // and the caller runs the stretch again one command at a time.
+  bool kept = false;
+  bool failed = false;  // kept, with a failure line of a command among them
+};
+
+// Runs the groups of `stretch`, several at once on the engine's threads,
+// each on a workspace of its own over `shared`. When all have ended, every
+// command's lines go to `out` and `err` in script order and the rasters they
+// left join `shared`.
+StretchEnd run_stretch(const Stretch& stretch, const std::vector<std::string>& lines,
+                       DiskWorkspace& shared, const std::string& host_dir, std::ostream& out,
+                       std::ostream& err);
 
 }  // namespace vorn::host

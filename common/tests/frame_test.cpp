@@ -6,8 +6,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <mutex>
 #include <set>
 #include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "common/previous_result.hpp"
 #include "kelpan/kelpan_profile.hpp"
@@ -254,6 +259,39 @@ TEST_F(CleanUp, NamesMatchWithoutRegardToCase) {
   remove_temporary_files(s);
   drop_previous_result(s);
   EXPECT_TRUE(list_dir(other.path()).empty());
+}
+
+// The deletes run side by side: every one is tried, and the failure
+// reported is the first in the list's order, not the first in time.
+TEST(DeleteFiles, EveryDeleteIsTriedAndTheFirstFailureInOrderIsThrown) {
+  std::vector<std::string> names;
+  names.reserve(40);
+  for (int i = 0; i < 40; ++i) names.push_back("f" + std::to_string(i));
+  std::mutex m;
+  std::set<std::string> tried;
+  const auto remove = [&](std::string_view name) {
+    {
+      std::lock_guard<std::mutex> hold(m);
+      tried.emplace(name);
+    }
+    if (name == "f3") {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      throw RuntimeError(kAccessDenied, "cannot delete f3");
+    }
+    if (name == "f4" || name == "f39")
+      throw RuntimeError(kDiskWriteError, "cannot delete " + std::string(name));
+  };
+  try {
+    delete_files(names, remove);
+    ADD_FAILURE() << "no error";
+  } catch (const RuntimeError& e) {
+    EXPECT_EQ(e.code(), kAccessDenied);
+    EXPECT_EQ(e.reason(), "cannot delete f3");
+  }
+  EXPECT_EQ(tried, std::set<std::string>(names.begin(), names.end()));
+  tried.clear();
+  EXPECT_NO_THROW(delete_files({}, remove));
+  EXPECT_TRUE(tried.empty());
 }
 
 TEST_F(CleanUp, AnEmptyDirectoryIsQuiet) {

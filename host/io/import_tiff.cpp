@@ -13,6 +13,7 @@
 #include "host/store/coordinates.hpp"
 #include "host/store/mapped_file.hpp"
 #include "host/store/parallel.hpp"
+#include "host/store/transient_buffer.hpp"
 #include "host/store/workspace.hpp"
 #include "platform/path.hpp"
 
@@ -29,6 +30,8 @@ constexpr size_t kCellsPerTiffPart = size_t{4} << 20;
 // engine's other passes do.
 constexpr size_t kCellsPerLimitCheck = size_t{1} << 20;
 constexpr size_t kMaxTiffParts = 16;
+// Each part decodes into a buffer of about this many bytes.
+constexpr size_t kBufferBytes = size_t{1} << 20;
 
 ZoneDatum georeferencing(GDALDatasetH dataset, const std::string& name) {
   const OGRSpatialReferenceH srs = GDALGetSpatialRef(dataset);
@@ -41,50 +44,54 @@ ZoneDatum georeferencing(GDALDatasetH dataset, const std::string& name) {
   return ZoneDatum{static_cast<int16_t>(zone), Datum::nad27};
 }
 
-// Reads rows [first, end) of band 1 into `cells` (their first row at
-// cells[0]) and maps them; returns the data cells of value 255 made offsite.
-// Whole-width strips are decoded straight into the cells, past GDAL's block
-// cache; anything else goes through RasterIO in bands of about 4 MB.
+// Reads rows [first, end) of band 1 into the raster's cells (from row
+// `first` on) and maps them; returns the data cells of value 255 made
+// offsite. Strips are decoded into a buffer of about a megabyte, straight
+// past GDAL's block cache when they are whole-width, and go to the cells
+// through the file (CellStore::write): writing a fresh mapped page
+// costs a fault, a zeroed page and its dirtying, several times a copy.
 size_t read_rows(GDALDatasetH dataset, const std::string& name, const CellMap& map, int first,
-                 int end, uint8_t* cells) {
+                 int end, Raster& raster) {
   GDALRasterBandH band = GDALGetRasterBand(dataset, 1);
   const int columns = GDALGetRasterXSize(dataset);
-  const int rows = GDALGetRasterYSize(dataset);
   int block_columns = 0, block_rows = 0;
   GDALGetBlockSize(band, &block_columns, &block_rows);
   const bool strips = block_columns == columns && block_rows > 0;
+  const size_t row_bytes = static_cast<size_t>(columns);
   const int per_band =
-      strips ? block_rows : std::max(1, static_cast<int>((size_t{4} << 20) / columns));
-  std::vector<uint8_t> last_strip;
+      strips ? block_rows * std::max(1, static_cast<int>(kBufferBytes / row_bytes / block_rows))
+             : std::max(1, static_cast<int>(kBufferBytes / row_bytes));
+  // Whole strips: room for a last short strip, which GDAL fills whole.
+  TransientBuffer buffer(static_cast<size_t>(per_band) * row_bytes +
+                         (strips ? static_cast<size_t>(block_rows) * row_bytes : 0));
+  HeldMemory held(buffer.size());
   size_t white_left = 0;
-  size_t unchecked = 0;  // cells read since the memory limit was last checked
+  size_t unchecked = 0;  // mapped cells written since the memory limit was last checked
   for (int at = first; at < end; at += per_band) {
     const int count = std::min(per_band, end - at);
-    uint8_t* out = cells + static_cast<size_t>(at - first) * columns;
     bool ok = true;
     if (!strips) {
-      ok = GDALRasterIO(band, GF_Read, 0, at, columns, count, out, columns, count, GDT_Byte, 0,
-                        0) == CE_None;
-    } else if (at + block_rows <= rows) {
-      ok = GDALReadBlock(band, 0, at / block_rows, out) == CE_None;
+      ok = GDALRasterIO(band, GF_Read, 0, at, columns, count, buffer.data(), columns, count,
+                        GDT_Byte, 0, 0) == CE_None;
     } else {
-      // The last strip is short; GDAL fills a whole block.
-      last_strip.resize(static_cast<size_t>(block_columns) * block_rows);
-      ok = GDALReadBlock(band, 0, at / block_rows, last_strip.data()) == CE_None;
-      if (ok) std::copy_n(last_strip.data(), static_cast<size_t>(count) * columns, out);
+      for (int strip = at; ok && strip < at + count; strip += block_rows)
+        ok = GDALReadBlock(band, 0, strip / block_rows,
+                           buffer.data() + static_cast<size_t>(strip - at) * row_bytes) == CE_None;
     }
     if (!ok) throw CommandError("TIFF " + name + " cannot be read" + last_gdal_reason());
-    const size_t n = static_cast<size_t>(count) * static_cast<size_t>(columns);
-    if (map.white_lost) white_left += static_cast<size_t>(std::count(out, out + n, 255));
+    const size_t n = static_cast<size_t>(count) * row_bytes;
+    uint8_t* cells = buffer.data();
+    if (map.white_lost) white_left += static_cast<size_t>(std::count(cells, cells + n, 255));
     if (!map.identity) {
-      for (size_t k = 0; k < n; ++k) out[k] = map.to[out[k]];
+      for (size_t k = 0; k < n; ++k) cells[k] = map.to[cells[k]];
     }
-    // Strips are often one row: the limit is checked after a megabyte or so,
-    // not after each.
-    unchecked += n;
-    if (unchecked >= kCellsPerLimitCheck) {
-      limit_resident(unchecked);
-      unchecked = 0;
+    raster.cells.write(static_cast<size_t>(at) * row_bytes, cells, n);
+    if (!raster.cells.writes_through_file()) {
+      unchecked += n;
+      if (unchecked >= kCellsPerLimitCheck) {
+        limit_resident(unchecked);
+        unchecked = 0;
+      }
     }
   }
   return white_left;
@@ -96,14 +103,13 @@ size_t read_rows(GDALDatasetH dataset, const std::string& name, const CellMap& m
 size_t read_cells(GDALDatasetH dataset, const std::string& name, const CellMap& map,
                   Raster& raster) {
   const int rows = raster.rows;
-  const size_t columns = static_cast<size_t>(raster.columns);
   int block_columns = 0, block_rows = 0;
   GDALGetBlockSize(GDALGetRasterBand(dataset, 1), &block_columns, &block_rows);
   const int unit = block_columns == raster.columns && block_rows > 0 ? block_rows : 1;
   const size_t units = (static_cast<size_t>(rows) + unit - 1) / unit;
   const size_t by_size = raster.cell_count() / kCellsPerTiffPart + 1;
   const size_t parts = std::min({units, by_size, size_t{kMaxTiffParts}});
-  if (parts <= 1) return read_rows(dataset, name, map, 0, rows, raster.cells.data());
+  if (parts <= 1) return read_rows(dataset, name, map, 0, rows, raster);
   const std::string path(GDALGetDescription(dataset));
   std::vector<size_t> white(parts, 0);
   std::vector<std::string> failures(parts);
@@ -120,8 +126,7 @@ size_t read_cells(GDALDatasetH dataset, const std::string& name, const CellMap& 
         if (!own) throw CommandError("TIFF " + name + " cannot be read" + last_gdal_reason());
         handle = static_cast<GDALDatasetH>(own.get());
       }
-      white[part] = read_rows(handle, name, map, first, end,
-                              raster.cells.data() + static_cast<size_t>(first) * columns);
+      white[part] = read_rows(handle, name, map, first, end, raster);
     } catch (const CommandError& e) {
       failures[part] = e.what();
     }

@@ -3,6 +3,7 @@
 #include <limits>
 #include <vector>
 
+#include "host/ops/buffer_direction.hpp"
 #include "host/ops/raster_ops.hpp"
 #include "host/script/command.hpp"
 #include "host/store/mapped_file.hpp"
@@ -12,10 +13,7 @@ namespace vorn::host {
 
 namespace {
 
-constexpr int kNorth = 1;
-constexpr int kEast = 2;
-constexpr int kSouth = 4;
-constexpr int kWest = 8;
+using namespace buffer_direction;
 // Target rows settled in one pass; their nearest distances are kept meanwhile.
 constexpr int32_t kRowsPerPass = 64;
 

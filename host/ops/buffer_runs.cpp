@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/ops/buffer_direction.hpp"
 #include "host/ops/raster_ops.hpp"
 #include "host/script/command.hpp"
 #include "host/store/parallel.hpp"
@@ -24,10 +25,7 @@ namespace vorn::host {
 
 namespace {
 
-constexpr int kNorth = 1;
-constexpr int kEast = 2;
-constexpr int kSouth = 4;
-constexpr int kWest = 8;
+using namespace buffer_direction;
 // More runs than this (8 bytes each) and the raster is no mask: the search
 // of every gap cell does better.
 constexpr size_t kMaxRuns = size_t{4} << 20;

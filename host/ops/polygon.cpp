@@ -170,18 +170,6 @@ void fill_rings_rows(const std::vector<Ring>& rings, uint8_t value, Raster& rast
     return;
   }
   // Bands of rows on their own threads, each with its own active edges.
-  if (clear) {
-    // Every cell set: each band made whole and written once.
-    for_row_writes(
-        raster.cells, raster.rows, columns,
-        [&](int32_t band_first, int32_t band_end, uint8_t* band) {
-          paint_band(
-              spans, value, lattice, band_first, band_end,
-              [&](int32_t row) { return band + static_cast<size_t>(row - band_first) * columns; },
-              true);
-        });
-    return;
-  }
   for_row_blocks(raster.rows, columns, [&](int32_t band_first, int32_t band_end) {
     paint_band(
         spans, value, lattice, band_first, band_end,

@@ -98,6 +98,29 @@ void make_source_rows(const MaskRows& rows_of, int32_t source_rows, size_t sourc
   rows_of(static_cast<int32_t>(s0), static_cast<int32_t>(s1), made.data());
 }
 
+// Source rows made for a window are made at most about this many bytes at
+// a time.
+constexpr size_t kMadeBytes = size_t{1} << 20;
+
+// Window rows [first, end) into `out` from source rows `rows_of` makes. They
+// are whole rows: a narrow window's rows span many, so they are made a
+// megabyte or so at a time.
+void copy_made_rows(const WindowColumns& w, uint8_t offsite, const MaskRows& rows_of,
+                    int32_t source_rows, size_t source_width, int64_t row_offset, int32_t first,
+                    int32_t end, uint8_t* out) {
+  const auto part =
+      static_cast<int32_t>(std::max<size_t>(1, kMadeBytes / std::max<size_t>(source_width, 1)));
+  std::vector<uint8_t> made;
+  for (int32_t at = first; at < end; at += part) {
+    const int32_t stop = std::min(end, at + part);
+    int64_t s0 = 0;
+    if (w.j0 != w.width)
+      make_source_rows(rows_of, source_rows, source_width, row_offset, at, stop, made, s0);
+    copy_window_rows(w, offsite, source_rows, source_width, row_offset, at, stop, made.data(), s0,
+                     out + static_cast<size_t>(at - first) * w.width);
+  }
+}
+
 }  // namespace
 
 // Copies the overlap of `source` into a raster covering `rows` x `columns`,
@@ -115,12 +138,7 @@ Raster window_cells(const Raster& source, CellRange rows, CellRange columns,
       return;
     }
     // The source rows under these, made here when the source is not made.
-    std::vector<uint8_t> made;
-    int64_t s0 = 0;
-    if (w.j0 != w.width)
-      make_source_rows(rows_of, source.rows, source_width, rows.first, first, end, made, s0);
-    copy_window_rows(w, r.offsite, source.rows, source_width, rows.first, first, end, made.data(),
-                     s0, out);
+    copy_made_rows(w, r.offsite, rows_of, source.rows, source_width, rows.first, first, end, out);
   });
   return r;
 }
@@ -130,12 +148,7 @@ MaskRows window_rows(const Raster& source, CellRange rows, CellRange columns, Ma
   return [w, rows_of = std::move(rows_of), offsite = source.offsite, source_rows = source.rows,
           source_width = static_cast<size_t>(source.columns),
           row_offset = rows.first](int32_t first, int32_t end, uint8_t* out) {
-    std::vector<uint8_t> made;
-    int64_t s0 = 0;
-    if (w.j0 != w.width)
-      make_source_rows(rows_of, source_rows, source_width, row_offset, first, end, made, s0);
-    copy_window_rows(w, offsite, source_rows, source_width, row_offset, first, end, made.data(), s0,
-                     out);
+    copy_made_rows(w, offsite, rows_of, source_rows, source_width, row_offset, first, end, out);
   };
 }
 

@@ -5,6 +5,18 @@
 
 namespace vorn::host {
 
+namespace {
+
+// A copy of `raster` with the same cells, so the outline they were made from
+// goes with them (a plain copy drops it for a caller about to change cells).
+std::shared_ptr<Raster> same_cells(const Raster& raster) {
+  auto copy = std::make_shared<Raster>(raster);
+  copy->outline = OutlineRef(raster.outline.shared());
+  return copy;
+}
+
+}  // namespace
+
 bool OverlayWorkspace::exists(std::string_view name) {
   auto it = own_.find(raster_key(name));
   if (it != own_.end()) return it->second.raster != nullptr;
@@ -13,6 +25,15 @@ bool OverlayWorkspace::exists(std::string_view name) {
 }
 
 void OverlayWorkspace::make_cells(Outcome& o) {
+  if (o.painter) {
+    Painter paint = std::move(o.painter);
+    o.painter = nullptr;
+    o.rows = nullptr;
+    // Shared with a waiting result: the cells go to a copy of its own.
+    if (o.raster.use_count() > 1) o.raster = same_cells(*o.raster);
+    paint(*o.raster);
+    return;
+  }
   if (!o.waiting) return;
   std::shared_ptr<DeferredRaster> waiting = std::move(o.waiting);
   o.waiting.reset();
@@ -71,12 +92,35 @@ void OverlayWorkspace::make_waiting_cells() {
     if (o.raster) make_cells(o);
 }
 
+OverlayWorkspace::Outcome& OverlayWorkspace::own_to_change(std::string_view name) {
+  if (own_.find(raster_key(name)) == own_.end()) {
+    std::shared_ptr<Raster> copy;
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      copy = same_cells(shared_.get(name));
+    }
+    Outcome& o = own_[raster_key(name)];
+    o.file = raster_file_name(name);
+    o.raster = std::move(copy);
+  }
+  return own(name, "a change");
+}
+
 Raster& OverlayWorkspace::get_mutable(std::string_view name) {
-  Outcome& o = own(name, "a change");
+  Outcome& o = own_to_change(name);
   make_cells(o);
   // A result whose cells wait may hold this raster to make them later from
   // it as it is now: the change goes to a copy of its own.
-  if (o.raster.use_count() > 1) o.raster = std::make_shared<Raster>(*o.raster);
+  if (o.raster.use_count() > 1) o.raster = same_cells(*o.raster);
+  changed_.emplace_back(name);
+  return *o.raster;
+}
+
+Raster& OverlayWorkspace::get_header_mutable(std::string_view name) {
+  Outcome& o = own_to_change(name);
+  // The header alone changes: an unpainted polygon stays so.
+  if (!o.painter) make_cells(o);
+  if (o.raster.use_count() > 1) o.raster = same_cells(*o.raster);
   changed_.emplace_back(name);
   return *o.raster;
 }
@@ -87,7 +131,27 @@ void OverlayWorkspace::put(std::string_view name, Raster raster) {
   o.file = raster_file_name(name);
   o.raster = std::make_shared<Raster>(std::move(raster));
   o.waiting.reset();
+  o.painter = nullptr;
+  o.rows = nullptr;
   changed_.emplace_back(name);
+}
+
+void OverlayWorkspace::put_unpainted(std::string_view name, Raster raster, Painter paint,
+                                     RowCells rows) {
+  put(name, std::move(raster));
+  Outcome& o = own_[raster_key(name)];
+  o.painter = std::move(paint);
+  o.rows = std::move(rows);
+}
+
+std::optional<Workspace::Unpainted> OverlayWorkspace::unpainted(std::string_view name) {
+  if (Outcome* o = held(name)) {
+    if (!o->painter) return std::nullopt;
+    return Unpainted{o->raster.get(), o->rows};
+  }
+  // The shared workspace keeps it unchanged while the groups run.
+  std::lock_guard<std::mutex> hold(lock_);
+  return shared_.unpainted(name);
 }
 
 void OverlayWorkspace::put_deferred(std::string_view name, DeferredRaster&& raster) {
@@ -97,6 +161,8 @@ void OverlayWorkspace::put_deferred(std::string_view name, DeferredRaster&& rast
   o.raster = std::make_shared<Raster>(std::move(raster.header));
   raster.header = Raster();
   o.waiting = std::make_shared<DeferredRaster>(std::move(raster));
+  o.painter = nullptr;
+  o.rows = nullptr;
   changed_.emplace_back(name);
 }
 
@@ -113,6 +179,8 @@ void OverlayWorkspace::erase(std::string_view name) {
   Outcome& o = own(name, "an erase");
   o.raster.reset();
   o.waiting.reset();
+  o.painter = nullptr;
+  o.rows = nullptr;
 }
 
 void OverlayWorkspace::rename(std::string_view from, std::string_view to) {
@@ -124,13 +192,19 @@ void OverlayWorkspace::rename(std::string_view from, std::string_view to) {
   Outcome& source = own(from, "a rename");
   std::shared_ptr<Raster> raster = std::move(source.raster);
   std::shared_ptr<DeferredRaster> waiting = std::move(source.waiting);
+  Painter painter = std::move(source.painter);
+  RowCells rows = std::move(source.rows);
   source.raster.reset();
   source.waiting.reset();
+  source.painter = nullptr;
+  source.rows = nullptr;
   Outcome& target = own_[raster_key(to)];
   target.line = command_;
   target.file = raster_file_name(to);
   target.raster = std::move(raster);
   target.waiting = std::move(waiting);
+  target.painter = std::move(painter);
+  target.rows = std::move(rows);
   changed_.emplace_back(to);
 }
 
@@ -153,7 +227,8 @@ void commit_groups(const std::vector<const OverlayWorkspace*>& groups, DiskWorks
   // In script order, so that the least recently used go first from memory.
   std::stable_sort(order.begin(), order.end(),
                    [](const auto* a, const auto* b) { return a->line < b->line; });
-  for (const OverlayWorkspace::Outcome* o : order) shared.install(o->file, o->raster);
+  for (const OverlayWorkspace::Outcome* o : order)
+    shared.install(o->file, o->raster, o->painter, o->rows);
 }
 
 }  // namespace vorn::host

@@ -5,10 +5,13 @@
 // each name takes its state from the group that touched it last in the
 // script, as if the commands had run one after another. A result may keep
 // its cells waiting (put_deferred): a window of it then makes only the
-// window's cells; any other reader makes them all first.
+// window's cells; any other reader makes them all first. A polygon raster
+// stays unpainted (put_unpainted) as in the shared workspace. A change of a
+// raster made before goes to a copy of the group's own.
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,7 +33,10 @@ class OverlayWorkspace : public Workspace {
   // A group changes only rasters it made: the plan keeps every other change
   // for a command that runs alone.
   Raster& get_mutable(std::string_view name) override;
+  Raster& get_header_mutable(std::string_view name) override;
   void put(std::string_view name, Raster raster) override;
+  void put_unpainted(std::string_view name, Raster raster, Painter paint, RowCells rows) override;
+  std::optional<Unpainted> unpainted(std::string_view name) override;
   void erase(std::string_view name) override;
   void rename(std::string_view from, std::string_view to) override;
   void flush() override {}
@@ -51,12 +57,18 @@ class OverlayWorkspace : public Workspace {
     std::shared_ptr<Raster> raster;  // null: erased or renamed away
     // The cells not made yet: `raster` holds the header alone.
     std::shared_ptr<DeferredRaster> waiting;
+    // Or a polygon raster's cells, still to be painted.
+    Painter painter;
+    RowCells rows;
   };
   // The state of every name this group touched, by key.
   const std::map<std::string, Outcome>& outcomes() const { return own_; }
 
  private:
   Outcome& own(std::string_view name, const char* what);
+  // The entry of `name` to change: this group's, or a copy of the shared
+  // raster, failing as the shared workspace fails for one it lacks.
+  Outcome& own_to_change(std::string_view name);
   // The entry of `name` when this group holds it; throws as the shared
   // workspace does for one erased.
   Outcome* held(std::string_view name);

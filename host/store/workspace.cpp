@@ -128,13 +128,19 @@ void DiskWorkspace::put(std::string_view name, Raster raster) {
   changed_.emplace_back(name);
 }
 
-void DiskWorkspace::install(const std::string& file, std::shared_ptr<Raster> raster) {
+void DiskWorkspace::install(const std::string& file, std::shared_ptr<Raster> raster, Painter paint,
+                            RowCells rows) {
   Entry& e = entries_[key(file)];
   e.file = file;
   e.raster = std::move(raster);
   e.dirty = true;
   e.cells_on_disk = false;
   e.cells_taken = false;
+  // Whatever the name held before is gone, its painter and mark with it.
+  e.unpainted = paint != nullptr && e.raster != nullptr;
+  e.painter = e.unpainted ? std::move(paint) : nullptr;
+  e.rows = e.unpainted ? std::move(rows) : nullptr;
+  e.ahead.clear();
   e.used = ++clock_;
 }
 

@@ -150,8 +150,10 @@ class DiskWorkspace : public Workspace {
   // so).
   const Raster& get_header(std::string_view name) override;
   // Takes the outcome of commands run apart from this workspace: `raster`
-  // (null: erased or renamed away) becomes the raster `file`, to be written.
-  void install(const std::string& file, std::shared_ptr<Raster> raster);
+  // (null: erased or renamed away) becomes the raster `file`, to be written;
+  // with `paint`, one whose cells are still unpainted (put_unpainted).
+  void install(const std::string& file, std::shared_ptr<Raster> raster, Painter paint = nullptr,
+               RowCells rows = nullptr);
 
   // Names put or changed since the last call, as written in the script.
   std::vector<std::string> take_changed();

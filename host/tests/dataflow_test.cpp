@@ -8,7 +8,11 @@
 #include <sstream>
 
 #include "host/engine.hpp"
+#include "host/io/dgt_file.hpp"
+#include "host/script/script_dialogue.hpp"
+#include "host/script_plan.hpp"
 #include "host/store/vorn_file.hpp"
+#include "host/stretch_run.hpp"
 #include "host/tests/fixtures.hpp"
 #include "testsupport/support.hpp"
 
@@ -427,6 +431,130 @@ TEST(Dataflow, ChainsWithFailuresEndAsOneCommandAfterAnother) {
   for (const FlowCase& c : cases) {
     SCOPED_TRACE(c.what);
     expect_same_both_ways(c.script, c.files);
+  }
+}
+
+// A polygon file (a square with a notch, label 1) for `raster`, as bytes.
+std::string polygon_file_bytes() {
+  DgtFile file;
+  file.west = 100.0;
+  file.south = 200.0;
+  file.east = 104.0;
+  file.north = 204.0;
+  DgtRecord ring;
+  ring.points = {{100.2, 200.3}, {103.9, 200.1}, {103.6, 203.8}, {101.9, 202.1}, {100.1, 203.7}};
+  DgtRecord label;
+  label.label = 1;
+  file.records = {ring, label};
+  vorn::test::TempDir dir;
+  write_dgt((dir / "p.dgt").c_str(), file);
+  return vorn::test::read_file(dir / "p.dgt");
+}
+
+std::vector<std::string> polygon_raster(const std::string& name) {
+  return {"Command: raster",    "Digitizer file: p.dgt",
+          "Cell width: 1",      "Polygon or Line/point file: P",
+          "VORN file: " + name, "Description: area"};
+}
+
+// An area mask beside the sheets' chains, as KELPAN writes it: a header edit
+// of a raster that is not there yet fails without touching what others do,
+// changes of rasters made before go to copies, a polygon raster stays a
+// polygon through the stretch.
+TEST(Dataflow, AreaMasksBesideSheetsEndAsOneCommandAfterAnother) {
+  register_all_commands();
+  const std::vector<std::string> q = {"Command: q"};
+  const std::vector<std::pair<std::string, std::string>> dgt = {{"p.dgt", polygon_file_bytes()}};
+  const FlowCase cases[] = {
+      {"a header edit of a raster not there yet, among independent chains",
+       chain("a", "t$1") + std::vector<std::string>{"Command: HEAD OUT.VRN 1,1,,,,,,,,-1"} +
+           chain("b", "t$2") + q,
+       {}},
+      {"the same, the raster then read by a later command",
+       chain("a", "t$1") + std::vector<std::string>{"Command: HEAD OUT.VRN 1,1,,,,,,,,-1"} +
+           chain("b", "t$2") + stretch("out", "s1") + q,
+       {}},
+      {"the same, the raster then made by a later command",
+       chain("a", "t$1") + std::vector<std::string>{"Command: HEAD OUT.VRN 1,1,,,,,,,,-1"} +
+           chain("b", "OUT") + q,
+       {}},
+      {"a header edit of a raster made before, read after it in another group",
+       stretch("b", "s0") + chain("a", "t$1") +
+           std::vector<std::string>{"Command: HEAD b 1,1,,,,,,,7"} + stretch("b", "s1") +
+           chain("q", "t$2") + q,
+       {}},
+      {"a header edit of a raster made before that fails in its fields",
+       chain("a", "t$1") + std::vector<std::string>{"Command: HEAD b 32767,,,,,,,,"} +
+           chain("q", "t$2") + q,
+       {}},
+      {"a raster made before aligned to one made in the stretch",
+       chain("a", "t$1") +
+           std::vector<std::string>{"Command: al", "Base file: t$1", "File to align: b"} +
+           chain("q", "t$2") + stretch("b", "s1") + q,
+       {}},
+      {"a polygon raster beside a chain: windowed, renamed, edited and kept",
+       polygon_raster("tmp$rast") + chain("a", "t$1") + window("tmp$rast", "tmp$wind") +
+           std::vector<std::string>{"Command: rename", "Old file: tmp$rast", "New file: m",
+                                    "Command: HEAD m 1,1,,,,,,,,6553"} +
+           chain("b", "t$2") + q,
+       dgt},
+      {"a polygon raster rescaled and read whole beside a chain",
+       polygon_raster("tmp$rast") + chain("a", "t$1") + rescale("tmp$rast", "m2") +
+           stretch("m2", "s2") + q,
+       dgt},
+      // The stretch makes the name anew: nothing of the polygon made before
+      // it may reach the file.
+      {"a polygon raster made before the stretch, its name made anew in it",
+       polygon_raster("tmp$rast") + std::vector<std::string>{"Command: xyz"} + chain("a", "t$1") +
+           rescale("b", "tmp$rast") + q,
+       dgt},
+  };
+  for (const FlowCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    expect_same_both_ways(c.script, c.files);
+  }
+}
+
+// A failure keeps the stretch when no later command of it names the
+// failing command's rasters; otherwise the stretch runs again one command at
+// a time.
+TEST(Dataflow, AFailureKeepsTheStretchOnlyWhereNothingLaterDependsOnIt) {
+  register_all_commands();
+  struct Case {
+    const char* what;
+    std::vector<std::string> script;
+    bool kept;
+    bool failed;
+  };
+  const std::vector<std::string> missing_edit = {"Command: HEAD OUT.VRN 1,1,,,,,,,,-1"};
+  const Case cases[] = {
+      {"no failure", chain("a", "t$1") + chain("b", "t$2"), true, false},
+      {"an edit of a raster not there, named by nothing later",
+       chain("a", "t$1") + missing_edit + chain("b", "t$2"), true, true},
+      {"the same raster read later", chain("a", "t$1") + missing_edit + stretch("OUT", "s"), false,
+       false},
+      {"the same raster made later", chain("a", "t$1") + missing_edit + rescale("b", "out.vrn"),
+       false, false},
+      {"a chain whose input is missing", chain("a", "t$1") + chain("none", "t$2"), false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<std::string> lines = split_script_lines(vorn::test::crlf(c.script));
+    const std::vector<Stretch> plan = plan_script(lines);
+    ASSERT_EQ(plan.size(), 1u);
+    vorn::test::TempDir dir;
+    write_vorn(dir / "a.vrn", test::grid({"0123", "4567", "8901", "2345"}, 100.5, 203.5));
+    write_vorn(dir / "b.vrn", test::grid({"12", "3X"}, 101.5, 202.5));
+    vorn::test::ScopedCwd cwd(dir.path());
+    DiskWorkspace shared;
+    std::ostringstream out, err;
+    const StretchEnd end = run_stretch(plan[0], lines, shared, dir.path() + "/", out, err);
+    EXPECT_EQ(end.kept, c.kept);
+    EXPECT_EQ(end.failed, c.failed);
+    // Nothing is shown of a stretch that runs again.
+    if (!end.kept) {
+      EXPECT_EQ(out.str() + err.str(), "");
+    }
   }
 }
 

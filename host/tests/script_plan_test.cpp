@@ -95,9 +95,20 @@ TEST(ScriptPlan, GroupsCommandsByTheRastersTheyShare) {
        std::vector<std::string>{"Command: erase", "File: old"} + q1 + q2 +
            std::vector<std::string>{"Command: erase", "File: old"} + q3,
        "0 0 0 0 0 0 0 0 1 1 1 1 1 1 1 1"},
-      {"a header edit of a raster made before runs alone",
+      {"a header edit of a raster made before goes to a group of its own",
        q1 + std::vector<std::string>{"Command: head,before 1,1,,,,,,,255"} + q2 + q3,
+       "0 0 0 0 0 0 0 0 1 2 2 2 2 2 2 2 2 3 3 3 3 3 3 3 3"},
+      {"a rename of a raster made before runs alone",
+       q1 + std::vector<std::string>{"Command: rename", "Old file: before", "New file: after"} +
+           q2 + q3,
        "0 0 0 0 0 0 0 0 1 1 1 1 1 1 1 1"},
+      {"an area from a shapefile is a group beside the quarter quads",
+       q1 +
+           std::vector<std::string>{"Command: imp", "VORN7 file type: 1", "Import file type: 9",
+                                    "Shape file: AREA.SHP", "New VORN file: TMP$RAST",
+                                    "Description: ", "Vorn file cell size: 2"} +
+           q2 + std::vector<std::string>{"Command: HEAD tmp$rast 1,1,,,,,,,,6553"},
+       "0 0 0 0 0 0 0 0 1 2 2 2 2 2 2 2 2 1"},
       {"a rename onto a name the other group made joins them",
        q1 + q2 + std::vector<std::string>{"Command: rename", "Old file: t$2", "New file: t$1"}, ""},
       {"reading a name another group erased joins them",
@@ -150,7 +161,8 @@ namespace vorn::host {
 namespace {
 
 // KELPAN's quarter quad script: each quad's chain a group of its own, all of
-// them in one stretch before the area mask.
+// them in one stretch with the area mask and the header edit of the result
+// (made by the next script), a group each.
 TEST(ScriptPlan, KelpansQuarterQuadsRunAsOneGroupEach) {
   const std::vector<std::string> lines = split_script_lines(vorn::test::read_file(
       vorn::test::source_path("kelpan/tests/golden/thirty_quarter_quads/vorndoq1.vrc")));
@@ -158,10 +170,94 @@ TEST(ScriptPlan, KelpansQuarterQuadsRunAsOneGroupEach) {
   ASSERT_FALSE(plan.empty());
   size_t quads = 0;
   for (const std::string& line : lines) quads += line.rfind("Doq File Name:", 0) == 0;
-  EXPECT_EQ(static_cast<size_t>(plan[0].groups), quads);
+  EXPECT_EQ(static_cast<size_t>(plan[0].groups), quads + 2);
   std::string word, rest;
   ASSERT_TRUE(parse_command_line(lines[plan[0].first_line()], word, rest));
   EXPECT_EQ(word, "imp");
+}
+
+}  // namespace
+}  // namespace vorn::host
+
+namespace vorn::host {
+namespace {
+
+// KELPAN's script with an area mask (a polygon raster, its window and
+// buffer): one stretch with the quarter quads, the mask's group starting
+// first, a long one beside enough quarter quads.
+TEST(ScriptPlan, KelpansAreaMaskStartsFirstBesideTheQuarterQuads) {
+  const std::pair<const char*, int> goldens[] = {
+      {"thirty_quarter_quads", 1}, {"slivers_clip_buffer_tiff", 1}, {"shape_clip", 0}};
+  for (const auto& [golden, long_groups] : goldens) {
+    SCOPED_TRACE(golden);
+    const std::vector<std::string> lines = split_script_lines(vorn::test::read_file(
+        vorn::test::source_path(std::string("kelpan/tests/golden/") + golden + "/vorndoq1.vrc")));
+    const std::vector<Stretch> plan = plan_script(lines);
+    ASSERT_EQ(plan.size(), 1u);
+    const Stretch& s = plan[0];
+    EXPECT_EQ(s.long_groups, long_groups);
+    ASSERT_EQ(s.start_order.size(), static_cast<size_t>(s.groups));
+    // The first command of the group that starts first makes the mask.
+    size_t first = 0;
+    while (s.commands[first].group != s.start_order[0]) ++first;
+    std::string word, rest;
+    ASSERT_TRUE(parse_command_line(lines[s.commands[first].line], word, rest));
+    EXPECT_TRUE(word == "raster" || word == "imp") << word;
+    EXPECT_EQ(lines[s.commands[first].line + 2].rfind("Import file type: 3", 0), std::string::npos);
+    // Every command but q is in the stretch.
+    size_t commands = 0;
+    for (const std::string& line : lines) commands += parse_command_line(line, word, rest);
+    EXPECT_EQ(s.commands.size(), commands - 1);
+  }
+}
+
+// A command's failure is contained when no later command of the stretch
+// names a raster it names.
+TEST(ScriptPlan, MarksTheCommandsWhoseFailureNothingLaterSees) {
+  const std::vector<std::string> script = {
+      "Command: resc",
+      "Old file: base",
+      "New file: x",                      // 0: x read by 2
+      "Command: HEAD out 1,1,,,,,,,,-1",  // 1: out not named again
+      "Command: wind",
+      "Old file: X.VRN",
+      "New file: y",  // 2: y erased by 4
+      "Command: resc",
+      "Old file: base",
+      "New file: z",  // 3: z edited by 5
+      "Command: erase",
+      "File: y",                       // 4
+      "Command: HEAD Z 1,1,,,,,,,7"};  // 5
+  const std::vector<Stretch> plan = plan_script(script);
+  ASSERT_EQ(plan.size(), 1u);
+  std::string contained;
+  for (const PlannedCommand& c : plan[0].commands) contained += c.failure_contained ? '1' : '0';
+  EXPECT_EQ(contained, "010011");
+  EXPECT_EQ(plan[0].long_groups, 0);
+}
+
+// A group with an area-wide command is long only beside many short ones: a
+// boundary rasterised for every sheet makes none of them long.
+TEST(ScriptPlan, AreaChainsAreLongOnlyAmongManyShortOnes) {
+  auto sheet = [](const std::string& n) {
+    return std::vector<std::string>{"Command: raster",  "Digitizer file: d" + n + ".dgt",
+                                    "VORN file: m" + n, "Command: clip",
+                                    "Clip file: m" + n, "Old file: t" + n,
+                                    "New file: c" + n};
+  };
+  auto quad = [](const std::string& n) {
+    return std::vector<std::string>{"Command: resc", "Old file: base", "New file: q" + n};
+  };
+  std::vector<std::string> sheets, quads = sheet("0");
+  for (const char* n : {"1", "2", "3", "4", "5"}) {
+    sheets = sheets + sheet(n);
+    quads = quads + quad(n);
+  }
+  ASSERT_EQ(plan_script(sheets).size(), 1u);
+  EXPECT_EQ(plan_script(sheets)[0].long_groups, 0);
+  ASSERT_EQ(plan_script(quads).size(), 1u);
+  EXPECT_EQ(plan_script(quads)[0].long_groups, 1);
+  EXPECT_EQ(plan_script(quads)[0].start_order.front(), 0);
 }
 
 }  // namespace

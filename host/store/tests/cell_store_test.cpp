@@ -65,6 +65,74 @@ TEST(CellStore, FileCellsAreReadInPlaceAndCopiedBeforeTheyChange) {
   }
 }
 
+// Cells written through the file must show through the mapping, and must
+// never reach a file the cells are only read from or were published as.
+TEST(CellStore, WriteThroughReachesTheCellsAndNoFileTheyCameFrom) {
+  TempDir dir;
+  ScopedCwd cwd(dir.path());
+  const bool linkable = [] {
+    auto probe = MappedFile::scratch("", 1);
+    return probe && probe->linkable();
+  }();
+  std::ofstream(dir / "in.bin", std::ios::binary) << std::string(128 + kLarge, '\x01');
+  std::vector<uint8_t> header(CellStore::kHeaderRoom, 'h');
+  enum class Start { heap, fresh_map, filled_map, file_cells, published };
+  const struct {
+    const char* what;
+    Start start;
+    bool through_file;
+  } cases[] = {
+      {"heap", Start::heap, false},
+      {"new scratch file", Start::fresh_map, true},
+      {"scratch file filled with zero", Start::filled_map, true},
+      {"cells read from a file", Start::file_cells, false},
+      {"cells published as a file", Start::published, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.start == Start::published && !linkable) continue;
+    CellStore s;
+    uint8_t before = 0;
+    switch (c.start) {
+      case Start::heap:
+        s.assign(300, 6);
+        before = 6;
+        break;
+      case Start::fresh_map:
+        s.resize_for_overwrite(kLarge);
+        break;
+      case Start::filled_map:
+        s.assign(kLarge, 0);
+        break;
+      case Start::file_cells:
+        s = CellStore::of_file("IN.BIN", 128, kLarge);
+        before = 1;
+        break;
+      case Start::published:
+        s.assign(kLarge, 2);
+        ASSERT_TRUE(s.publish("OUT.VRN", header.data(), header.size()));
+        before = 2;
+        break;
+    }
+    std::vector<uint8_t> pattern(200);
+    for (size_t k = 0; k < pattern.size(); ++k) pattern[k] = static_cast<uint8_t>(k + 10);
+    const size_t at = s.size() - 250;
+    EXPECT_EQ(s.writes_through_file(), c.through_file);
+    s.write(at, pattern.data(), pattern.size());
+    const CellStore& view = s;
+    for (size_t k = 0; k < pattern.size(); ++k) ASSERT_EQ(view[at + k], pattern[k]) << k;
+    if (c.start != Start::fresh_map) {
+      EXPECT_EQ(view[at - 1], before);
+      EXPECT_EQ(view[at + pattern.size()], before);
+    }
+    EXPECT_EQ(vorn::test::read_file(dir / "in.bin"), std::string(128 + kLarge, '\x01'));
+    if (c.start == Start::published) {
+      std::string file = vorn::test::read_file(dir / "OUT.VRN");
+      EXPECT_EQ(file.find_first_not_of('\x02', CellStore::kHeaderRoom), std::string::npos);
+    }
+  }
+}
+
 TEST(CellStore, PublishWritesHeaderAndCellsUnderTheName) {
   TempDir dir;
   ScopedCwd cwd(dir.path());
