@@ -178,6 +178,7 @@ TEST(MappedFile, HeapFreedUnderALimitLeavesTheProcess) {
       (void)touched(c.first);
       before = resident_bytes();
       std::vector<std::vector<uint8_t> > blocks;
+      blocks.reserve(static_cast<size_t>(c.count));
       for (int k = 0; k < c.count; ++k) blocks.push_back(touched(c.then));
       blocks.clear();
       after = resident_bytes();
