@@ -88,7 +88,11 @@ void fill_columns(Raster& r, int max_gap) {
   const size_t hw = thread_limit();
   const size_t width = std::max<size_t>(256, (columns + hw - 1) / hw);
   const size_t bands = (columns + width - 1) / width;
-  const size_t rows_per_step = std::max<size_t>(1, (size_t{1} << 20) / width);
+  // Held to the limit after about a megabyte of whole rows, not of the
+  // band's slice of them: a fault maps the pages around the slice too, so
+  // each thread brings in whole rows, and the limit's look at the resident
+  // set must come that often to see them.
+  const size_t rows_per_step = std::max<size_t>(1, (size_t{1} << 20) / columns);
   const uint8_t off = r.offsite;
   uint8_t* cells = r.cells.data();
   for_each_index(bands, [&](size_t band) {
@@ -209,6 +213,10 @@ ClipRows::ClipRows(const Raster& source, const Raster& clip_raster, int value, M
 
 namespace {
 
+// A clip paints at most about this many bytes of mask rows at once (one
+// mask row more when a single row is larger).
+constexpr size_t kPaintedMaskBytes = size_t{1} << 20;
+
 // out[j] = m[j] == v ? in[j] : off for j < n, and the same in place, written
 // so that the compiler makes them vector code.
 void select_where(uint8_t* __restrict out, const uint8_t* __restrict in,
@@ -229,46 +237,60 @@ void ClipRows::operator()(const uint8_t* in_cells, int32_t first, int32_t end,
   const uint8_t v = value_;
   const uint8_t off = offsite_;
   const int32_t j0 = j0_, j1 = j1_;
-  // Painted mask rows: those under these rows.
+  auto clip_rows = [&](int32_t from, int32_t to, const uint8_t* painted, int32_t painted_first) {
+    for (int32_t i = from; i < to; ++i) {
+      uint8_t* out = out_rows + static_cast<size_t>(i - first) * columns;
+      const uint8_t* in = in_cells + static_cast<size_t>(i) * columns;
+      int32_t ci = row_map_[static_cast<size_t>(i)];
+      if (!matchable_ || ci < 0 || j1 < j0) {
+        std::fill(out, out + columns, off);
+        continue;
+      }
+      const uint8_t* mask = mask_rows_
+                                ? painted + static_cast<size_t>(ci - painted_first) * mask_columns_
+                                : mask_cells_ + static_cast<size_t>(ci) * mask_columns_;
+      std::fill(out, out + j0, off);
+      if (one_to_one_) {
+        const auto n = static_cast<size_t>(int64_t{j1} - j0 + 1);
+        if (out == in)
+          keep_where(out + j0, mask + shift_ + j0, n, v, off);
+        else
+          select_where(out + j0, in + j0, mask + shift_ + j0, n, v, off);
+      } else {
+        for (int32_t j = j0; j <= j1; ++j)
+          out[j] = mask[column_map_[static_cast<size_t>(j)]] == v ? in[j] : off;
+      }
+      std::fill(out + j1 + 1, out + columns, off);
+    }
+  };
+  if (!mask_rows_ || !matchable_ || j1 < j0) {
+    clip_rows(first, end, nullptr, 0);
+    return;
+  }
+  // Painted mask rows, those under a piece of these rows at a time: a mask
+  // far wider than the source (the whole area's under one sheet) would
+  // otherwise take several times the band's own size in heap on every
+  // thread at once, which the memory limit cannot give back.
   std::vector<uint8_t> painted;
-  int32_t painted_first = 0;
-  if (mask_rows_ && matchable_ && j0 <= j1) {
-    int32_t low = mask_rows_count_, high = -1;
-    for (int32_t i = first; i < end; ++i) {
-      const int32_t ci = row_map_[static_cast<size_t>(i)];
+  for (int32_t at = first; at < end;) {
+    int32_t low = mask_rows_count_, high = -1, stop = at;
+    for (; stop < end; ++stop) {
+      const int32_t ci = row_map_[static_cast<size_t>(stop)];
       if (ci < 0) continue;
-      low = std::min(low, ci);
-      high = std::max(high, ci);
+      const int32_t l = std::min(low, ci), h = std::max(high, ci);
+      if (high >= low && static_cast<size_t>(h - l + 1) * mask_columns_ > kPaintedMaskBytes) break;
+      low = l;
+      high = h;
     }
     if (low <= high) {
       painted.resize(static_cast<size_t>(high - low + 1) * mask_columns_);
+      const HeldMemory held(painted.size());
       mask_rows_(low, high + 1, painted.data());
-      painted_first = low;
-    }
-  }
-  for (int32_t i = first; i < end; ++i) {
-    uint8_t* out = out_rows + static_cast<size_t>(i - first) * columns;
-    const uint8_t* in = in_cells + static_cast<size_t>(i) * columns;
-    int32_t ci = row_map_[static_cast<size_t>(i)];
-    if (!matchable_ || ci < 0 || j1 < j0) {
-      std::fill(out, out + columns, off);
-      continue;
-    }
-    const uint8_t* mask =
-        mask_rows_ ? painted.data() + static_cast<size_t>(ci - painted_first) * mask_columns_
-                   : mask_cells_ + static_cast<size_t>(ci) * mask_columns_;
-    std::fill(out, out + j0, off);
-    if (one_to_one_) {
-      const auto n = static_cast<size_t>(int64_t{j1} - j0 + 1);
-      if (out == in)
-        keep_where(out + j0, mask + shift_ + j0, n, v, off);
-      else
-        select_where(out + j0, in + j0, mask + shift_ + j0, n, v, off);
+      clip_rows(at, stop, painted.data(), low);
     } else {
-      for (int32_t j = j0; j <= j1; ++j)
-        out[j] = mask[column_map_[static_cast<size_t>(j)]] == v ? in[j] : off;
+      clip_rows(at, stop, nullptr, 0);
     }
-    std::fill(out + j1 + 1, out + columns, off);
+    at = stop;
   }
 }
 

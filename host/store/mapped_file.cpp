@@ -1,6 +1,7 @@
 #include "host/store/mapped_file.hpp"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -53,6 +54,9 @@ constexpr size_t kWritePiece = size_t{64} << 10;
 // A release for the resident set alone needs at least this many bytes more
 // than after the last one: below that it would give back too little to pay.
 constexpr size_t kReleaseGainBytes = size_t{8} << 20;
+// Heap blocks from this size on are mapped on their own, and an arena keeps
+// at most this much freed heap.
+constexpr size_t kHeapThresholdBytes = size_t{2} << 20;
 
 // Every live mapping, and the watcher that releases their pages.
 class Registry {
@@ -185,6 +189,7 @@ class Registry {
   }
   void set_limit(size_t bytes) {
     std::lock_guard<std::mutex> hold(mutex_);
+    if (bytes > 0) fix_heap_thresholds();
     limit_ = bytes;
     if (bytes == 0) reserved_ = 0;
     release_locked();
@@ -202,6 +207,18 @@ class Registry {
  private:
   Registry() = default;
 
+  // The allocator otherwise raises its thresholds to the largest block freed
+  // so far: after one band of a few megabytes, every thread's arena keeps
+  // twice that of freed heap for good (130 MB over 15 threads), which no
+  // release of mapped pages can give back. Fixed, blocks from 2 MB on are
+  // mapped and unmapped on their own, and an arena gives back what it has
+  // free beyond 2 MB.
+  static void fix_heap_thresholds() {
+#ifdef __GLIBC__
+    mallopt(M_MMAP_THRESHOLD, static_cast<int>(kHeapThresholdBytes));
+    mallopt(M_TRIM_THRESHOLD, static_cast<int>(kHeapThresholdBytes));
+#endif
+  }
   static void release_region(MappedFile::Region* r) {
     // Shared file pages: the contents stay in the file's cache, dirty or not.
     if (r->base != nullptr) madvise(r->base, r->size, MADV_DONTNEED);

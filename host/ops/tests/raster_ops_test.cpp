@@ -243,6 +243,50 @@ TEST(Clip, MatchesACellByCellReference) {
   }
 }
 
+// A clip whose mask is painted on demand, against a mask far wider than the
+// source (the whole area's under one sheet): the same cells as the clip by
+// the painted mask, with the mask asked for a few rows at a time however
+// large the band, so that no thread holds megabytes of mask rows.
+TEST(Clip, MaskRowsWiderThanTheSourceComeInPieces) {
+  struct Case {
+    const char* what;
+    int rows, columns;
+    double left, top, cell;
+  } cases[] = {
+      {"shared lattice", 1300, 6000, 500.5, 2049.5, 1},
+      {"finer mask", 2500, 6000, 500.25, 2049.75, 0.5},
+      {"coarser mask", 700, 3000, 501, 2049, 2},
+  };
+  Raster source = make_raster(1200, 100, 1000.5, 1999.5, 1, 1);
+  for (size_t k = 0; k < source.cell_count(); ++k)
+    source.cells[k] = static_cast<uint8_t>((k * 2654435761u) >> 24);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Raster mask = make_raster(c.rows, c.columns, c.left, c.top, c.cell, c.cell);
+    for (size_t k = 0; k < mask.cell_count(); ++k)
+      mask.cells[k] = static_cast<uint8_t>(((k * 40503u) >> 9) % 3 == 0 ? 255 : (k / 7) % 3);
+    const auto mask_columns = static_cast<size_t>(mask.columns);
+    size_t largest = 0;
+    const MaskRows rows = [&](int32_t first, int32_t end, uint8_t* out) {
+      const size_t count = static_cast<size_t>(end - first) * mask_columns;
+      largest = std::max(largest, count);
+      std::copy_n(mask.cells.data() + static_cast<size_t>(first) * mask_columns, count, out);
+    };
+    const Raster expected = clip(source, mask, 1);
+    const Raster header = [&] {
+      Raster h = mask;
+      h.cells = CellStore();
+      return h;
+    }();
+    const ClipRows by_rows(source, header, 1, rows);
+    std::vector<uint8_t> made(source.cell_count());
+    by_rows(source.cells.data(), 0, source.rows, made.data());
+    EXPECT_TRUE(made == expected.cells.to_vector());
+    EXPECT_LE(largest, (size_t{1} << 20) + mask_columns);
+    EXPECT_GT(largest, 0u);
+  }
+}
+
 TEST(Align, MovesTheRasterOntoTheBaseLattice) {
   Raster base = grid({"00"}, 0.5, 9.5);         // lattice: whole metres
   Raster off = grid({"123", "456"}, 2.6, 7.1);  // outer edges west 2.1, north 7.6

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/errors.hpp"
@@ -142,6 +143,51 @@ TEST(MappedFile, ReleasedPagesLeaveTheProcessAndKeepTheirContents) {
   size_t wrong = 0;
   for (size_t k = 0; k < size; k += 4096) wrong += file->data()[k] != static_cast<uint8_t>(k >> 12);
   EXPECT_EQ(wrong, 0u);
+}
+
+// Heap the work frees goes back to the system while a limit is set, however
+// large a block was freed before: the allocator would otherwise keep every
+// later block below that size in the thread's arena (twice that in all),
+// beyond any release of mapped pages. The sanitizer's allocator keeps freed
+// blocks on purpose.
+TEST(MappedFile, HeapFreedUnderALimitLeavesTheProcess) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's allocator holds freed blocks";
+#else
+  set_resident_limit(resident_bytes() + 512 * kMiB);
+  struct Case {
+    const char* what;
+    size_t first, then;
+    int count;
+  };
+  const Case cases[] = {
+      {"blocks of 3 MiB after one of 9 MiB", 9 * kMiB, 3 * kMiB, 10},
+      {"blocks of 4 MiB after one of 24 MiB", 24 * kMiB, 4 * kMiB, 8},
+  };
+  // Each block's cells are read back, so that none is left out unmade.
+  size_t read = 0;
+  auto touched = [&read](size_t n) {
+    std::vector<uint8_t> block(n, 1);
+    read += block[n / 2];
+    return block;
+  };
+  for (const Case& c : cases) {
+    size_t before = 0, after = 0;
+    // A thread of its own: a fresh arena, as a worker's.
+    std::thread([&] {
+      (void)touched(c.first);
+      before = resident_bytes();
+      std::vector<std::vector<uint8_t> > blocks;
+      blocks.reserve(static_cast<size_t>(c.count));
+      for (int k = 0; k < c.count; ++k) blocks.push_back(touched(c.then));
+      blocks.clear();
+      after = resident_bytes();
+    }).join();
+    EXPECT_LT(after, before + 4 * kMiB) << c.what << ": " << before << " -> " << after;
+  }
+  set_resident_limit(0);
+  EXPECT_EQ(read, 2u + 8u + 10u);
+#endif
 }
 
 TEST(MappedFile, WorkInStepsStaysNearTheLimit) {
