@@ -14,6 +14,7 @@
 #include "host/engine.hpp"
 #include "host/io/dgt_file.hpp"
 #include "host/store/vorn_file.hpp"
+#include "host/tests/dgt_fixtures.hpp"
 #include "host/tests/fixtures.hpp"
 #include "platform/path.hpp"
 #include "testsupport/support.hpp"
@@ -24,12 +25,7 @@ namespace {
 using Lines = std::vector<std::string>;
 using Files = std::vector<std::pair<std::string, std::string>>;
 
-DgtRecord dgt_line(std::vector<std::pair<double, double>> points, int32_t label = 0) {
-  DgtRecord record;
-  record.label = label;
-  record.points = std::move(points);
-  return record;
-}
+using test::dgt_line;
 
 // A polygon with a hole over part of the rasters below.
 DgtFile area() {

@@ -21,6 +21,7 @@
 #include "host/store/vorn_file.hpp"
 #include "host/store/workspace.hpp"
 #include "host/tests/boundary_fixtures.hpp"
+#include "host/tests/dgt_fixtures.hpp"
 #include "platform/path.hpp"
 #include "testsupport/support.hpp"
 
@@ -29,12 +30,7 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-DgtRecord line(std::vector<std::pair<double, double>> points, int32_t label = 0) {
-  DgtRecord record;
-  record.label = label;
-  record.points = std::move(points);
-  return record;
-}
+using test::dgt_line;
 
 // A polygon with a hole, label 1, about 200 m across.
 DgtFile area() {
@@ -43,16 +39,16 @@ DgtFile area() {
   file.south = 4870001.7;
   file.east = 500201.1;
   file.north = 4870210.8;
-  file.records = {line({{500003.3, 4870001.7},
-                        {500201.1, 4870011.9},
-                        {500187.4, 4870163.2},
-                        {500091.6, 4870210.8},
-                        {500011.2, 4870140.3}}),
-                  line({}, 1),
-                  line({{500060.7, 4870060.3},
-                        {500130.2, 4870055.9},
-                        {500120.4, 4870120.6},
-                        {500070.1, 4870110.2}})};
+  file.records = {dgt_line({{500003.3, 4870001.7},
+                            {500201.1, 4870011.9},
+                            {500187.4, 4870163.2},
+                            {500091.6, 4870210.8},
+                            {500011.2, 4870140.3}}),
+                  dgt_line({}, 1),
+                  dgt_line({{500060.7, 4870060.3},
+                            {500130.2, 4870055.9},
+                            {500120.4, 4870120.6},
+                            {500070.1, 4870110.2}})};
   return file;
 }
 

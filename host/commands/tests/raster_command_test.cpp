@@ -6,6 +6,7 @@
 #include <string>
 
 #include "host/io/dgt_file.hpp"
+#include "host/tests/dgt_fixtures.hpp"
 #include "host/tests/import_fakes.hpp"
 #include "host/tests/import_polygon_fixtures.hpp"
 #include "testsupport/support.hpp"
@@ -18,14 +19,9 @@ using test::MemoryWorkspace;
 using vorn::test::ScopedCwd;
 using vorn::test::TempDir;
 
-DgtRecord line(std::vector<std::pair<double, double>> points, int32_t label = 0) {
-  DgtRecord record;
-  record.label = label;
-  record.points = std::move(points);
-  return record;
-}
+using test::dgt_line;
 
-DgtRecord label(int32_t value) { return line({}, value); }
+DgtRecord label(int32_t value) { return dgt_line({}, value); }
 
 // The polygon of kPolygonWithHole: the outer ring closed, the hole left open
 // (its line record is closed into a ring all the same).
@@ -35,17 +31,17 @@ DgtFile polygon_with_hole(int32_t label_value) {
   file.south = 4870001.7;
   file.east = 500201.1;
   file.north = 4870210.8;
-  file.records = {line({{500003.3, 4870001.7},
-                        {500201.1, 4870011.9},
-                        {500187.4, 4870163.2},
-                        {500091.6, 4870210.8},
-                        {500011.2, 4870140.3},
-                        {500003.3, 4870001.7}}),
+  file.records = {dgt_line({{500003.3, 4870001.7},
+                            {500201.1, 4870011.9},
+                            {500187.4, 4870163.2},
+                            {500091.6, 4870210.8},
+                            {500011.2, 4870140.3},
+                            {500003.3, 4870001.7}}),
                   label(label_value),
-                  line({{500060.7, 4870060.3},
-                        {500130.2, 4870055.9},
-                        {500120.4, 4870120.6},
-                        {500070.1, 4870110.2}})};
+                  dgt_line({{500060.7, 4870060.3},
+                            {500130.2, 4870055.9},
+                            {500120.4, 4870120.6},
+                            {500070.1, 4870110.2}})};
   return file;
 }
 
@@ -89,8 +85,8 @@ TEST(RasterCommand, OverlappingRingsCancelByTheEvenOddRule) {
   TempDir dir;
   ScopedCwd cwd(dir.path());
   DgtFile file;
-  file.records = {line({{0, 0}, {10, 0}, {10, 10}, {0, 10}}),
-                  line({{5, 5}, {15, 5}, {15, 15}, {5, 15}}), label(1)};
+  file.records = {dgt_line({{0, 0}, {10, 0}, {10, 10}, {0, 10}}),
+                  dgt_line({{5, 5}, {15, 5}, {15, 15}, {5, 15}}), label(1)};
   write_dgt("tmp$dgt.dgt", file);
   MemoryWorkspace ws;
   CommandRun run(ws, raster_dialogue("1"));
