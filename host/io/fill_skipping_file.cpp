@@ -396,7 +396,7 @@ void install_handler() {
 
 }  // namespace
 
-FillSkippingFile::FillSkippingFile(std::string host_name, uint8_t filler)
+FillSkippingFile::FillSkippingFile(const std::string& host_name, uint8_t filler)
     : state_(std::make_shared<State>(filler)), gdal_name_(kPrefix + host_name) {
   install_handler();
   std::lock_guard<std::mutex> hold(registry_lock);

@@ -18,7 +18,7 @@ class FillSkippingFile {
  public:
   // While it lives, GDAL writes the file `host_name` under the name
   // gdal_name(). Other files under that name's prefix are plain files.
-  FillSkippingFile(std::string host_name, uint8_t filler);
+  FillSkippingFile(const std::string& host_name, uint8_t filler);
   ~FillSkippingFile();
   FillSkippingFile(const FillSkippingFile&) = delete;
   FillSkippingFile& operator=(const FillSkippingFile&) = delete;

@@ -198,19 +198,20 @@ TEST_F(ExportWays, AWaitingClipExportsAsThroughGdal) {
                                            "Export file type: 6",
                                            "VORN file: OUT.VRN",
                                            "New TIFF file: OUT.TIF",
-                                           "Color file: " + file("grey.clr"),
+                                           "Color file: ",
                                            "Command: exp",
                                            "VORN7 file type: 1",
                                            "Export file type: 2",
                                            "VORN file: OUT.VRN",
                                            "New Erdas file: OUT.GIS",
-                                           "Color file: " + file("grey.clr"),
+                                           "Color file: ",
                                            "Legend file: ",
                                            "Command: q"};
   std::string table;
   for (int v = 0; v < 256; ++v) {
     const std::string i = std::to_string(v * 1000 / 255);
-    table += std::to_string(v) + " " + i + " " + i + " " + i + "\r\n";
+    table.append(std::to_string(v)).append(" ").append(i).append(" ").append(i).append(" ");
+    table.append(i).append("\r\n");
   }
   std::vector<std::string> files[2];
   for (int way = 0; way < 2; ++way) {
