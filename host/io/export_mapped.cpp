@@ -118,9 +118,14 @@ void copy_rows(int32_t rows, size_t columns, int per_strip, const std::vector<bo
 bool write_dataset_mapped(const char* driver_name, const Raster& r, const ColorTable* palette,
                           const std::string& temporary, char** options) {
   if (r.rows <= 0 || r.columns <= 0) return false;
-  const bool tiff = palette != nullptr;
-  // The filler must not be mistaken for a strip of nothing but nodata.
-  const uint8_t filler = tiff && r.offsite == 0 ? 1 : 0;
+  const bool tiff = std::string(driver_name) == "GTiff";
+  // With a palette the offsite value is nodata, and the filler must not be
+  // mistaken for a strip of nothing but nodata.
+  const bool nodata = palette != nullptr;
+  const uint8_t filler = nodata && r.offsite == 0 ? 1 : 0;
+  // A TIFF without nodata takes strips of zeros for empty ones: not a layout
+  // this follows.
+  if (tiff && !nodata) return false;
   auto give_up = [&] {
     ::unlink(temporary.c_str());
     ::unlink((temporary + ".aux.xml").c_str());
@@ -150,9 +155,10 @@ bool write_dataset_mapped(const char* driver_name, const Raster& r, const ColorT
     const size_t strip_cells = static_cast<size_t>(strips.rows_per_strip) * r.columns;
     // GDAL leaves a TIFF strip of nothing but nodata for the end, so those
     // strips go to it as they are; an Erdas file has no nodata.
-    only_offsite = tiff ? strips_of_only(r, strips.rows_per_strip, r.offsite)
-                        : std::vector<bool>(
-                              (r.rows + strips.rows_per_strip - 1) / strips.rows_per_strip, false);
+    only_offsite = nodata
+                       ? strips_of_only(r, strips.rows_per_strip, r.offsite)
+                       : std::vector<bool>(
+                             (r.rows + strips.rows_per_strip - 1) / strips.rows_per_strip, false);
     filler_rows.assign(strip_cells, filler);
     offsite_rows.assign(strip_cells, r.offsite);
     const bool ok = write_export_cells(

@@ -371,7 +371,9 @@ int rename_file(void*, const char* from, const char* to) {
   return ::rename(host_of(from).c_str(), host_of(to).c_str());
 }
 
-void install_handler() {
+}  // namespace
+
+void install_fill_skipping_files() {
   static std::once_flag once;
   std::call_once(once, [] {
     VSIFilesystemPluginCallbacksStruct* cb = VSIAllocFilesystemPluginCallbacksStruct();
@@ -394,11 +396,9 @@ void install_handler() {
   });
 }
 
-}  // namespace
-
 FillSkippingFile::FillSkippingFile(const std::string& host_name, uint8_t filler)
     : state_(std::make_shared<State>(filler)), gdal_name_(kPrefix + host_name) {
-  install_handler();
+  install_fill_skipping_files();
   std::lock_guard<std::mutex> hold(registry_lock);
   registry()[host_name] = state_;
 }

@@ -14,6 +14,12 @@
 
 namespace vorn::host {
 
+// Installs the file system these files are written through. GDAL's table of
+// file systems is not guarded against change while in use: this is for the
+// set-up of GDAL, before any other thread uses it (a FillSkippingFile made
+// first installs it too).
+void install_fill_skipping_files();
+
 class FillSkippingFile {
  public:
   // While it lives, GDAL writes the file `host_name` under the name

@@ -61,6 +61,7 @@ std::optional<std::vector<uint64_t>> numbers(const Field& f, const ReadBytes& re
   if (f.type != 3 && f.type != 4) return std::nullopt;
   const size_t width = f.type == 3 ? 2 : 4;
   std::vector<uint8_t> bytes(static_cast<size_t>(f.count) * width);
+  if (bytes.empty()) return std::vector<uint64_t>();
   if (f.out_of_line) {
     if (!read(f.offset, bytes.size(), bytes.data())) return std::nullopt;
   } else {

@@ -186,6 +186,9 @@ TEST(StripLayout, AnythingTheCopyCannotRelyOnIsRefused) {
          e.push_back({40000, 16, {1}});
        }},
       {"offsets as bytes", [](auto& e) { field(e, 273).type = 1; }},
+      // Found by the fuzz target: a field of no values was copied from null.
+      {"strip offsets of no values", [](auto& e) { field(e, 273).values = {}; }},
+      {"a width of no values", [](auto& e) { field(e, 256).values = {}; }},
       {"a short file", [](auto&) {}, 700},
   };
   for (const Case& c : cases) {
