@@ -113,10 +113,10 @@ void copy_rows(int32_t rows, size_t columns, int per_strip, const std::vector<bo
   });
 }
 
-}  // namespace
-
-bool write_dataset_mapped(const char* driver_name, const Raster& r, const ColorTable* palette,
-                          const std::string& temporary, char** options) {
+// write_dataset_mapped, but for its clean-up when it ends by an exception (a
+// stop asked for while it works).
+bool write_mapped(const char* driver_name, const Raster& r, const ColorTable* palette,
+                  const std::string& temporary, char** options) {
   if (r.rows <= 0 || r.columns <= 0) return false;
   const bool tiff = std::string(driver_name) == "GTiff";
   // With a palette the offsite value is nodata, and the filler must not be
@@ -204,14 +204,22 @@ bool write_dataset_mapped(const char* driver_name, const Raster& r, const ColorT
   const auto columns = static_cast<size_t>(r.columns);
   const int per_strip = layout->rows_per_strip;
   const ThreadShare share(std::min(thread_limit(), kCopyThreads));
+  copy_rows(r.rows, columns, per_strip, only_offsite, *layout, cells, base);
+  return true;
+}
+
+}  // namespace
+
+bool write_dataset_mapped(const char* driver_name, const Raster& r, const ColorTable* palette,
+                          const std::string& temporary, char** options) {
   try {
-    copy_rows(r.rows, columns, per_strip, only_offsite, *layout, cells, base);
+    return write_mapped(driver_name, r, palette, temporary, options);
   } catch (...) {
-    map.reset();
-    give_up();
+    // GDAL's dataset and the mapping are gone by now: so is the file.
+    ::unlink(temporary.c_str());
+    ::unlink((temporary + ".aux.xml").c_str());
     throw;
   }
-  return true;
 }
 
 }  // namespace vorn::host

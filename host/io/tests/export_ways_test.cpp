@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <functional>
 #include <sstream>
@@ -14,6 +15,7 @@
 #include "host/io/color_table.hpp"
 #include "host/io/dgt_file.hpp"
 #include "host/io/exports.hpp"
+#include "host/script/stop_request.hpp"
 #include "host/store/vorn_file.hpp"
 #include "host/tests/dgt_fixtures.hpp"
 #include "testsupport/support.hpp"
@@ -149,6 +151,24 @@ TEST_F(ExportWays, AnExistingFileIsReplacedWhole) {
     EXPECT_TRUE(export_geotiff(r, palette(), "COPIED.TIF", CellWrites::mapped));
     expect_same("COPIED.TIF", "GDAL.TIF");
     EXPECT_FALSE(vorn::test::file_exists(file("COPIED.TIF.$$$")));
+  }
+}
+
+// A stop asked for while the cells are looked through or copied ends the
+// export with no file left behind. Before, the temporary stayed.
+TEST_F(ExportWays, AStopLeavesNoFile) {
+  vorn::test::ScopedCwd cwd(dir_.path());
+  const Raster r = make(way_cases().back());
+  for (const char* name : {"STOP.TIF", "STOP.GIS"}) {
+    SCOPED_TRACE(name);
+    request_stop_for_test(SIGTERM);
+    if (std::string(name) == "STOP.TIF") {
+      EXPECT_THROW(export_geotiff(r, palette(), name, CellWrites::mapped), StopRequested);
+    } else {
+      EXPECT_THROW(export_erdas(r, palette(), name, CellWrites::mapped), StopRequested);
+    }
+    reset_stop_request();
+    EXPECT_TRUE(vorn::test::list_dir(dir_.path()).empty());
   }
 }
 
