@@ -1,10 +1,11 @@
-// vorn.exe's side of its modules: opens vorn-gdal.so and vorn-shape.so from
-// the engine's own directory on first use.
+// vorn.exe's side of its modules: opens vorn-gdal.so, vorn-proj.so and
+// vorn-shape.so from the engine's own directory on first use.
 #include <dlfcn.h>
 
 #include <string>
 
 #include "host/commands/gdal_module.hpp"
+#include "host/commands/proj_module.hpp"
 #include "host/commands/shape_module.hpp"
 #include "host/engine.hpp"
 
@@ -47,6 +48,14 @@ const GdalModule& gdal_module() {
   static std::string failure;
   static const GdalModule* module = load_module<GdalModule>("vorn-gdal.so", "vorn_gdal_module",
                                                             kGdalModuleVersion, "GDAL", failure);
+  if (module == nullptr) throw CommandError(failure);
+  return *module;
+}
+
+const ProjModule& proj_module() {
+  static std::string failure;
+  static const ProjModule* module = load_module<ProjModule>("vorn-proj.so", "vorn_proj_module",
+                                                            kProjModuleVersion, "PROJ", failure);
   if (module == nullptr) throw CommandError(failure);
   return *module;
 }
