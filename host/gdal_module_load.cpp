@@ -20,7 +20,12 @@ const Table* load_module(const char* file, const char* entry_name, int version, 
                          std::string& failure) {
   const std::string path = own_directory() + file;
   // Never closed: GDAL keeps threads and handlers of its own until exit.
-  void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  // Lazily: the modules are linked to bind their own symbols at load (so a
+  // missing one fails here, with the reason, and never at a later call), and
+  // so are libgdal, libproj and most of their libraries; the others' own
+  // calls bind on first use, as in any program that links them, which saves
+  // looking up symbols that are never called.
+  void* handle = ::dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
   if (handle == nullptr) {
     const char* reason = ::dlerror();
     failure = std::string("cannot load the ") + kind + " module " + path + ": " +

@@ -1,9 +1,11 @@
 // vorn.exe loads GDAL only through its module vorn-gdal.so, on the first
 // command that needs it; a plain shapefile it reads through vorn-shape.so
 // alone.
+#include <elf.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -47,6 +49,38 @@ TEST(GdalModule, EngineLinksNoGdalLibrary) {
   const std::string program = vorn::test::read_file(vorn::test::built_program("vorn7/vorn.exe"));
   EXPECT_EQ(program.find("libgdal"), std::string::npos);
   EXPECT_EQ(program.find("libproj"), std::string::npos);
+}
+
+// The engine opens its modules lazily; each binds its own symbols at load, so
+// that a symbol missing from the libraries it was built against fails the
+// load with a message instead of a later command with a crash.
+bool binds_at_load(const std::string& file) {
+  const std::string elf = vorn::test::read_file(file);
+  if (elf.size() < sizeof(Elf64_Ehdr)) return false;
+  Elf64_Ehdr header;
+  std::memcpy(&header, elf.data(), sizeof header);
+  for (int k = 0; k < header.e_phnum; ++k) {
+    Elf64_Phdr segment;
+    const size_t at = header.e_phoff + static_cast<size_t>(k) * header.e_phentsize;
+    if (at + sizeof segment > elf.size()) return false;
+    std::memcpy(&segment, elf.data() + at, sizeof segment);
+    if (segment.p_type != PT_DYNAMIC) continue;
+    for (size_t d = segment.p_offset; d + sizeof(Elf64_Dyn) <= segment.p_offset + segment.p_filesz;
+         d += sizeof(Elf64_Dyn)) {
+      Elf64_Dyn entry;
+      std::memcpy(&entry, elf.data() + d, sizeof entry);
+      if (entry.d_tag == DT_FLAGS && (entry.d_un.d_val & DF_BIND_NOW)) return true;
+      if (entry.d_tag == DT_FLAGS_1 && (entry.d_un.d_val & DF_1_NOW)) return true;
+    }
+  }
+  return false;
+}
+
+TEST(GdalModule, ModulesBindTheirSymbolsAtLoad) {
+  for (const char* module : {"vorn-gdal.so", "vorn-proj.so", "vorn-shape.so"}) {
+    SCOPED_TRACE(module);
+    EXPECT_TRUE(binds_at_load(vorn::test::built_program(std::string("vorn7/") + module)));
+  }
 }
 
 TEST_F(EngineWithoutModule, RunsScriptsThatNeedNoGdal) {
