@@ -3,8 +3,10 @@
 #include <geos_c.h>
 #include <shapefil.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "host/io/prj_utm.hpp"
@@ -197,6 +199,22 @@ bool plain_placement(const std::string& path, std::string_view dos_name, bool& p
   return true;
 }
 
+// Whether the table shapelib opened (the .dbf, else the .DBF, beside the
+// .shp) holds every record its header counts.
+bool whole_table(const std::string& path, const DBFInfo& table) {
+  const std::string base = path.substr(0, path.size() - 4);
+  for (const char* extension : {".dbf", ".DBF"}) {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(base + extension, error);
+    if (error) continue;
+    const auto needed =
+        static_cast<uintmax_t>(table.nHeaderLength) +
+        static_cast<uintmax_t>(table.nRecords) * static_cast<uintmax_t>(table.nRecordLength);
+    return table.nHeaderLength > 0 && table.nRecordLength > 0 && size >= needed;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::optional<VectorPolygons> read_plain_shapefile(std::string_view dos_name) {
@@ -217,6 +235,9 @@ std::optional<VectorPolygons> read_plain_shapefile(std::string_view dos_name) {
   double low[4], high[4];
   SHPGetInfo(shp.get(), &records, &type, low, high);
   if (records < 0 || DBFGetRecordCount(dbf.get()) != records) return std::nullopt;
+  // GDAL stops at a record the table cannot give; shapelib's check of a
+  // deleted record would take it for a kept one.
+  if (!whole_table(path, *dbf)) return std::nullopt;
 
   const Geos geos;
   GEOSContextHandle_t h = geos.get();

@@ -297,6 +297,18 @@ TEST(PlainShapefile, ReadsWhatGdalReadsBitForBit) {
        "AREA.prj",
        SHPT_POLYGON,
        [](const TempDir& d) { vorn::test::write_file(d / "AREA.shx", std::string(108, '\0')); }},
+      // Found by the fuzz target: GDAL stops at the record the table cannot
+      // give, where shapelib's check for a deleted record says it is kept.
+      {"a .dbf shorter than its header says",
+       {{{square(kX, kY, 100)}}, {{square(kX + 500, kY, 100)}}},
+       false,
+       kNad83,
+       "AREA.prj",
+       SHPT_POLYGON,
+       [](const TempDir& d) {
+         const auto size = std::filesystem::file_size(d / "AREA.dbf");
+         std::filesystem::resize_file(d / "AREA.dbf", size - 5);
+       }},
       {"a .dbf with fewer records",
        {{{square(kX, kY, 100)}}, {{square(kX + 500, kY, 100)}}},
        false,
