@@ -7,6 +7,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -40,11 +41,41 @@ constexpr int32_t kRowsPerCheck = 16;
 // them), in a PROJ context of its own: one per thread, as PROJ objects are
 // not shared between threads.
 class ZoneTransform {
+  static std::mutex& pipelines_mutex() {
+    static std::mutex mutex;
+    return mutex;
+  }
+  static std::map<std::string, std::string>& pipelines() {
+    static std::map<std::string, std::string> known;
+    return known;
+  }
+  static std::string known_pipeline(const std::string& key) {
+    const std::lock_guard<std::mutex> lock(pipelines_mutex());
+    const auto it = pipelines().find(key);
+    return it == pipelines().end() ? std::string() : it->second;
+  }
+  static void remember_pipeline(const std::string& key, const std::string& definition) {
+    const std::lock_guard<std::mutex> lock(pipelines_mutex());
+    pipelines().emplace(key, definition);
+  }
+
  public:
   ZoneTransform(const std::string& from, const std::string& to) : context_(proj_context_create()) {
     if (context_ == nullptr) return;
     proj_log_level(context_, PJ_LOG_NONE);
+    // Finding the operation searches PROJ's database, a few milliseconds in
+    // each new context; the one it finds between two zones is a pipeline of
+    // two conversions, which later contexts make from its definition alone.
+    const std::string key = from + '\n' + to;
+    const std::string pipeline = known_pipeline(key);
+    if (!pipeline.empty()) pj_ = proj_create(context_, pipeline.c_str());
+    if (pj_ != nullptr) return;
     pj_ = proj_create_crs_to_crs(context_, from.c_str(), to.c_str(), nullptr);
+    if (pj_ == nullptr) return;
+    const PJ_TYPE type = proj_get_type(pj_);
+    if (type != PJ_TYPE_CONVERSION && type != PJ_TYPE_CONCATENATED_OPERATION) return;
+    if (const char* definition = proj_as_proj_string(context_, pj_, PJ_PROJ_5, nullptr))
+      remember_pipeline(key, definition);
   }
   ~ZoneTransform() {
     if (pj_ != nullptr) proj_destroy(pj_);

@@ -1,7 +1,8 @@
 // The change of zone moves positions with PROJ's best operation between the
 // two zones' definitions; GDAL's coordinate transformation, which it used
 // before, picks the same one: every position agrees bit for bit, failures
-// included.
+// included. So does that operation made again from its PROJ definition, as
+// the change of zone makes it in every context after the first.
 #include <gtest/gtest.h>
 #include <ogr_srs_api.h>
 #include <proj.h>
@@ -58,28 +59,36 @@ TEST(ZonePositions, ProjAndGdalMoveThemAlike) {
     OSRRelease(a);
     OSRRelease(b);
 
-    std::vector<double> px = x, py = y;
     PJ_CONTEXT* context = proj_context_create();
     proj_log_level(context, PJ_LOG_NONE);
-    PJ* proj = proj_create_crs_to_crs(context, from.c_str(), to.c_str(), nullptr);
-    ASSERT_NE(proj, nullptr);
-    proj_trans_generic(proj, PJ_FWD, px.data(), sizeof(double), px.size(), py.data(),
-                       sizeof(double), py.size(), nullptr, 0, 0, nullptr, 0, 0);
-    proj_destroy(proj);
-    proj_context_destroy(context);
-
-    size_t differ = 0, failed = 0;
-    for (size_t k = 0; k < x.size(); ++k) {
-      const bool moved = std::isfinite(px[k]) && std::isfinite(py[k]);
-      if (!moved) ++failed;
-      if (moved != (ok[k] != 0)) ++differ;
-      if (moved && (std::memcmp(&px[k], &gx[k], sizeof(double)) != 0 ||
-                    std::memcmp(&py[k], &gy[k], sizeof(double)) != 0)) {
-        ++differ;
+    PJ* best = proj_create_crs_to_crs(context, from.c_str(), to.c_str(), nullptr);
+    ASSERT_NE(best, nullptr);
+    const char* definition = proj_as_proj_string(context, best, PJ_PROJ_5, nullptr);
+    ASSERT_NE(definition, nullptr);
+    PJ_CONTEXT* later = proj_context_create();
+    PJ* again = proj_create(later, definition);
+    ASSERT_NE(again, nullptr);
+    for (PJ* proj : {best, again}) {
+      std::vector<double> px = x, py = y;
+      proj_trans_generic(proj, PJ_FWD, px.data(), sizeof(double), px.size(), py.data(),
+                         sizeof(double), py.size(), nullptr, 0, 0, nullptr, 0, 0);
+      size_t differ = 0, failed = 0;
+      for (size_t k = 0; k < x.size(); ++k) {
+        const bool moved = std::isfinite(px[k]) && std::isfinite(py[k]);
+        if (!moved) ++failed;
+        if (moved != (ok[k] != 0)) ++differ;
+        if (moved && (std::memcmp(&px[k], &gx[k], sizeof(double)) != 0 ||
+                      std::memcmp(&py[k], &gy[k], sizeof(double)) != 0)) {
+          ++differ;
+        }
       }
+      EXPECT_EQ(differ, 0u);
+      EXPECT_GT(failed, 0u);  // the failures were compared too
     }
-    EXPECT_EQ(differ, 0u);
-    EXPECT_GT(failed, 0u);  // the failures were compared too
+    proj_destroy(again);
+    proj_context_destroy(later);
+    proj_destroy(best);
+    proj_context_destroy(context);
   }
 }
 
