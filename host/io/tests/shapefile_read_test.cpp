@@ -94,6 +94,13 @@ void write_shapefile(const std::string& name, const std::vector<Record>& records
   DBFClose(dbf);
 }
 
+// Puts `bytes` into the file at `at`.
+void overwrite(const std::string& name, size_t at, const std::string& bytes) {
+  std::string contents = vorn::test::read_file(name);
+  contents.replace(at, bytes.size(), bytes);
+  vorn::test::write_file(name, contents);
+}
+
 const char* const kNad83 =
     "PROJCS[\"NAD_1983_UTM_Zone_15N\",GEOGCS[\"GCS_North_American_1983\",DATUM[\"D_North_"
     "American_1983\",SPHEROID[\"GRS_1980\",6378137.0,298.257222101]],PRIMEM[\"Greenwich\",0.0],"
@@ -309,6 +316,21 @@ TEST(PlainShapefile, ReadsWhatGdalReadsBitForBit) {
          const auto size = std::filesystem::file_size(d / "AREA.dbf");
          std::filesystem::resize_file(d / "AREA.dbf", size - 5);
        }},
+      // Found by the fuzz target: GDAL refuses a .shp of another magic number.
+      {"a .shp of another magic number",
+       {{{square(kX, kY, 100)}}},
+       false,
+       kNad83,
+       "AREA.prj",
+       SHPT_POLYGON,
+       [](const TempDir& d) { overwrite(d / "AREA.shp", 0, std::string("\0\x27\0\x0a", 4)); }},
+      {"a .shx whose header gives another length",
+       {{{square(kX, kY, 100)}}},
+       false,
+       kNad83,
+       "AREA.prj",
+       SHPT_POLYGON,
+       [](const TempDir& d) { overwrite(d / "AREA.shx", 24, std::string("\0\0\0\x40", 4)); }},
       {"a .dbf with fewer records",
        {{{square(kX, kY, 100)}}, {{square(kX + 500, kY, 100)}}},
        false,
