@@ -7,8 +7,9 @@
 #include <ogr_srs_api.h>
 #include <proj.h>
 
+#include <bit>
 #include <cmath>
-#include <cstring>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -31,7 +32,10 @@ TEST(ZonePositions, ProjAndGdalMoveThemAlike) {
   for (const Case& c : cases) {
     const std::string from = utm_definition(c.from, c.datum, c.short_northings);
     const std::string to = utm_definition(c.to, c.datum, c.short_northings);
-    SCOPED_TRACE(from + " -> " + to);
+    std::string trace = from;
+    trace += " -> ";
+    trace += to;
+    SCOPED_TRACE(trace);
     // A lattice over the state and far beyond it, where some points fail.
     std::vector<double> x, y;
     const double south = c.short_northings ? -800000 : 3900000;
@@ -77,8 +81,8 @@ TEST(ZonePositions, ProjAndGdalMoveThemAlike) {
         const bool moved = std::isfinite(px[k]) && std::isfinite(py[k]);
         if (!moved) ++failed;
         if (moved != (ok[k] != 0)) ++differ;
-        if (moved && (std::memcmp(&px[k], &gx[k], sizeof(double)) != 0 ||
-                      std::memcmp(&py[k], &gy[k], sizeof(double)) != 0)) {
+        if (moved && (std::bit_cast<uint64_t>(px[k]) != std::bit_cast<uint64_t>(gx[k]) ||
+                      std::bit_cast<uint64_t>(py[k]) != std::bit_cast<uint64_t>(gy[k]))) {
           ++differ;
         }
       }
