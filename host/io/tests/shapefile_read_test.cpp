@@ -17,7 +17,9 @@
 #include <vector>
 
 #include "host/commands/import_shape.hpp"
+#include "host/io/dgt_file.hpp"
 #include "host/io/import_vector.hpp"
+#include "host/io/polygon_dgt.hpp"
 #include "host/script/command.hpp"
 #include "testsupport/support.hpp"
 
@@ -345,6 +347,32 @@ TEST(PlainShapefile, ReadsWhatGdalReadsBitForBit) {
        }},
   };
   for (const Case& c : cases) check(c);
+}
+
+// The sample data's boundaries, as the tools' users send them, are read
+// without GDAL, and the polygon file the import writes is GDAL's.
+TEST(PlainShapefile, ReadsTheSampleDataBoundariesAsGdalDoes) {
+  for (const char* radius : {"100", "900", "2600"}) {
+    SCOPED_TRACE(radius);
+    TempDir dir;
+    const auto made = vorn::test::run_process(
+        {vorn::test::built_program("sampledata/vorn-sampledata"), "--sheets-only", "--radius",
+         radius, "--margin", "50", "--overedge", "20", "--collar", "20", dir / "sd"},
+        dir.path());
+    ASSERT_EQ(made.exit_code, 0) << made.err;
+    ScopedCwd cwd(dir / "sd/boundary");
+    const auto direct = read_plain_shapefile("AREA.SHP");
+    ASSERT_TRUE(direct);
+    const Outcome gdal = by_gdal("AREA.SHP");
+    ASSERT_TRUE(gdal.polygons) << gdal.error;
+    EXPECT_TRUE(same_polygons(*direct, *gdal.polygons));
+    ASSERT_TRUE(direct->where);
+    EXPECT_EQ(direct->where->datum, Datum::nad83);
+    std::ostringstream notes;
+    write_dgt("ENGINE.DGT", shapefile_polygon_file("AREA.SHP", notes));
+    write_dgt("GDAL.DGT", polygon_file(gdal.polygons->rings, 1, notes));
+    EXPECT_EQ(vorn::test::read_file("ENGINE.DGT"), vorn::test::read_file("GDAL.DGT"));
+  }
 }
 
 }  // namespace
