@@ -95,20 +95,21 @@ GdalModuleLoad::GdalModuleLoad(const std::vector<std::string>& lines) {
   const bool shape = script_needs_shape_module(lines);
   const bool proj = script_needs_proj_module(lines);
   if (!gdal && !shape && !proj) return;
-  // The smaller modules first: a boundary import is often the first command,
-  // and the quarter quads' changes of zone come early.
+  // The shapefile module first: it is small, and a boundary import is often
+  // the first command. GDAL before PROJ, which GDAL loads anyway, so that a
+  // script needing both has GDAL's imports ready as early as it can.
   thread_ = std::thread([gdal, shape, proj] {
     if (shape) shape_module();
     // The command that needs a module reports why it cannot load.
-    if (proj) {
-      try {
-        proj_module();
-      } catch (...) {
-      }
-    }
     if (gdal) {
       try {
         gdal_module();
+      } catch (...) {
+      }
+    }
+    if (proj) {
+      try {
+        proj_module();
       } catch (...) {
       }
     }
