@@ -24,13 +24,13 @@ work=$(mktemp -d /tmp/ver.XXXX)
 trap 'rm -rf "$work"' EXIT
 
 # host_dir NAME BUILD: an engine directory holding BUILD's engine, whose
-# vorn.exe times each run into $work/NAME.times (the engine finds its modules
+# vorn.exe times each run into $work/NAME.times (the engine finds its module
 # and colour tables beside itself).
 host_dir() {
   local dir=$work/h$3
   mkdir -p "$dir/DEVICES" "$dir/color"
   cp "$2/vorn7/vorn.exe" "$dir/vorn.real"
-  cp "$2"/vorn7/vorn-*.so "$dir/"
+  cp "$2"/vorn7/*.so "$dir/"
   cat >"$dir/vorn.exe" <<WRAP
 #!/bin/sh
 exec /usr/bin/time -f "%e %U %S %M" -a -o "$work/$1.times" "$dir/vorn.real" "\$@"
