@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <mutex>
@@ -117,10 +118,20 @@ StretchEnd run_stretch(const Stretch& stretch, const std::vector<std::string>& l
     --(is_long ? long_running : short_running);
   };
   std::atomic<size_t> next{0};
+  // The threads kept for the long groups' steps become lanes too once the
+  // last long group has ended: the thread that ended it starts them and
+  // takes one itself, so that the short groups left get every core.
+  const size_t spare = std::min(groups, static_cast<size_t>(cores)) - std::min(groups, lanes);
+  std::atomic<size_t> long_left{long_groups};
+  std::function<void(size_t)> lane = [&](size_t) {
+    for (size_t k = next++; k < groups; k = next++) {
+      run_group(k);
+      if (k < long_groups && --long_left == 0 && spare > 0 && next < groups)
+        WorkerPool::shared().run(spare, lane);
+    }
+  };
   try {
-    WorkerPool::shared().run(lanes, [&](size_t) {
-      for (size_t k = next++; k < groups; k = next++) run_group(k);
-    });
+    WorkerPool::shared().run(lanes, lane);
   } catch (...) {
     halted = true;
   }

@@ -20,7 +20,7 @@ constexpr size_t kCellsPerThread = size_t{1} << 20;
 constexpr unsigned kMaxThreads = 16;
 // Each thread's rows go to the body in steps of about this many cells; between
 // steps the process is held to its memory limit and progress is reported.
-constexpr size_t kCellsPerStep = size_t{1} << 20;
+constexpr size_t kCellsPerStep = size_t{1} << 18;
 
 // Runs body over [first, end) in steps, reporting the rows done.
 void run_in_steps(int32_t first, int32_t end, int32_t rows, size_t cells_per_row,
