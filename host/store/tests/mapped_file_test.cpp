@@ -314,6 +314,7 @@ TEST(MappedFile, ThreadsAtTheLimitAtOnceShareTheReleaseAndAllGoOn) {
     }
   });
   std::vector<std::thread> threads;
+  threads.reserve(kThreads);
   for (int t = 0; t < kThreads; ++t)
     threads.emplace_back([&, t] {
       for (int round = 1; round <= 4; ++round)
