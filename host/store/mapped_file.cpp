@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -58,6 +59,28 @@ constexpr size_t kReleaseGainBytes = size_t{8} << 20;
 // at most this much freed heap.
 constexpr size_t kHeapThresholdBytes = size_t{2} << 20;
 
+// Nanoseconds the threads have waited, for wait_seconds().
+std::atomic<int64_t> g_limit_wait_ns{0};
+std::atomic<int64_t> g_writer_wait_ns{0};
+
+// Adds the time from its construction to its end to `total`.
+class WaitClock {
+ public:
+  explicit WaitClock(std::atomic<int64_t>& total)
+      : total_(total), start_(std::chrono::steady_clock::now()) {}
+  ~WaitClock() {
+    total_ += std::chrono::duration_cast<std::chrono::nanoseconds>(
+                  std::chrono::steady_clock::now() - start_)
+                  .count();
+  }
+  WaitClock(const WaitClock&) = delete;
+  WaitClock& operator=(const WaitClock&) = delete;
+
+ private:
+  std::atomic<int64_t>& total_;
+  std::chrono::steady_clock::time_point start_;
+};
+
 // Every live mapping, and the watcher that releases their pages.
 class Registry {
  public:
@@ -88,6 +111,7 @@ class Registry {
     if (bytes == 0) return;
     const size_t now = touched_.fetch_add(touched, std::memory_order_relaxed) + touched;
     if (now + others_.load(std::memory_order_relaxed) <= bytes && !past_by_resident(bytes)) return;
+    const WaitClock waited(g_limit_wait_ns);
     std::unique_lock<std::mutex> hold(mutex_);
     // A release under way: this thread helps with it and goes on once it has
     // ended.
@@ -498,7 +522,11 @@ bool MappedFile::write(size_t offset, const uint8_t* bytes, size_t count) {
   Region& r = *region_;
   // Writers of one file wait here, asleep, rather than for the file's own
   // lock in the kernel, where they spin.
-  std::lock_guard<std::mutex> hold(r.writing);
+  std::unique_lock<std::mutex> hold(r.writing, std::try_to_lock);
+  if (!hold.owns_lock()) {
+    const WaitClock waited(g_writer_wait_ns);
+    hold.lock();
+  }
   r.blank = false;
   for (size_t at = 0; at < count;) {
     const size_t n = std::min(kWritePiece, count - at);
@@ -560,6 +588,11 @@ ResidentStep::~ResidentStep() { Registry::get().end_step(bytes_); }
 
 HeldMemory::HeldMemory(size_t bytes) : bytes_(bytes) { Registry::get().hold(bytes_); }
 HeldMemory::~HeldMemory() { Registry::get().drop(bytes_); }
+
+WaitSeconds wait_seconds() {
+  return {static_cast<double>(g_limit_wait_ns.load()) * 1e-9,
+          static_cast<double>(g_writer_wait_ns.load()) * 1e-9};
+}
 
 size_t resident_bytes() {
   // statm: sizes in pages; the second field is the resident set. Read at

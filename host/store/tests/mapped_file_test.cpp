@@ -335,6 +335,34 @@ TEST(MappedFile, ThreadsAtTheLimitAtOnceShareTheReleaseAndAllGoOn) {
     EXPECT_EQ(pages_holding(files[static_cast<size_t>(t)], kSize, t * 4 + 4), kSize / 4096) << t;
 }
 
+// Two writers of one file at once: one waits for the other, and the wait is
+// counted for profiles; both writes arrive whole.
+TEST(MappedFile, AWriterWaitingForAnotherOfTheSameFileIsCounted) {
+  TempDir dir;
+  ScopedCwd cwd(dir.path());
+  constexpr size_t kHalf = 32 * kMiB;
+  auto file = MappedFile::scratch("", 2 * kHalf);
+  ASSERT_TRUE(file);
+  const double before = wait_seconds().file_writers;
+  std::vector<uint8_t> a(kHalf, 1), b(kHalf, 2);
+  std::atomic<int> ready{0};
+  auto writer = [&](size_t offset, const std::vector<uint8_t>& bytes) {
+    ++ready;
+    while (ready < 2) {
+    }
+    // Each writes its half many times over, so that their writes overlap.
+    for (int k = 0; k < 8; ++k) EXPECT_TRUE(file->write(offset, bytes.data(), bytes.size()));
+  };
+  std::thread first(writer, 0, std::cref(a));
+  std::thread second(writer, kHalf, std::cref(b));
+  first.join();
+  second.join();
+  EXPECT_GT(wait_seconds().file_writers, before);
+  EXPECT_EQ(pages_holding(*file, kHalf, 1), kHalf / 4096);
+  EXPECT_EQ(file->data()[kHalf], 2);
+  EXPECT_EQ(file->data()[2 * kHalf - 1], 2);
+}
+
 // Memory besides mapped pages that comes later (a library loaded, a cache
 // that may fill) leaves less room for them.
 TEST(MappedFile, MemoryHeldBackLeavesLessRoomForMappedPages) {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <set>
 #include <stdexcept>
@@ -43,6 +44,20 @@ TEST(WorkerPool, NestedAndConcurrentRunsFinish) {
   for (int t = 0; t < 3; ++t) callers.emplace_back(outer);
   for (auto& t : callers) t.join();
   EXPECT_EQ(inner.load(), 3u * 4 * 5);
+}
+
+// The time its threads wait for work is counted, for profiles.
+TEST(WorkerPool, CountsTheTimeItsThreadsWaitForWork) {
+  WorkerPool pool(2);
+  EXPECT_EQ(pool.idle_seconds(), 0.0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  std::atomic<int> calls{0};
+  pool.run(4, [&](size_t) {
+    ++calls;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  });
+  EXPECT_EQ(calls.load(), 4);
+  EXPECT_GE(pool.idle_seconds(), 0.025) << "at least one thread waited from the start";
 }
 
 TEST(WorkerPool, AFailureComesBackAfterEveryCallHasRun) {
