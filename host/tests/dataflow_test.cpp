@@ -515,6 +515,30 @@ TEST(Dataflow, AreaMasksBesideSheetsEndAsOneCommandAfterAnother) {
   }
 }
 
+// More sheets than cores beside an area mask: the threads kept for the
+// mask's steps take groups too once it has ended, and every group still ends
+// as one command after another would.
+TEST(Dataflow, AnAreaMaskBesideMoreSheetsThanCoresEndsAsOneCommandAfterAnother) {
+  register_all_commands();
+  std::vector<std::string> script = polygon_raster("tmp$rast") + window("tmp$rast", "tmp$wind") +
+                                    std::vector<std::string>{"Command: erase", "File: tmp$rast"};
+  for (int n = 1; n <= 40; ++n) {
+    const std::string name = "t$" + std::to_string(n);
+    script = script +
+             chain(n % 3 == 0   ? "q"
+                   : n % 3 == 1 ? "a"
+                                : "b",
+                   name) +
+             stretch(name, "s$" + std::to_string(n));
+  }
+  script.push_back("Command: q");
+  const auto stretches = plan_script(script);
+  ASSERT_EQ(stretches.size(), 1u);
+  EXPECT_EQ(stretches[0].groups, 41);
+  EXPECT_EQ(stretches[0].long_groups, 1);
+  expect_same_both_ways(script, {{"p.dgt", polygon_file_bytes()}});
+}
+
 // A failure keeps the stretch when no later command of it names the
 // failing command's rasters; otherwise the stretch runs again one command at
 // a time.
