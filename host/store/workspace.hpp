@@ -155,6 +155,11 @@ class DiskWorkspace : public Workspace {
   void install(const std::string& file, std::shared_ptr<Raster> raster, Painter paint = nullptr,
                RowCells rows = nullptr);
 
+  // The file name of `name` as this workspace spells it: as first named in
+  // the run (a change of the raster keeps the spelling, a new one takes its
+  // own).
+  std::string file_of(std::string_view name);
+
   // Names put or changed since the last call, as written in the script.
   std::vector<std::string> take_changed();
 
