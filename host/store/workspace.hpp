@@ -109,6 +109,8 @@ class Workspace {
   virtual void put_deferred(std::string_view name, DeferredRaster&& raster) {
     put(name, raster.whole());
   }
+  // True when put_deferred keeps the cells waiting rather than making them.
+  virtual bool keeps_waiting() const { return false; }
   // The waiting cells of `name`, or null when its cells are made.
   virtual const DeferredRaster* deferred(std::string_view name) {
     (void)name;
