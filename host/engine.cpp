@@ -68,8 +68,8 @@ int run_script_text(const std::string& text, const std::string& host_dir, std::o
   DiskWorkspace workspace;
   const size_t limit = engine_memory_limit();
   limit_engine_memory(limit);
-  // GDAL loads while the commands before its first use run.
-  const GdalModuleLoad gdal_load(script_needs_gdal_module(lines));
+  // The modules load while the commands before their first use run.
+  const GdalModuleLoad gdal_load(script_needs_gdal_module(lines), script_needs_shape_module(lines));
   const bool sequential = execution == Execution::sequential ||
                           (execution == Execution::as_configured && sequential_from_environment());
   std::vector<Stretch> stretches;

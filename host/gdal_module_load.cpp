@@ -1,37 +1,41 @@
-// vorn.exe's side of the GDAL module: opens vorn-gdal.so from the engine's own
-// directory on first use.
+// vorn.exe's side of its modules: opens vorn-gdal.so and vorn-shape.so from
+// the engine's own directory on first use.
 #include <dlfcn.h>
 
-#include <mutex>
 #include <string>
 
 #include "host/commands/gdal_module.hpp"
+#include "host/commands/shape_module.hpp"
 #include "host/engine.hpp"
 
 namespace vorn::host {
 
 namespace {
 
-constexpr const char* kModuleFile = "vorn-gdal.so";
-
-const GdalModule* load_module(std::string& failure) {
-  const std::string path = own_directory() + kModuleFile;
+// The table `entry` of the module `file` for `version`, or nullptr with the
+// reason in `failure`; `kind` names the module in it.
+template <typename Table>
+const Table* load_module(const char* file, const char* entry_name, int version, const char* kind,
+                         std::string& failure) {
+  const std::string path = own_directory() + file;
   // Never closed: GDAL keeps threads and handlers of its own until exit.
   void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) {
     const char* reason = ::dlerror();
-    failure = "cannot load the GDAL module " + path + ": " + (reason ? reason : "unknown reason");
+    failure = std::string("cannot load the ") + kind + " module " + path + ": " +
+              (reason ? reason : "unknown reason");
     return nullptr;
   }
-  using Entry = const GdalModule* (*)();
-  auto entry = reinterpret_cast<Entry>(::dlsym(handle, "vorn_gdal_module"));
+  using Entry = const Table* (*)();
+  auto entry = reinterpret_cast<Entry>(::dlsym(handle, entry_name));
   if (entry == nullptr) {
-    failure = "the GDAL module " + path + " has no entry point";
+    failure = std::string("the ") + kind + " module " + path + " has no entry point";
     return nullptr;
   }
-  const GdalModule* module = entry();
-  if (module == nullptr || module->version != kGdalModuleVersion) {
-    failure = "the GDAL module " + path + " belongs to another version of vorn.exe";
+  const Table* module = entry();
+  if (module == nullptr || module->version != version) {
+    failure =
+        std::string("the ") + kind + " module " + path + " belongs to another version of vorn.exe";
     return nullptr;
   }
   return module;
@@ -41,9 +45,17 @@ const GdalModule* load_module(std::string& failure) {
 
 const GdalModule& gdal_module() {
   static std::string failure;
-  static const GdalModule* module = load_module(failure);
+  static const GdalModule* module = load_module<GdalModule>("vorn-gdal.so", "vorn_gdal_module",
+                                                            kGdalModuleVersion, "GDAL", failure);
   if (module == nullptr) throw CommandError(failure);
   return *module;
+}
+
+const ShapeModule* shape_module() {
+  static std::string failure;
+  static const ShapeModule* module = load_module<ShapeModule>(
+      "vorn-shape.so", "vorn_shape_module", kShapeModuleVersion, "shapefile", failure);
+  return module;
 }
 
 }  // namespace vorn::host

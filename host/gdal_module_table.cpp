@@ -6,17 +6,16 @@
 #include "host/commands/gdal_module.hpp"
 #include "host/commands/proj_command.hpp"
 #include "host/io/exports.hpp"
-#include "host/io/import_shape.hpp"
 #include "host/io/import_tiff.hpp"
+#include "host/io/import_vector.hpp"
 #include "host/store/mapped_file.hpp"
 #include "host/store/memory_limit.hpp"
 
 namespace vorn::host {
 
 extern "C" const GdalModule* vorn_gdal_module() {
-  static const GdalModule table{kGdalModuleVersion, import_tiff,    import_shape_raster,
-                                import_shape_dgt,   import_dxf_dgt, proj_command,
-                                export_geotiff,     export_erdas};
+  static const GdalModule table{kGdalModuleVersion, import_tiff,    read_vector_polygons,
+                                proj_command,       export_geotiff, export_erdas};
   static std::once_flag once;
   std::call_once(once, [] {
     GDALSetCacheMax64(kGdalCacheBytes);

@@ -4,11 +4,14 @@
 // (vorn-gdal.so beside vorn.exe). Loading GDAL and its hundred libraries
 // costs more than a whole small run, so the engine loads the module only when
 // a script first needs one of them.
+#include <iosfwd>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "host/io/color_table.hpp"
+#include "host/io/vector_polygons.hpp"
 #include "host/script/command.hpp"
 #include "host/store/raster.hpp"
 
@@ -16,14 +19,13 @@ namespace vorn::host {
 
 // Changed whenever the table below changes, so that a module from another
 // build is refused rather than called wrongly.
-inline constexpr int kGdalModuleVersion = 1;
+inline constexpr int kGdalModuleVersion = 2;
 
 struct GdalModule {
   int version;
   void (*import_tiff)(CommandContext&);
-  void (*import_shape_raster)(CommandContext&);
-  void (*import_shape_dgt)(CommandContext&);
-  void (*import_dxf_dgt)(CommandContext&);
+  VectorPolygons (*read_vector_polygons)(std::string_view dos_name, std::string_view kind,
+                                         ClosedLines closed_lines, std::ostream& notes);
   void (*proj_command)(CommandContext&);
   void (*export_geotiff)(const Raster&, const ColorTable&, const std::string&);
   void (*export_erdas)(const Raster&, const ColorTable&, const std::string&);
@@ -36,15 +38,18 @@ const GdalModule& gdal_module();
 // Whether a command of the script will call into the module: an import or
 // export through GDAL or a change of zone.
 bool script_needs_gdal_module(const std::vector<std::string>& lines);
+// Whether it imports a shapefile, which the shapefile module reads.
+bool script_needs_shape_module(const std::vector<std::string>& lines);
 
-// While it lives, loads the module on a thread of its own when
-// `start`, so that the script's first commands run meanwhile; the first
+// While it lives, loads the GDAL module (when `gdal`) and the shapefile
+// module (when `shape`) on a thread of its own, so that the script's first
+// commands run meanwhile; the first
 // command that needs the module waits for it, and a load that fails fails
 // that command as it would have without this. Waits for the thread when it
 // ends.
 class GdalModuleLoad {
  public:
-  explicit GdalModuleLoad(bool start);
+  GdalModuleLoad(bool gdal, bool shape);
   ~GdalModuleLoad();
   GdalModuleLoad(const GdalModuleLoad&) = delete;
   GdalModuleLoad& operator=(const GdalModuleLoad&) = delete;

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "host/commands/gdal_module.hpp"
+#include "host/commands/shape_module.hpp"
+#include "host/script/answers.hpp"
 #include "host/script/script_dialogue.hpp"
 
 namespace vorn::host {
@@ -16,46 +18,78 @@ std::string lower(std::string text) {
   return text;
 }
 
-// The whole number answered to `prompt` among the command's lines from
-// `first` on, or -1 when it is not answered so.
-long answered_number(const std::vector<std::string>& lines, size_t first, const char* prompt) {
-  std::string word, rest, answer;
+// The answer to `prompt` among the command's lines from `first` on, or false
+// when it is not answered.
+bool answered(const std::vector<std::string>& lines, size_t first, const char* prompt,
+              std::string& answer) {
+  std::string word, rest;
   for (size_t k = first; k < lines.size() && !parse_command_line(lines[k], word, rest); ++k) {
-    if (!match_prompt(lines[k], prompt, answer)) continue;
-    char* end = nullptr;
-    const long value = std::strtol(answer.c_str(), &end, 10);
-    return end != answer.c_str() && *end == '\0' ? value : -1;
+    if (match_prompt(lines[k], prompt, answer)) return true;
   }
-  return -1;
+  return false;
 }
 
-// Whether the import starting at line `at` goes through GDAL; an answer
-// that does not read counts as such.
-bool gdal_import(const std::vector<std::string>& lines, size_t at) {
+// The whole number answered to `prompt`, or -1 when it is not answered so.
+long answered_number(const std::vector<std::string>& lines, size_t first, const char* prompt) {
+  std::string answer;
+  if (!answered(lines, first, prompt, answer)) return -1;
+  char* end = nullptr;
+  const long value = std::strtol(answer.c_str(), &end, 10);
+  return end != answer.c_str() && *end == '\0' ? value : -1;
+}
+
+enum class Reader { none, gdal, shapefile };
+
+// Who reads the file of the import starting at line `at`: a shapefile import
+// needs GDAL only for a shapefile the engine cannot read itself (told when it
+// is read), or when it names a DXF drawing; an answer that does not read
+// counts as GDAL's.
+Reader import_reader(const std::vector<std::string>& lines, size_t at) {
   const long file_type = answered_number(lines, at + 1, "VORN7 file type:");
   const long import_type = answered_number(lines, at + 1, "Import file type:");
-  if (file_type < 0 || import_type < 0) return true;
-  if (file_type == 1) return import_type == 9 || import_type == 12;
-  if (file_type == 2) return import_type == 3 || import_type == 6;
+  if (file_type < 0 || import_type < 0) return Reader::gdal;
+  if (file_type == 1 && import_type == 9) {
+    std::string name;
+    if (!answered(lines, at + 1, "Shape file:", name) &&
+        !answered(lines, at + 1, "Shape (polygon) file:", name)) {
+      return Reader::gdal;
+    }
+    return lower(trimmed(name)).ends_with(".dxf") ? Reader::gdal : Reader::shapefile;
+  }
+  if (file_type == 2 && import_type == 6) return Reader::shapefile;
+  if (file_type == 1) return import_type == 12 ? Reader::gdal : Reader::none;
+  if (file_type == 2) return import_type == 3 ? Reader::gdal : Reader::none;
+  return Reader::none;
+}
+
+bool script_has(const std::vector<std::string>& lines, Reader reader) {
+  std::string word, rest;
+  for (size_t k = 0; k < lines.size(); ++k) {
+    if (!parse_command_line(lines[k], word, rest)) continue;
+    const std::string command = lower(word);
+    if (reader == Reader::gdal && (command == "proj" || command == "exp")) return true;
+    if (command == "imp" && import_reader(lines, k) == reader) return true;
+  }
   return false;
 }
 
 }  // namespace
 
 bool script_needs_gdal_module(const std::vector<std::string>& lines) {
-  std::string word, rest;
-  for (size_t k = 0; k < lines.size(); ++k) {
-    if (!parse_command_line(lines[k], word, rest)) continue;
-    const std::string command = lower(word);
-    if (command == "proj" || command == "exp") return true;
-    if (command == "imp" && gdal_import(lines, k)) return true;
-  }
-  return false;
+  return script_has(lines, Reader::gdal);
 }
 
-GdalModuleLoad::GdalModuleLoad(bool start) {
-  if (!start) return;
-  thread_ = std::thread([] {
+bool script_needs_shape_module(const std::vector<std::string>& lines) {
+  return script_has(lines, Reader::shapefile);
+}
+
+GdalModuleLoad::GdalModuleLoad(bool gdal, bool shape) {
+  if (!gdal && !shape) return;
+  thread_ = std::thread([gdal, shape] {
+    // The shapefile module is the smaller, and a boundary import often the
+    // first command.
+    if (shape) shape_module();
+    if (!gdal) return;
     try {
       gdal_module();
     } catch (...) {

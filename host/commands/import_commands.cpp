@@ -4,6 +4,7 @@
 
 #include "host/commands/gdal_module.hpp"
 #include "host/commands/import_dispatch.hpp"
+#include "host/commands/import_shape.hpp"
 #include "host/commands/raster_command.hpp"
 #include "host/io/import_doq.hpp"
 #include "host/io/import_points.hpp"
@@ -29,7 +30,7 @@ void imp_command(CommandContext& ctx) {
       case 3:
         return import_doq(ctx);
       case 9:
-        return gdal_module().import_shape_raster(ctx);
+        return import_shape_raster(ctx);
       case 12:
         return gdal_module().import_tiff(ctx);
       default:
@@ -38,11 +39,11 @@ void imp_command(CommandContext& ctx) {
   } else if (file_type == kVectorFile) {
     switch (import_type) {
       case 3:
-        return gdal_module().import_dxf_dgt(ctx);
+        return import_dxf_dgt(ctx);
       case 5:
         return import_points(ctx);
       case 6:
-        return gdal_module().import_shape_dgt(ctx);
+        return import_shape_dgt(ctx);
       default:
         break;
     }

@@ -4,12 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <memory>
 #include <ostream>
 #include <string>
 
-#include "geodesy/constants.hpp"
 #include "host/script/command.hpp"
 #include "host/store/coordinates.hpp"
 #include "platform/errors.hpp"
@@ -21,14 +19,6 @@ namespace vorn::host {
 namespace {
 
 constexpr double kClosedTolerance = 1e-6;  // metres between the ends of a closed polyline
-
-// UTM zone 15 metres that can lie in the state, northings as they are or
-// shortened by 4,700,000 m.
-constexpr double kLowestEasting = 100000;
-constexpr double kHighestEasting = 900000;
-constexpr double kLowestNorthing = 4000000;
-constexpr double kHighestNorthing = 6000000;
-constexpr double kShortening = geodesy::shortened_northing_offset;
 
 constexpr int kUtm15Nad27 = 26715;
 constexpr int kUtm15Nad83 = 26915;
@@ -163,11 +153,7 @@ void append_rings(OGRGeometryH geometry, std::vector<Ring>& rings) {
 
 // A DXF names no coordinate system itself; a .prj of the same name beside it may.
 SpatialRef sidecar_prj(std::string_view dos_name) {
-  std::string base(dos_name);
-  const auto [dir, last] = split_dos_path(base);
-  const size_t dot = last.rfind('.');
-  if (dot != std::string::npos) base.resize(dir.size() + dot);
-  const std::string prj = base + ".PRJ";
+  const std::string prj = sidecar_prj_name(dos_name);
   if (!file_readable(prj)) return nullptr;
   std::string text;
   try {
@@ -181,12 +167,6 @@ SpatialRef sidecar_prj(std::string_view dos_name) {
     throw CommandError(prj + " names no coordinate system GDAL knows" + last_gdal_reason());
   }
   return srs;
-}
-
-std::string metres(double v) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.2f", v);
-  return text;
 }
 
 // What the shapes of a layer in `srs` need: nothing when they are UTM zone 15
@@ -225,17 +205,6 @@ Placement placement_of(OGRSpatialReferenceH srs, const std::string& what) {
 }
 
 }  // namespace
-
-void require_plausible_utm(const Box& box, const std::string& what) {
-  const bool eastings = box.west >= kLowestEasting && box.east <= kHighestEasting;
-  const auto northings = [&](double shift) {
-    return box.south + shift >= kLowestNorthing && box.north + shift <= kHighestNorthing;
-  };
-  if (eastings && (northings(0) || northings(kShortening))) return;
-  throw CommandError(what + " names no coordinate system, and its extent (" + metres(box.west) +
-                     ", " + metres(box.south) + ") to (" + metres(box.east) + ", " +
-                     metres(box.north) + ") cannot be UTM zone 15 metres");
-}
 
 VectorPolygons read_vector_polygons(std::string_view dos_name, std::string_view kind,
                                     ClosedLines closed_lines, std::ostream& notes) {

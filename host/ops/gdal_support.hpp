@@ -12,6 +12,7 @@
 #include <string_view>
 #include <type_traits>
 
+#include "host/ops/zone_datum.hpp"
 #include "host/store/raster.hpp"
 
 namespace vorn::host {
@@ -52,11 +53,6 @@ void ensure_gdal();
 // Opens a raster or vector file by its DOS name; nullptr when GDAL cannot.
 Dataset open_raster(std::string_view dos_name);
 Dataset open_vector(std::string_view dos_name);
-
-struct ZoneDatum {
-  int16_t zone = 15;
-  Datum datum = Datum::nad27;
-};
 
 // NAD27 or NAD83 (WGS 84 counting as NAD83) for a coordinate system; one that
 // names no datum goes by its ellipsoid. Throws CommandError for other datums.

@@ -12,9 +12,9 @@
 #include <string>
 
 #include "host/commands/import_dispatch.hpp"
+#include "host/commands/import_shape.hpp"
 #include "host/commands/raster_command.hpp"
 #include "host/io/dgt_file.hpp"
-#include "host/io/import_shape.hpp"
 #include "host/script/command.hpp"
 #include "host/tests/boundary_fixtures.hpp"
 #include "host/tests/import_fakes.hpp"

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "host/commands/import_shape.hpp"
 #include "host/engine.hpp"
 #include "host/io/dgt_file.hpp"
-#include "host/io/import_shape.hpp"
 #include "host/store/outline.hpp"
 #include "host/store/vorn_file.hpp"
 #include "host/tests/boundary_fixtures.hpp"

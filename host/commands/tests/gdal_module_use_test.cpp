@@ -1,4 +1,5 @@
-// Which scripts start loading the GDAL module ahead of their commands.
+// Which scripts start loading the GDAL and shapefile modules ahead of their
+// commands.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,11 +10,12 @@
 namespace vorn::host {
 namespace {
 
-TEST(ScriptNeedsGdalModule, ByItsCommandsAndImportTypes) {
+TEST(ScriptNeedsModules, ByItsCommandsAndImportTypes) {
   struct Case {
     const char* what;
     std::vector<std::string> lines;
-    bool needs;
+    bool gdal;
+    bool shape = false;
   };
   const std::vector<Case> cases = {
       {"nothing", {}, false},
@@ -32,11 +34,30 @@ TEST(ScriptNeedsGdalModule, ByItsCommandsAndImportTypes) {
       {"a change of zone in capitals", {"Command: PROJ", "Old file: a"}, true},
       {"an export", {"Command: exp", "VORN7 file type: 1", "Export file type: 6"}, true},
       {"a TIFF import", {"Command: imp", "VORN7 file type: 1", "Import file type: 12"}, true},
-      {"a shapefile made a raster",
+      {"a shapefile made a raster, its name not answered",
        {"Command: imp", "VORN7 file type: 1", "Import file type: 9"},
        true},
+      {"a shapefile made a raster",
+       {"Command: imp", "VORN7 file type: 1", "Import file type: 9", "Shape file: AREA.SHP",
+        "New VORN file: T$1"},
+       false,
+       true},
+      {"a shapefile made a raster under the longer prompt",
+       {"Command: imp", "VORN7 file type: 1", "Import file type: 9",
+        "Shape (polygon) file: area.shp"},
+       false,
+       true},
+      {"a DXF drawing made a raster",
+       {"Command: imp", "VORN7 file type: 1", "Import file type: 9", "Shape file: AREA.dxf "},
+       true},
       {"a shapefile made a DGT file",
-       {"Command: imp", "VORN7 file type: 2", "Import file type: 6"},
+       {"Command: imp", "VORN7 file type: 2", "Import file type: 6", "SHAPE file: AREA.SHP"},
+       false,
+       true},
+      {"a shapefile made a DGT file, then a change of zone",
+       {"Command: imp", "VORN7 file type: 2", "Import file type: 6", "SHAPE file: AREA.SHP",
+        "Command: proj", "Old file: a"},
+       true,
        true},
       {"a DXF drawing", {"Command: imp", "VORN7 file type:  2", "Import file type: 3"}, true},
       {"an import type that does not read",
@@ -51,7 +72,8 @@ TEST(ScriptNeedsGdalModule, ByItsCommandsAndImportTypes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(script_needs_gdal_module(c.lines), c.needs);
+    EXPECT_EQ(script_needs_gdal_module(c.lines), c.gdal);
+    EXPECT_EQ(script_needs_shape_module(c.lines), c.shape);
   }
 }
 

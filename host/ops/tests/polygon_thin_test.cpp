@@ -8,9 +8,9 @@
 #include <sstream>
 #include <string>
 
+#include "host/commands/import_shape.hpp"
 #include "host/commands/raster_command.hpp"
 #include "host/io/dgt_file.hpp"
-#include "host/io/import_shape.hpp"
 #include "host/io/polygon_dgt.hpp"
 #include "host/script/command.hpp"
 #include "host/tests/boundary_fixtures.hpp"

@@ -1,10 +1,11 @@
-#include "host/io/import_shape.hpp"
+#include "host/commands/import_shape.hpp"
 
 #include <ostream>
 #include <string>
 
+#include "host/commands/gdal_module.hpp"
+#include "host/commands/shape_module.hpp"
 #include "host/io/dxf_check.hpp"
-#include "host/io/import_vector.hpp"
 #include "host/io/polygon_dgt.hpp"
 #include "host/ops/outline_fill.hpp"
 #include "host/ops/polygon.hpp"
@@ -35,12 +36,23 @@ void write_polygon_file(CommandContext& ctx, const std::string& source, const st
 
 }  // namespace
 
+VectorPolygons read_vector_file(std::string_view dos_name, std::string_view kind,
+                                ClosedLines closed_lines, std::ostream& notes) {
+  // Most shapefiles need no GDAL, which costs more to load than a small run.
+  if (kind == "shapefile" && closed_lines == ClosedLines::ignored) {
+    if (const ShapeModule* shapes = shape_module()) {
+      if (auto polygons = shapes->read_plain_shapefile(dos_name)) return std::move(*polygons);
+    }
+  }
+  return gdal_module().read_vector_polygons(dos_name, kind, closed_lines, notes);
+}
+
 Raster rasterize_shapefile_unpainted(std::string_view dos_name, double cell, std::ostream& notes) {
   // A DXF named here is taken as the DXF conversion takes it.
   const bool dxf = upper(dos_name).ends_with(".DXF");
   const VectorPolygons polygons =
-      read_vector_polygons(dos_name, dxf ? "DXF" : "shapefile",
-                           dxf ? ClosedLines::as_rings : ClosedLines::ignored, notes);
+      read_vector_file(dos_name, dxf ? "DXF" : "shapefile",
+                       dxf ? ClosedLines::as_rings : ClosedLines::ignored, notes);
   if (polygons.rings.empty()) {
     throw CommandError("shapefile " + std::string(dos_name) + " has no polygons");
   }
@@ -64,7 +76,7 @@ Raster rasterize_shapefile(std::string_view dos_name, double cell, std::ostream&
 
 DgtFile shapefile_polygon_file(std::string_view dos_name, std::ostream& notes) {
   const VectorPolygons polygons =
-      read_vector_polygons(dos_name, "shapefile", ClosedLines::ignored, notes);
+      read_vector_file(dos_name, "shapefile", ClosedLines::ignored, notes);
   if (polygons.rings.empty()) {
     throw CommandError("shapefile " + std::string(dos_name) + " has no polygons");
   }
@@ -73,8 +85,7 @@ DgtFile shapefile_polygon_file(std::string_view dos_name, std::ostream& notes) {
 
 DgtFile dxf_polygon_file(std::string_view dos_name, std::ostream& notes) {
   check_dxf_pairs(dos_name);
-  const VectorPolygons polygons =
-      read_vector_polygons(dos_name, "DXF", ClosedLines::as_rings, notes);
+  const VectorPolygons polygons = read_vector_file(dos_name, "DXF", ClosedLines::as_rings, notes);
   if (polygons.rings.empty()) {
     throw CommandError("DXF " + std::string(dos_name) + " has no closed polylines or polygons");
   }

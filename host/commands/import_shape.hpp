@@ -6,10 +6,17 @@
 #include <string_view>
 
 #include "host/io/dgt_file.hpp"
+#include "host/io/vector_polygons.hpp"
 #include "host/script/command.hpp"
 #include "host/store/raster.hpp"
 
 namespace vorn::host {
+
+// The shapes of a shapefile or DXF drawing as read_vector_polygons gives
+// them: read without GDAL where read_plain_shapefile can, else through the
+// GDAL module.
+VectorPolygons read_vector_file(std::string_view dos_name, std::string_view kind,
+                                ClosedLines closed_lines, std::ostream& notes);
 
 // The cells whose centres lie inside the union of the shapefile's polygons
 // get the value 1, on the lattice of multiples of `cell` metres covering the polygons.

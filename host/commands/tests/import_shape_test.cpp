@@ -1,6 +1,6 @@
 // Shapefile and DXF polygons: rasterised to cells of value 1, or written as
 // DGT polygon files; the cells agree with GDAL's rasteriser.
-#include "host/io/import_shape.hpp"
+#include "host/commands/import_shape.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,264 @@
+#include "host/io/shapefile_read.hpp"
+
+#include <geos_c.h>
+#include <shapefil.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/io/prj_utm.hpp"
+#include "host/script/command.hpp"
+#include "host/store/coordinates.hpp"
+#include "platform/errors.hpp"
+#include "platform/file.hpp"
+#include "platform/path.hpp"
+
+namespace vorn::host {
+
+namespace {
+
+// shapelib reports a broken file on stderr unless told otherwise; GDAL, which
+// reads such a file instead, gives the message.
+void quiet(const char*) {}
+
+SAHooks quiet_hooks() {
+  SAHooks hooks;
+  SASetupDefaultHooks(&hooks);
+  hooks.Error = quiet;
+  return hooks;
+}
+
+struct ShpClose {
+  void operator()(SHPHandle h) const { SHPClose(h); }
+};
+struct DbfClose {
+  void operator()(DBFHandle h) const { DBFClose(h); }
+};
+struct ShapeFree {
+  void operator()(SHPObject* o) const { SHPDestroyObject(o); }
+};
+using Shp = std::unique_ptr<std::remove_pointer_t<SHPHandle>, ShpClose>;
+using Dbf = std::unique_ptr<std::remove_pointer_t<DBFHandle>, DbfClose>;
+using Shape = std::unique_ptr<SHPObject, ShapeFree>;
+
+void geos_quiet(const char*, void*) {}
+
+// A GEOS context and the geometries made in it.
+class Geos {
+ public:
+  Geos() : context_(GEOS_init_r()) {
+    GEOSContext_setNoticeMessageHandler_r(context_, geos_quiet, nullptr);
+    GEOSContext_setErrorMessageHandler_r(context_, geos_quiet, nullptr);
+  }
+  ~Geos() { GEOS_finish_r(context_); }
+  Geos(const Geos&) = delete;
+  Geos& operator=(const Geos&) = delete;
+
+  GEOSContextHandle_t get() const { return context_; }
+
+ private:
+  GEOSContextHandle_t context_;
+};
+
+class Geometry {
+ public:
+  Geometry(const Geos& geos, GEOSGeometry* g) : geos_(geos), g_(g) {}
+  ~Geometry() {
+    if (g_ != nullptr) GEOSGeom_destroy_r(geos_.get(), g_);
+  }
+  Geometry(Geometry&& other) noexcept : geos_(other.geos_), g_(other.g_) { other.g_ = nullptr; }
+  Geometry(const Geometry&) = delete;
+  Geometry& operator=(const Geometry&) = delete;
+  Geometry& operator=(Geometry&&) = delete;
+
+  GEOSGeometry* get() const { return g_; }
+  GEOSGeometry* release() {
+    GEOSGeometry* g = g_;
+    g_ = nullptr;
+    return g;
+  }
+
+ private:
+  const Geos& geos_;
+  GEOSGeometry* g_;
+};
+
+// The polygon of a one-part shape as OGR makes it, when that ring is closed,
+// of usable coordinates and valid; nullptr otherwise.
+GEOSGeometry* valid_polygon(const Geos& geos, const SHPObject& shape) {
+  const int n = shape.nVertices;
+  if (n < 4 || shape.panPartStart == nullptr || shape.panPartStart[0] != 0) return nullptr;
+  for (int i = 0; i < n; ++i) {
+    if (!usable_coordinate(shape.padfX[i]) || !usable_coordinate(shape.padfY[i])) return nullptr;
+  }
+  if (shape.padfX[0] != shape.padfX[n - 1] || shape.padfY[0] != shape.padfY[n - 1]) return nullptr;
+  GEOSContextHandle_t h = geos.get();
+  GEOSCoordSequence* points = GEOSCoordSeq_create_r(h, static_cast<unsigned>(n), 2);
+  if (points == nullptr) return nullptr;
+  for (int i = 0; i < n; ++i) {
+    if (!GEOSCoordSeq_setXY_r(h, points, static_cast<unsigned>(i), shape.padfX[i],
+                              shape.padfY[i])) {
+      GEOSCoordSeq_destroy_r(h, points);
+      return nullptr;
+    }
+  }
+  GEOSGeometry* ring = GEOSGeom_createLinearRing_r(h, points);
+  if (ring == nullptr) return nullptr;
+  Geometry polygon(geos, GEOSGeom_createPolygon_r(h, ring, nullptr, 0));
+  if (polygon.get() == nullptr) {
+    GEOSGeom_destroy_r(h, ring);
+    return nullptr;
+  }
+  if (GEOSisValid_r(h, polygon.get()) != 1) return nullptr;
+  return polygon.release();
+}
+
+Ring ring_of(const Geos& geos, const GEOSGeometry* line) {
+  GEOSContextHandle_t h = geos.get();
+  const GEOSCoordSequence* points = GEOSGeom_getCoordSeq_r(h, line);
+  unsigned n = 0;
+  Ring ring;
+  if (points == nullptr || !GEOSCoordSeq_getSize_r(h, points, &n)) return ring;
+  ring.reserve(n);
+  for (unsigned i = 0; i < n; ++i) {
+    double x = 0, y = 0;
+    GEOSCoordSeq_getXY_r(h, points, i, &x, &y);
+    ring.push_back(MapPoint{x, y});
+  }
+  // The closing edge is implied: drop a repeated first point at the end.
+  if (ring.size() > 1 && ring.front().x == ring.back().x && ring.front().y == ring.back().y) {
+    ring.pop_back();
+  }
+  return ring;
+}
+
+void append_rings(const Geos& geos, const GEOSGeometry* g, std::vector<Ring>& rings) {
+  GEOSContextHandle_t h = geos.get();
+  const auto add = [&](const GEOSGeometry* line) {
+    Ring ring = ring_of(geos, line);
+    if (ring.size() >= 3) rings.push_back(std::move(ring));
+  };
+  switch (GEOSGeomTypeId_r(h, g)) {
+    case GEOS_POLYGON: {
+      if (GEOSisEmpty_r(h, g) == 1) return;
+      add(GEOSGetExteriorRing_r(h, g));
+      const int holes = GEOSGetNumInteriorRings_r(h, g);
+      for (int i = 0; i < holes; ++i) add(GEOSGetInteriorRingN_r(h, g, i));
+      return;
+    }
+    case GEOS_MULTIPOLYGON:
+    case GEOS_GEOMETRYCOLLECTION: {
+      const int parts = GEOSGetNumGeometries_r(h, g);
+      for (int i = 0; i < parts; ++i) append_rings(geos, GEOSGetGeometryN_r(h, g, i), rings);
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+// The text of a .prj, or nullopt when it cannot be read.
+std::optional<std::string> prj_text(const std::string& name) {
+  try {
+    return read_whole_file(name);
+  } catch (const RuntimeError&) {
+    return std::nullopt;
+  }
+}
+
+// What GDAL would take for the layer's coordinate system: `placed` with its
+// datum, or not placed; false when only GDAL can tell.
+bool plain_placement(const std::string& path, std::string_view dos_name, bool& placed,
+                     Datum& datum) {
+  // GDAL's shapefile driver looks for the .prj under these two names; the
+  // .PRJ beside the file, found as DOS finds names, is read too.
+  const std::string base = path.substr(0, path.size() - 4);
+  std::vector<std::string> found;
+  for (const char* extension : {".prj", ".PRJ"}) {
+    if (file_readable(base + extension)) {
+      found.push_back(base + extension);
+      break;
+    }
+  }
+  placed = !found.empty();
+  const std::string beside = sidecar_prj_name(dos_name);
+  if (file_readable(beside)) {
+    found.push_back(beside);
+    placed = true;
+  }
+  for (size_t k = 0; k < found.size(); ++k) {
+    const auto text = prj_text(found[k]);
+    if (!text) return false;
+    const auto named = plain_utm15_prj(*text);
+    if (!named) return false;
+    if (k == 0) datum = *named;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<VectorPolygons> read_plain_shapefile(std::string_view dos_name) {
+  const std::string path = host_path(dos_name);
+  if (path.size() < 4 || (!path.ends_with(".shp") && !path.ends_with(".SHP"))) return std::nullopt;
+  if (!file_readable(path)) return std::nullopt;
+  bool placed = false;
+  Datum datum = Datum::nad27;
+  if (!plain_placement(path, dos_name, placed, datum)) return std::nullopt;
+
+  SAHooks hooks = quiet_hooks();
+  const Shp shp(SHPOpenLL(path.c_str(), "rb", &hooks));
+  if (!shp) return std::nullopt;
+  // Without its table, or with one of another length, GDAL decides.
+  const Dbf dbf(DBFOpenLL(path.c_str(), "rb", &hooks));
+  if (!dbf) return std::nullopt;
+  int records = 0, type = 0;
+  double low[4], high[4];
+  SHPGetInfo(shp.get(), &records, &type, low, high);
+  if (records < 0 || DBFGetRecordCount(dbf.get()) != records) return std::nullopt;
+
+  const Geos geos;
+  GEOSContextHandle_t h = geos.get();
+  std::vector<Geometry> polygons;
+  for (int i = 0; i < records; ++i) {
+    // GDAL leaves out the shapes of deleted records.
+    if (DBFIsRecordDeleted(dbf.get(), i)) continue;
+    const Shape shape(SHPReadObject(shp.get(), i));
+    if (!shape) return std::nullopt;
+    if (shape->nSHPType == SHPT_NULL) continue;
+    if (shape->nSHPType != SHPT_POLYGON) return std::nullopt;
+    if (shape->nParts == 0) continue;  // no geometry to GDAL either
+    // Holes and parts are grouped into polygons by GDAL's rules: it reads those.
+    if (shape->nParts != 1) return std::nullopt;
+    GEOSGeometry* polygon = valid_polygon(geos, *shape);
+    if (polygon == nullptr) return std::nullopt;
+    polygons.emplace_back(geos, polygon);
+  }
+
+  VectorPolygons result;
+  if (placed) result.where = ZoneDatum{15, datum};
+  if (polygons.empty()) return result;
+  std::vector<GEOSGeometry*> parts;
+  parts.reserve(polygons.size());
+  for (Geometry& p : polygons) parts.push_back(p.get());
+  Geometry shapes(geos, GEOSGeom_createCollection_r(h, GEOS_MULTIPOLYGON, parts.data(),
+                                                    static_cast<unsigned>(parts.size())));
+  if (shapes.get() == nullptr) return std::nullopt;
+  // The collection owns its parts now.
+  for (Geometry& p : polygons) p.release();
+  // Several shapes cover their union: overlaps and repeats count once.
+  const Geometry area(geos, GEOSUnionCascaded_r(h, shapes.get()));
+  if (area.get() == nullptr) return std::nullopt;
+  append_rings(geos, area.get(), result.rings);
+  if (!placed && !result.rings.empty()) {
+    try {
+      require_plausible_utm(bounds(result.rings), "shapefile " + std::string(dos_name));
+    } catch (const CommandError&) {
+      return std::nullopt;
+    }
+  }
+  return result;
+}
+
+}  // namespace vorn::host
