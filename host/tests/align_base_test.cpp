@@ -54,11 +54,13 @@ TEST(AlignBase, AWaitingBaseKeepsItsCellsWaiting) {
     waiting.header.cells = CellStore();
     waiting.whole = [&] {
       ++wholes;
-      return base;
+      Raster made = base;
+      return made;
     };
     waiting.window = [&](CellRange, CellRange) -> Raster {
       ADD_FAILURE() << "a window of the base was made";
-      return base;
+      Raster made = base;
+      return made;
     };
     ws.put_deferred("base", std::move(waiting));
     ws.put("t", c.source);
