@@ -182,14 +182,22 @@ void BM_proj(benchmark::State& state) {
   finish(state, s.cell_count());
 }
 
-void BM_export_geotiff(benchmark::State& state) {
+// The export as the engine writes it (cells copied into the file on several
+// threads) and with every cell handed to GDAL.
+void export_geotiff(benchmark::State& state, vorn::host::CellWrites way) {
   const Raster& s = source();
   vorn::host::ColorTable colors{};
   for (size_t v = 0; v < colors.size(); ++v)
     colors[v] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v), static_cast<uint8_t>(v)};
   BENCH_START();
-  for (auto _ : state) vorn::host::export_geotiff(s, colors, "BENCH.TIF");
+  for (auto _ : state) vorn::host::export_geotiff(s, colors, "BENCH.TIF", way);
   finish(state, s.cell_count());
+}
+void BM_export_geotiff(benchmark::State& state) {
+  export_geotiff(state, vorn::host::CellWrites::mapped);
+}
+void BM_export_geotiff_through_gdal(benchmark::State& state) {
+  export_geotiff(state, vorn::host::CellWrites::through_gdal);
 }
 
 }  // namespace
@@ -205,6 +213,7 @@ BENCHMARK(BM_clip)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_buffer)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_proj)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_export_geotiff)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_export_geotiff_through_gdal)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv) {
   vorn::host::limit_engine_memory(vorn::host::engine_memory_limit());

@@ -6,6 +6,7 @@
 #include "host/commands/gdal_module.hpp"
 #include "host/commands/proj_command.hpp"
 #include "host/io/exports.hpp"
+#include "host/io/fill_skipping_file.hpp"
 #include "host/io/import_tiff.hpp"
 #include "host/io/import_vector.hpp"
 #include "host/store/mapped_file.hpp"
@@ -21,6 +22,8 @@ extern "C" const GdalModule* vorn_gdal_module() {
     GDALSetCacheMax64(kGdalCacheBytes);
     // GDAL and its libraries are in the process now, and its cache may fill.
     hold_back_resident(static_cast<size_t>(kGdalCacheBytes));
+    // GDAL's file systems are installed before any command uses it.
+    install_fill_skipping_files();
   });
   return &table;
 }

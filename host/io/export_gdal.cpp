@@ -3,11 +3,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <string>
 
 #include "common/format.hpp"
+#include "host/io/export_dataset.hpp"
 #include "host/io/exports.hpp"
 #include "host/ops/gdal_support.hpp"
 #include "host/script/command.hpp"
@@ -25,21 +27,18 @@ namespace {
 // Removes a file if present, ignoring failure (clean-up of a failed export).
 void discard(const std::string& host_name) { VSIUnlink(host_name.c_str()); }
 
-// Creates the dataset under `temporary`, fills it and closes it.
-void write_dataset(const char* driver_name, const Raster& r, const ColorTable* palette,
-                   const std::string& temporary, char** options) {
+}  // namespace
+
+Dataset create_export_dataset(const char* driver_name, const Raster& r, const ColorTable* palette,
+                              const std::string& name, char** options, bool& described) {
   ensure_gdal();
   GDALDriver* driver = GetGDALDriverManager()->GetDriverByName(driver_name);
   if (driver == nullptr) throw CommandError(std::string("GDAL has no ") + driver_name + " driver");
   CPLErrorReset();
-  Dataset owner(GDALDataset::ToHandle(
-      driver->Create(temporary.c_str(), r.columns, r.rows, 1, GDT_Byte, options)));
+  Dataset owner(
+      GDALDataset::ToHandle(driver->Create(name.c_str(), r.columns, r.rows, 1, GDT_Byte, options)));
   GDALDataset* ds = GDALDataset::FromHandle(owner.get());
-  if (!ds) {
-    std::string reason = last_gdal_reason();
-    discard(temporary);
-    throw RuntimeError(kDiskWriteError, "cannot create " + temporary + reason);
-  }
+  if (!ds) return owner;
   std::array<double, 6> transform{r.west_edge(), r.cell_width, 0, r.north_edge(), 0,
                                   -r.cell_height};
   bool ok = ds->SetGeoTransform(transform.data()) == CE_None;
@@ -59,32 +58,65 @@ void write_dataset(const char* driver_name, const Raster& r, const ColorTable* p
     ok = ok && band->SetColorTable(&table) == CE_None;
     ok = ok && band->SetNoDataValue(r.offsite) == CE_None;
   }
-  // In bands of rows, the process held to its memory limit between them.
-  // Whole strips but the last go to GDAL straight from the cells, past its
-  // block cache and in file order; anything else through RasterIO.
+  described = ok;
+  return owner;
+}
+
+ExportStrips export_strips(GDALRasterBand& band, const Raster& r) {
   int block_columns = 0, block_rows = 0;
-  band->GetBlockSize(&block_columns, &block_rows);
-  const int whole_strips = block_columns == r.columns && block_rows > 0 ? r.rows / block_rows : 0;
+  band.GetBlockSize(&block_columns, &block_rows);
+  if (block_columns != r.columns || block_rows <= 0) return {};
+  return {block_rows, r.rows / block_rows};
+}
+
+bool write_export_cells(GDALRasterBand& band, const Raster& r, const ExportRows& rows,
+                        bool counted) {
+  // In bands of rows, the process held to its memory limit between them.
+  const ExportStrips strips = export_strips(band, r);
   const size_t step_cells = size_t{4} << 20;
   size_t unchecked = 0;
-  for (int k = 0; ok && k < whole_strips; ++k) {
-    auto* cells = const_cast<uint8_t*>(r.cells.data()) +
-                  static_cast<size_t>(k) * block_rows * static_cast<size_t>(r.columns);
-    ok = band->WriteBlock(0, k, cells) == CE_None;
-    unchecked += static_cast<size_t>(block_rows) * r.columns;
-    if (unchecked >= step_cells) {
+  for (int k = 0; k < strips.whole; ++k) {
+    const int first = k * strips.rows_per_strip;
+    if (band.WriteBlock(0, k, const_cast<uint8_t*>(rows(first, strips.rows_per_strip))) != CE_None)
+      return false;
+    unchecked += static_cast<size_t>(strips.rows_per_strip) * r.columns;
+    if (counted && unchecked >= step_cells) {
       limit_resident(unchecked);
       unchecked = 0;
     }
   }
   const int rows_per_band = std::max(1, static_cast<int>(step_cells / r.columns));
-  for (int first = whole_strips * block_rows; ok && first < r.rows; first += rows_per_band) {
+  for (int first = strips.whole * strips.rows_per_strip; first < r.rows; first += rows_per_band) {
     const int count = std::min(rows_per_band, r.rows - first);
-    auto* cells = const_cast<uint8_t*>(r.cells.data()) + static_cast<size_t>(first) * r.columns;
-    ok = band->RasterIO(GF_Write, 0, first, r.columns, count, cells, r.columns, count, GDT_Byte, 0,
-                        0, nullptr) == CE_None;
-    limit_resident(static_cast<size_t>(count) * r.columns);
+    if (band.RasterIO(GF_Write, 0, first, r.columns, count,
+                      const_cast<uint8_t*>(rows(first, count)), r.columns, count, GDT_Byte, 0, 0,
+                      nullptr) != CE_None)
+      return false;
+    if (counted) limit_resident(static_cast<size_t>(count) * r.columns);
   }
+  return true;
+}
+
+namespace {
+
+// Creates the dataset under `temporary`, hands GDAL every cell and closes it.
+void write_dataset_through_gdal(const char* driver_name, const Raster& r, const ColorTable* palette,
+                                const std::string& temporary, char** options) {
+  bool described = false;
+  Dataset owner = create_export_dataset(driver_name, r, palette, temporary, options, described);
+  GDALDataset* ds = GDALDataset::FromHandle(owner.get());
+  if (!ds) {
+    std::string reason = last_gdal_reason();
+    discard(temporary);
+    throw RuntimeError(kDiskWriteError, "cannot create " + temporary + reason);
+  }
+  const uint8_t* cells = r.cells.data();
+  const auto columns = static_cast<size_t>(r.columns);
+  const bool ok =
+      described &&
+      write_export_cells(
+          *ds->GetRasterBand(1), r,
+          [&](int first, int) { return cells + static_cast<size_t>(first) * columns; }, true);
   if (!ok) {
     std::string reason = last_gdal_reason();
     owner.reset();
@@ -98,6 +130,16 @@ void write_dataset(const char* driver_name, const Raster& r, const ColorTable* p
     discard(temporary);
     throw RuntimeError(kDiskWriteError, "cannot write " + temporary + reason);
   }
+}
+
+// True when the cells were copied in.
+bool write_dataset(CellWrites way, const char* driver_name, const Raster& r,
+                   const ColorTable* palette, const std::string& temporary, char** options) {
+  if (way == CellWrites::mapped &&
+      write_dataset_mapped(driver_name, r, palette, temporary, options))
+    return true;
+  write_dataset_through_gdal(driver_name, r, palette, temporary, options);
+  return false;
 }
 
 // The count of each cell value (modulo 2^32, as the trailer keeps it), on
@@ -148,11 +190,27 @@ void write_text_lines(const std::string& dos_name, const std::vector<std::string
 
 }  // namespace
 
+CellWrites engine_cell_writes() {
+  const char* through = std::getenv("VORN_ENGINE_EXPORT_THROUGH_GDAL");
+  return through != nullptr && std::string(through) == "1" ? CellWrites::through_gdal
+                                                           : CellWrites::mapped;
+}
+
 void export_geotiff(const Raster& r, const ColorTable& colors, const std::string& dos_name) {
+  export_geotiff(r, colors, dos_name, engine_cell_writes());
+}
+
+void export_erdas(const Raster& r, const ColorTable& colors, const std::string& dos_name) {
+  export_erdas(r, colors, dos_name, engine_cell_writes());
+}
+
+bool export_geotiff(const Raster& r, const ColorTable& colors, const std::string& dos_name,
+                    CellWrites way) {
   std::string target = host_path(dos_name);
   std::string temporary = target + ".$$$";
   const char* options[] = {"PROFILE=GDALGeoTIFF", nullptr};
-  write_dataset("GTiff", r, &colors, temporary, const_cast<char**>(options));
+  const bool copied =
+      write_dataset(way, "GTiff", r, &colors, temporary, const_cast<char**>(options));
   // The world file names the centre of the north-west cell.
   try {
     write_text_lines(with_extension(dos_name, "TFW"),
@@ -163,12 +221,14 @@ void export_geotiff(const Raster& r, const ColorTable& colors, const std::string
     throw;
   }
   move_into_place(temporary, target);
+  return copied;
 }
 
-void export_erdas(const Raster& r, const ColorTable& colors, const std::string& dos_name) {
+bool export_erdas(const Raster& r, const ColorTable& colors, const std::string& dos_name,
+                  CellWrites way) {
   std::string target = host_path(dos_name);
   std::string temporary = target + ".$$$";
-  write_dataset("LAN", r, nullptr, temporary, nullptr);
+  const bool copied = write_dataset(way, "LAN", r, nullptr, temporary, nullptr);
   constexpr size_t kRecord = 128;
   std::vector<unsigned char> trailer(16 * kRecord, 0);
   const char magic[] = "TRAILER74";
@@ -200,6 +260,7 @@ void export_erdas(const Raster& r, const ColorTable& colors, const std::string& 
   VSIStatBufL stat;
   if (VSIStatL((temporary + ".aux.xml").c_str(), &stat) == 0)
     move_into_place(temporary + ".aux.xml", target + ".aux.xml");
+  return copied;
 }
 
 }  // namespace vorn::host

@@ -399,6 +399,32 @@ MappedFile MappedFile::open_read(std::string_view dos_name) {
   return file;
 }
 
+std::optional<MappedFile> MappedFile::open_update(const std::string& host_name) {
+  const int fd = ::open(host_name.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  auto fail = [fd](int err) {
+    ::close(fd);
+    errno = err;
+    return std::nullopt;
+  };
+  struct stat st;
+  if (fstat(fd, &st) != 0) return fail(errno);
+  const auto size = static_cast<size_t>(st.st_size);
+  if (size == 0) return fail(EINVAL);
+  if (int err = posix_fallocate(fd, 0, st.st_size); err != 0) return fail(err);
+  uint8_t* base = map_fd(fd, size, true);
+  if (base == nullptr) return fail(errno);
+  MappedFile file;
+  file.region_ = std::make_unique<Region>();
+  Region& r = *file.region_;
+  r.fd = fd;
+  r.base = base;
+  r.size = size;
+  r.writable = true;
+  Registry::get().add(&r);
+  return file;
+}
+
 uint8_t* MappedFile::data() const { return region_ ? region_->base : nullptr; }
 size_t MappedFile::size() const { return region_ ? region_->size : 0; }
 bool MappedFile::writable() const { return region_ && region_->writable; }

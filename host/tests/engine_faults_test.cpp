@@ -177,27 +177,42 @@ std::vector<FaultCase> fault_cases(const std::string& table) {
   };
 }
 
+// The exports run both ways (cells copied into the file, and handed to
+// GDAL, VORN_ENGINE_EXPORT_THROUGH_GDAL): a copy that cannot be made ends
+// as GDAL's own write does, with the same last line.
 void expect_faults_end_cleanly(
     const std::function<EngineEnd(const std::string& dir, const FaultCase& c)>& run) {
   for (size_t n = 0; n < 4; ++n) {
-    vorn::test::TempDir root;
-    const FaultCase c = fault_cases(grey_table(root.path()))[n];
-    SCOPED_TRACE(c.what);
-    const std::string dir = root / "work";
-    vorn::test::make_dirs(dir);
-    write_vorn(dir + "/BIG.VRN", big_raster());
-    const auto previous = vorn::test::put_previous_result(dir, "OUT");
-    vorn::test::write_file(dir + "/s.vrc", vorn::test::crlf(c.script));
-    EngineEnd end = run(dir, c);
-    if (end.status == kSkipped) GTEST_SKIP() << end.err;
-    EXPECT_FALSE(end.signalled);
-    EXPECT_EQ(end.status, 2) << end.err;
-    const std::string last = last_line(end.err);
-    EXPECT_EQ(last.rfind("vorn.exe: s.vrc", 0), 0u) << last;
-    EXPECT_NE(last.find(c.cause), std::string::npos) << last;
-    vorn::test::expect_previous_result(dir, previous);
-    for (const std::string& name : vorn::test::list_dir(dir))
-      EXPECT_EQ(name.find("$$$"), std::string::npos) << name;
+    std::string last_through_gdal;
+    for (const char* through_gdal : {"1", "0"}) {
+      vorn::test::TempDir root;
+      FaultCase c = fault_cases(grey_table(root.path()))[n];
+      const bool export_case = n >= 2;
+      if (!export_case && std::string(through_gdal) == "1") continue;
+      SCOPED_TRACE(std::string(c.what) +
+                   (export_case ? ", through GDAL " + std::string(through_gdal) : ""));
+      c.env["VORN_ENGINE_EXPORT_THROUGH_GDAL"] = through_gdal;
+      const std::string dir = root / "work";
+      vorn::test::make_dirs(dir);
+      write_vorn(dir + "/BIG.VRN", big_raster());
+      const auto previous = vorn::test::put_previous_result(dir, "OUT");
+      vorn::test::write_file(dir + "/s.vrc", vorn::test::crlf(c.script));
+      EngineEnd end = run(dir, c);
+      if (end.status == kSkipped) GTEST_SKIP() << end.err;
+      EXPECT_FALSE(end.signalled);
+      EXPECT_EQ(end.status, 2) << end.err;
+      const std::string last = last_line(end.err);
+      EXPECT_EQ(last.rfind("vorn.exe: s.vrc", 0), 0u) << last;
+      EXPECT_NE(last.find(c.cause), std::string::npos) << last;
+      if (export_case && std::string(through_gdal) == "1") {
+        last_through_gdal = last;
+      } else if (export_case) {
+        EXPECT_EQ(last, last_through_gdal);
+      }
+      vorn::test::expect_previous_result(dir, previous);
+      for (const std::string& name : vorn::test::list_dir(dir))
+        EXPECT_EQ(name.find("$$$"), std::string::npos) << name;
+    }
   }
 }
 
