@@ -52,6 +52,12 @@ constexpr size_t kPoolBytes = size_t{512} << 20;
 // more into the process than the work touches (and counts); this is what a
 // fault maps around itself anyway.
 constexpr size_t kWritePiece = size_t{64} << 10;
+// The bytes of a write from `at` to at most `end` that keep each piece within
+// one aligned kWritePiece of the file: an unaligned piece leaves the cache
+// small folios, which cost more to make and about twice as much to free.
+size_t piece_at(size_t at, size_t end) {
+  return std::min(end - at, kWritePiece - at % kWritePiece);
+}
 // A release for the resident set alone needs at least this many bytes more
 // than after the last one: below that it would give back too little to pay.
 constexpr size_t kReleaseGainBytes = size_t{8} << 20;
@@ -529,9 +535,9 @@ bool MappedFile::fill(size_t offset, size_t count, uint8_t value) {
   r.blank = false;
   static thread_local std::vector<uint8_t> chunk;
   chunk.assign(std::min(kWritePiece, count), value);
-  for (size_t at = 0; at < count;) {
-    const size_t n = std::min(chunk.size(), count - at);
-    const ssize_t written = ::pwrite(r.fd, chunk.data(), n, static_cast<off_t>(offset + at));
+  for (size_t at = offset; at < offset + count;) {
+    const size_t n = piece_at(at, offset + count);
+    const ssize_t written = ::pwrite(r.fd, chunk.data(), n, static_cast<off_t>(at));
     if (written <= 0) {
       if (written < 0 && errno == EINTR) continue;
       return false;
@@ -554,9 +560,9 @@ bool MappedFile::write(size_t offset, const uint8_t* bytes, size_t count) {
     hold.lock();
   }
   r.blank = false;
-  for (size_t at = 0; at < count;) {
-    const size_t n = std::min(kWritePiece, count - at);
-    const ssize_t written = ::pwrite(r.fd, bytes + at, n, static_cast<off_t>(offset + at));
+  for (size_t at = offset; at < offset + count;) {
+    const size_t n = piece_at(at, offset + count);
+    const ssize_t written = ::pwrite(r.fd, bytes + (at - offset), n, static_cast<off_t>(at));
     if (written <= 0) {
       if (written < 0 && errno == EINTR) continue;
       if (written == 0) errno = EIO;

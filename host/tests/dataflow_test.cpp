@@ -424,6 +424,27 @@ TEST(Dataflow, ChainsWithFailuresEndAsOneCommandAfterAnother) {
                                     "New white level: 8"} +
            stretch("b", "s1") + q,
        {}},
+      // The header edits make a stretch of their own after the al, which
+      // runs alone; the edit spells the name otherwise than the rescale.
+      {"a header edit of a raster made before the stretch keeps its file's name",
+       rescale("b", "TMP$RES.vrn") +
+           std::vector<std::string>{"Command: al", "Base file: a", "File to align: b",
+                                    "Command: HEAD a ,,,,,,,,,6553",
+                                    "Command: HEAD tmp$res ,,,,,,,,,6553"} +
+           q,
+       {}},
+      // As the sheet tools write it: the stretch ends before the second al,
+      // and the al's of the sheets made before it run alone.
+      {"sheets aligned onto the first, then mosaicked",
+       rescale("a", "t$1") + rescale("b", "t$2") + window("a", "t$3") +
+           std::vector<std::string>{
+               "Command: HEAD t$1 1,1,,,,,,,7", "Command: HEAD t$2 1,1,,,,,,,7",
+               "Command: HEAD t$3 1,1,,,,,,,7", "Command: al", "Base file: t$1",
+               "File to align: t$2", "Command: al", "Base file: t$1", "File to align: t$3",
+               "Command: mos", "DGT or VORN file: E", "Number of old files: 3", "Base file: t$1",
+               "Overlay file: t$2", "Overlay file: t$3", "New file: m", "Description: m"} +
+           q,
+       {}},
       {"a stray line in a chain and no q",
        chain("a", "t$1") + std::vector<std::string>{"stray answer"} + chain("b", "t$2"),
        {}},
