@@ -22,6 +22,22 @@
 
 namespace vorn::host {
 
+StretchLanes stretch_lanes(unsigned cores, size_t groups, size_t long_groups) {
+  StretchLanes d;
+  // A long group's large rasters go to their files one write at a time:
+  // beyond a couple of threads beside its own, the threads kept for it only
+  // wait for the writer while the short groups could have used them (half
+  // the cores kept so spent most of their time waiting).
+  d.kept = long_groups > 0 ? std::min(2u, cores / 2) : 0;
+  const auto short_lanes = static_cast<size_t>(std::max<long long>(
+      1, static_cast<long long>(cores - d.kept) - static_cast<long long>(long_groups)));
+  d.lanes = std::min(groups, long_groups + short_lanes);
+  // More long groups than cores have a lane each already.
+  const size_t threads = std::min(groups, static_cast<size_t>(cores));
+  d.spare = threads > d.lanes ? threads - d.lanes : 0;
+  return d;
+}
+
 StretchEnd run_stretch(const Stretch& stretch, const std::vector<std::string>& lines,
                        DiskWorkspace& shared, const std::string& host_dir, std::ostream& out,
                        std::ostream& err) {
@@ -38,18 +54,16 @@ StretchEnd run_stretch(const Stretch& stretch, const std::vector<std::string>& l
   for (size_t n = 0; n < count; ++n) transcripts.push_back(std::make_unique<Transcript>());
 
   // The groups run on lanes taken from the run's pool, the long ones (an
-  // area mask) first, each on a lane of its own with every thread its steps
-  // can get; the short ones (a sheet's chain) share the other lanes, one
+  // area mask) first, each on a lane of its own with a few threads kept for
+  // its steps; the short ones (a sheet's chain) share the other lanes, one
   // thread each while a long one runs, the cores between them otherwise.
   // The pool threads not on a lane serve the long groups' parallel steps,
   // and so do the lanes once no group is left to start.
   const unsigned cores = worker_threads();
   const auto long_groups = static_cast<size_t>(stretch.long_groups);
-  // Threads kept for the long groups' steps while short groups run.
-  const unsigned kept = long_groups > 0 ? cores / 2 : 0;
-  const auto short_lanes = static_cast<size_t>(std::max<long long>(
-      1, static_cast<long long>(cores - kept) - static_cast<long long>(long_groups)));
-  const size_t lanes = std::min(groups, long_groups + short_lanes);
+  const StretchLanes division = stretch_lanes(cores, groups, long_groups);
+  const unsigned kept = division.kept;
+  const size_t lanes = division.lanes;
   // Long groups not ended yet, short ones running.
   std::atomic<unsigned> long_running{static_cast<unsigned>(long_groups)};
   std::atomic<unsigned> short_running{0};
@@ -125,7 +139,7 @@ StretchEnd run_stretch(const Stretch& stretch, const std::vector<std::string>& l
   // The threads kept for the long groups' steps become lanes too once the
   // last long group has ended: the thread that ended it starts them and
   // takes one itself, so that the short groups left get every core.
-  const size_t spare = std::min(groups, static_cast<size_t>(cores)) - std::min(groups, lanes);
+  const size_t spare = division.spare;
   std::atomic<size_t> long_left{long_groups};
   std::function<void(size_t)> lane = [&](size_t) {
     for (size_t k = next++; k < groups; k = next++) {

@@ -18,6 +18,21 @@ struct StretchEnd {
   bool failed = false;  // kept, with a failure line of a command among them
 };
 
+// How a stretch's groups share the run's threads.
+struct StretchLanes {
+  // Pool threads kept for the long groups' parallel steps while short
+  // groups run.
+  unsigned kept = 0;
+  // Lanes the groups run on, the long groups' first, and the pool threads
+  // that become lanes too once the last long group has ended.
+  size_t lanes = 0;
+  size_t spare = 0;
+};
+
+// The lanes for `groups` groups, `long_groups` of them long, on `cores`
+// threads.
+StretchLanes stretch_lanes(unsigned cores, size_t groups, size_t long_groups);
+
 // Runs the groups of `stretch`, several at once on the engine's threads,
 // each on a workspace of its own over `shared`. When all have ended, every
 // command's lines go to `out` and `err` in script order and the rasters they

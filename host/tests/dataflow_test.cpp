@@ -560,6 +560,36 @@ TEST(Dataflow, AnAreaMaskBesideMoreSheetsThanCoresEndsAsOneCommandAfterAnother) 
   expect_same_both_ways(script, {{"p.dgt", polygon_file_bytes()}});
 }
 
+// How the threads are shared: a long group gets a lane and at most two kept
+// threads (its writes go one at a time), the short groups the rest; never
+// more lanes than groups, and the spare threads that become lanes when the
+// long groups end never more than the cores left.
+TEST(Dataflow, LanesShareTheCoresBetweenLongAndShortGroups) {
+  struct Case {
+    const char* what;
+    unsigned cores;
+    size_t groups, long_groups;
+    unsigned kept;
+    size_t lanes, spare;
+  };
+  const Case cases[] = {
+      {"a mask beside many sheets", 15, 129, 1, 2, 13, 2},
+      {"no mask", 15, 129, 0, 0, 15, 0},
+      {"fewer groups than cores", 15, 5, 1, 2, 5, 0},
+      {"four cores", 4, 40, 1, 2, 2, 2},
+      {"two cores", 2, 40, 1, 1, 2, 0},
+      {"one core", 1, 40, 1, 0, 2, 0},
+      {"more long groups than cores", 15, 80, 20, 2, 21, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const StretchLanes d = stretch_lanes(c.cores, c.groups, c.long_groups);
+    EXPECT_EQ(d.kept, c.kept);
+    EXPECT_EQ(d.lanes, c.lanes);
+    EXPECT_EQ(d.spare, c.spare);
+  }
+}
+
 // A failure keeps the stretch when no later command of it names the
 // failing command's rasters; otherwise the stretch runs again one command at
 // a time.
