@@ -30,7 +30,7 @@ host_dir() {
   local dir=$work/h$3
   mkdir -p "$dir/DEVICES" "$dir/color"
   cp "$2/vorn7/vorn.exe" "$dir/vorn.real"
-  cp "$2/vorn7/vorn-gdal.so" "$dir/"
+  cp "$2"/vorn7/*.so "$dir/"
   cat >"$dir/vorn.exe" <<WRAP
 #!/bin/sh
 exec /usr/bin/time -f "%e %U %S %M" -a -o "$work/$1.times" "$dir/vorn.real" "\$@"

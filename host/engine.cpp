@@ -69,7 +69,7 @@ int run_script_text(const std::string& text, const std::string& host_dir, std::o
   const size_t limit = engine_memory_limit();
   limit_engine_memory(limit);
   // The modules load while the commands before their first use run.
-  const GdalModuleLoad gdal_load(script_needs_gdal_module(lines), script_needs_shape_module(lines));
+  const GdalModuleLoad module_load(lines);
   const bool sequential = execution == Execution::sequential ||
                           (execution == Execution::as_configured && sequential_from_environment());
   std::vector<Stretch> stretches;

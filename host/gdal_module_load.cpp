@@ -1,10 +1,11 @@
-// vorn.exe's side of its modules: opens vorn-gdal.so and vorn-shape.so from
-// the engine's own directory on first use.
+// vorn.exe's side of its modules: opens vorn-gdal.so, vorn-proj.so and
+// vorn-shape.so from the engine's own directory on first use.
 #include <dlfcn.h>
 
 #include <string>
 
 #include "host/commands/gdal_module.hpp"
+#include "host/commands/proj_module.hpp"
 #include "host/commands/shape_module.hpp"
 #include "host/engine.hpp"
 
@@ -19,7 +20,12 @@ const Table* load_module(const char* file, const char* entry_name, int version, 
                          std::string& failure) {
   const std::string path = own_directory() + file;
   // Never closed: GDAL keeps threads and handlers of its own until exit.
-  void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  // Lazily: the modules are linked to bind their own symbols at load (so a
+  // missing one fails here, with the reason, and never at a later call), and
+  // so are libgdal, libproj and most of their libraries; the others' own
+  // calls bind on first use, as in any program that links them, which saves
+  // looking up symbols that are never called.
+  void* handle = ::dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
   if (handle == nullptr) {
     const char* reason = ::dlerror();
     failure = std::string("cannot load the ") + kind + " module " + path + ": " +
@@ -47,6 +53,14 @@ const GdalModule& gdal_module() {
   static std::string failure;
   static const GdalModule* module = load_module<GdalModule>("vorn-gdal.so", "vorn_gdal_module",
                                                             kGdalModuleVersion, "GDAL", failure);
+  if (module == nullptr) throw CommandError(failure);
+  return *module;
+}
+
+const ProjModule& proj_module() {
+  static std::string failure;
+  static const ProjModule* module = load_module<ProjModule>("vorn-proj.so", "vorn_proj_module",
+                                                            kProjModuleVersion, "PROJ", failure);
   if (module == nullptr) throw CommandError(failure);
   return *module;
 }

@@ -4,7 +4,6 @@
 #include <mutex>
 
 #include "host/commands/gdal_module.hpp"
-#include "host/commands/proj_command.hpp"
 #include "host/io/exports.hpp"
 #include "host/io/fill_skipping_file.hpp"
 #include "host/io/import_tiff.hpp"
@@ -15,8 +14,8 @@
 namespace vorn::host {
 
 extern "C" const GdalModule* vorn_gdal_module() {
-  static const GdalModule table{kGdalModuleVersion, import_tiff,    read_vector_polygons,
-                                proj_command,       export_geotiff, export_erdas};
+  static const GdalModule table{kGdalModuleVersion, import_tiff, read_vector_polygons,
+                                export_geotiff, export_erdas};
   static std::once_flag once;
   std::call_once(once, [] {
     GDALSetCacheMax64(kGdalCacheBytes);

@@ -27,6 +27,7 @@ struct Effects {
   std::vector<std::string> checks;   // looked at: a rename fails onto an existing name
   // It works over a whole area (a polygon raster, a buffer), not one sheet.
   bool area_wide = false;
+  std::string align_base;  // al: the base it aligns onto
 };
 
 // Every answer in `lines` to `prompt`.
@@ -103,6 +104,7 @@ Effects effects_of(const std::string& word, const std::string& rest,
   } else if (w == "AL") {
     add(fx.reads, all("Base file:"));
     add(fx.changes, all("File to align:"));
+    if (fx.reads.size() == 1) fx.align_base = fx.reads.front();
   } else {
     fx.barrier = true;
   }
@@ -135,14 +137,27 @@ class StretchBuilder {
  public:
   // False when the command must run alone: it erases or renames away a
   // raster that the stretch did not make. (A change of one goes to the
-  // group's own copy.)
+  // group's own copy.) So does an al of a raster made before the stretch:
+  // its copy would copy the cells, where alone it mostly changes the header.
   bool fits(const Effects& fx) const {
     for (const std::string& name : fx.removes)
       if (made_.find(raster_key(name)) == made_.end()) return false;
+    if (!fx.align_base.empty())
+      for (const std::string& name : fx.changes)
+        if (made_.find(raster_key(name)) == made_.end()) return false;
     return true;
   }
 
+  // True when the stretch should end before the command: a second al onto
+  // one base made in it. The sheet tools align every sheet onto the first;
+  // joined to it, all their chains would be one group.
+  bool starts_anew(const Effects& fx) const {
+    return !fx.align_base.empty() && aligned_onto_.count(raster_key(fx.align_base)) > 0;
+  }
+
   void add(const PlannedCommand& command, const Effects& fx) {
+    if (!fx.align_base.empty() && made_.count(raster_key(fx.align_base)) > 0)
+      aligned_onto_.insert(raster_key(fx.align_base));
     const size_t n = groups_.add();
     commands_.push_back(command);
     area_wide_.push_back(fx.area_wide);
@@ -203,6 +218,7 @@ class StretchBuilder {
   std::vector<std::set<std::string>> named_;  // each command's raster keys
   Groups groups_;
   std::map<std::string, size_t> made_;
+  std::set<std::string> aligned_onto_;  // bases made here that an al aligned onto
 };
 
 size_t next_command_line(const std::vector<std::string>& lines, size_t from) {
@@ -222,6 +238,7 @@ std::vector<Stretch> plan_script(const std::vector<std::string>& lines) {
     if (word == "q" || word == "Q") break;
     const size_t end = next_command_line(lines, i + 1);
     const Effects fx = effects_of(word, rest, lines, i, end);
+    if (current.starts_anew(fx)) current.close(stretches);
     if (fx.barrier || !current.fits(fx)) {
       current.close(stretches);
     } else {

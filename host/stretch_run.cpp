@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <mutex>
@@ -14,6 +15,7 @@
 #include "host/command_profile.hpp"
 #include "host/command_run.hpp"
 #include "host/script/transcript.hpp"
+#include "host/store/mapped_file.hpp"
 #include "host/store/overlay_workspace.hpp"
 #include "host/store/parallel.hpp"
 #include "host/store/worker_pool.hpp"
@@ -55,6 +57,9 @@ StretchEnd run_stretch(const Stretch& stretch, const std::vector<std::string>& l
   std::atomic<bool> failed{false};
   CommandProfile profile;
   profile.start();
+  // What the threads waited for meanwhile, for the profile.
+  const WaitSeconds waits_before = wait_seconds();
+  const double idle_before = WorkerPool::shared().idle_seconds();
   using Clock = std::chrono::steady_clock;
   const Clock::time_point began = Clock::now();
   // Each group's start and end, in seconds from the stretch's start.
@@ -117,10 +122,20 @@ StretchEnd run_stretch(const Stretch& stretch, const std::vector<std::string>& l
     --(is_long ? long_running : short_running);
   };
   std::atomic<size_t> next{0};
+  // The threads kept for the long groups' steps become lanes too once the
+  // last long group has ended: the thread that ended it starts them and
+  // takes one itself, so that the short groups left get every core.
+  const size_t spare = std::min(groups, static_cast<size_t>(cores)) - std::min(groups, lanes);
+  std::atomic<size_t> long_left{long_groups};
+  std::function<void(size_t)> lane = [&](size_t) {
+    for (size_t k = next++; k < groups; k = next++) {
+      run_group(k);
+      if (k < long_groups && --long_left == 0 && spare > 0 && next < groups)
+        WorkerPool::shared().run(spare, lane);
+    }
+  };
   try {
-    WorkerPool::shared().run(lanes, [&](size_t) {
-      for (size_t k = next++; k < groups; k = next++) run_group(k);
-    });
+    WorkerPool::shared().run(lanes, lane);
   } catch (...) {
     halted = true;
   }
@@ -133,6 +148,7 @@ StretchEnd run_stretch(const Stretch& stretch, const std::vector<std::string>& l
   }
   for (size_t n = 0; n < count; ++n) transcripts[n]->replay(out, err, std::cerr);
   if (profile.enabled()) {
+    const WaitSeconds waits = wait_seconds();
     size_t last = 0;
     for (size_t g = 1; g < groups; ++g)
       if (spans[g].second > spans[last].second) last = g;
@@ -144,7 +160,15 @@ StretchEnd run_stretch(const Stretch& stretch, const std::vector<std::string>& l
                             fixed(spans[last].first, 1, 2) + " to " +
                             fixed(spans[last].second, 1, 2) + " s, from script line " +
                             std::to_string(stretch.commands[members[last].front()].line + 1) +
-                            "; the others had ended at " + fixed(others, 1, 2) + " s)");
+                            "; the others had ended at " + fixed(others, 1, 2) + " s; on " +
+                            std::to_string(lanes) + " lanes of " + std::to_string(cores) +
+                            " threads, which waited " +
+                            fixed(waits.memory_limit - waits_before.memory_limit, 1, 2) +
+                            " s at the memory limit, " +
+                            fixed(waits.file_writers - waits_before.file_writers, 1, 2) +
+                            " s for another writer of a file and " +
+                            fixed(WorkerPool::shared().idle_seconds() - idle_before, 1, 2) +
+                            " s idle in the pool)");
   }
   std::vector<const OverlayWorkspace*> outcomes;
   outcomes.reserve(own.size());

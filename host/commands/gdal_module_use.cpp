@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "host/commands/gdal_module.hpp"
+#include "host/commands/proj_module.hpp"
 #include "host/commands/shape_module.hpp"
 #include "host/script/answers.hpp"
 #include "host/script/script_dialogue.hpp"
@@ -38,7 +39,8 @@ long answered_number(const std::vector<std::string>& lines, size_t first, const 
   return end != answer.c_str() && *end == '\0' ? value : -1;
 }
 
-enum class Reader { none, gdal, shapefile };
+// The module a command needs.
+enum class Reader { none, gdal, shapefile, proj };
 
 // Who reads the file of the import starting at line `at`: a shapefile import
 // needs GDAL only for a shapefile the engine cannot read itself (told when it
@@ -67,7 +69,8 @@ bool script_has(const std::vector<std::string>& lines, Reader reader) {
   for (size_t k = 0; k < lines.size(); ++k) {
     if (!parse_command_line(lines[k], word, rest)) continue;
     const std::string command = lower(word);
-    if (reader == Reader::gdal && (command == "proj" || command == "exp")) return true;
+    if (reader == Reader::gdal && command == "exp") return true;
+    if (reader == Reader::proj && command == "proj") return true;
     if (command == "imp" && import_reader(lines, k) == reader) return true;
   }
   return false;
@@ -83,17 +86,32 @@ bool script_needs_shape_module(const std::vector<std::string>& lines) {
   return script_has(lines, Reader::shapefile);
 }
 
-GdalModuleLoad::GdalModuleLoad(bool gdal, bool shape) {
-  if (!gdal && !shape) return;
-  thread_ = std::thread([gdal, shape] {
-    // The shapefile module is the smaller, and a boundary import often the
-    // first command.
+bool script_needs_proj_module(const std::vector<std::string>& lines) {
+  return script_has(lines, Reader::proj);
+}
+
+GdalModuleLoad::GdalModuleLoad(const std::vector<std::string>& lines) {
+  const bool gdal = script_needs_gdal_module(lines);
+  const bool shape = script_needs_shape_module(lines);
+  const bool proj = script_needs_proj_module(lines);
+  if (!gdal && !shape && !proj) return;
+  // The shapefile module first: it is small, and a boundary import is often
+  // the first command. GDAL before PROJ, which GDAL loads anyway, so that a
+  // script needing both has GDAL's imports ready as early as it can.
+  thread_ = std::thread([gdal, shape, proj] {
     if (shape) shape_module();
-    if (!gdal) return;
-    try {
-      gdal_module();
-    } catch (...) {
-      // The command that needs the module reports why it cannot load.
+    // The command that needs a module reports why it cannot load.
+    if (gdal) {
+      try {
+        gdal_module();
+      } catch (...) {
+      }
+    }
+    if (proj) {
+      try {
+        proj_module();
+      } catch (...) {
+      }
     }
   });
 }

@@ -5,6 +5,7 @@
 #include "host/commands/gdal_module.hpp"
 #include "host/commands/import_dispatch.hpp"
 #include "host/commands/import_shape.hpp"
+#include "host/commands/proj_module.hpp"
 #include "host/commands/raster_command.hpp"
 #include "host/io/import_doq.hpp"
 #include "host/io/import_points.hpp"
@@ -39,6 +40,7 @@ void imp_command(CommandContext& ctx) {
   } else if (file_type == kVectorFile) {
     switch (import_type) {
       case 3:
+        gdal_module();  // a missing module is reported before the drawing is looked at
         return import_dxf_dgt(ctx);
       case 5:
         return import_points(ctx);
@@ -58,7 +60,7 @@ void imp_command(CommandContext& ctx) {
 
 void register_import_commands() {
   register_command("imp", imp_command);
-  register_command("proj", [](CommandContext& ctx) { gdal_module().proj_command(ctx); });
+  register_command("proj", [](CommandContext& ctx) { proj_module().proj_command(ctx); });
   register_command("raster", raster_command);
 }
 

@@ -159,7 +159,8 @@ void align_command(CommandContext& ctx) {
   Dialogue& d = ctx.dialogue;
   std::string base_name = ask_name(d, "Base file:");
   std::string name = ask_name(d, "File to align:");
-  const Raster& base = ctx.workspace.get(base_name);
+  // The base's lattice is all it gives: its cells, if not made, stay so.
+  const Raster& base = ctx.workspace.get_header(base_name);
   if (const auto lazy = ctx.workspace.unpainted(name)) {
     if (const Outline* o = outline_of(*lazy->raster)) {
       // Unpainted, it stays so on the base's lattice.

@@ -24,8 +24,9 @@ namespace vorn::host {
 
 namespace {
 
-// More threads than this only add system time making the file's pages.
-constexpr unsigned kCopyThreads = 8;
+// Making the file's fresh pages is most of the copy, and it is the kernel's
+// work: beyond a few threads more of them only add system time.
+constexpr unsigned kCopyThreads = 4;
 
 // For each strip of `rows_per_strip` rows: true when every cell is `value`.
 std::vector<bool> strips_of_only(const Raster& r, int rows_per_strip, uint8_t value) {

@@ -3,13 +3,19 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstring>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "host/ops/gdal_support.hpp"
+#include "host/ops/raster_ops.hpp"
 #include "host/script/answers.hpp"
+#include "host/script/script_dialogue.hpp"
 #include "host/store/coordinates.hpp"
 #include "host/store/mapped_file.hpp"
 #include "host/store/parallel.hpp"
@@ -44,14 +50,19 @@ ZoneDatum georeferencing(GDALDatasetH dataset, const std::string& name) {
   return ZoneDatum{static_cast<int16_t>(zone), Datum::nad27};
 }
 
-// Reads rows [first, end) of band 1 into the raster's cells (from row
-// `first` on) and maps them; returns the data cells of value 255 made
-// offsite. Strips are decoded into a buffer of about a megabyte, straight
-// past GDAL's block cache when they are whole-width, and go to the cells
-// through the file (CellStore::write): writing a fresh mapped page
-// costs a fault, a zeroed page and its dirtying, several times a copy.
+// Takes rows [at, at + count) of the image, mapped, and puts them where they
+// go; returns the bytes it wrote through a mapping (to count against the
+// memory limit), 0 for those written through the file.
+using RowSink = std::function<size_t(int at, int count, const uint8_t* cells)>;
+
+// Reads rows [first, end) of band 1, maps them and gives them to `put`;
+// returns the data cells of value 255 made offsite. Strips are decoded into
+// a buffer of about a megabyte, straight past GDAL's block cache when they
+// are whole-width, and go to the cells through the file (CellStore::write):
+// writing a fresh mapped page costs a fault, a zeroed page and its
+// dirtying, several times a copy.
 size_t read_rows(GDALDatasetH dataset, const std::string& name, const CellMap& map, int first,
-                 int end, Raster& raster) {
+                 int end, const RowSink& put) {
   GDALRasterBandH band = GDALGetRasterBand(dataset, 1);
   const int columns = GDALGetRasterXSize(dataset);
   int block_columns = 0, block_rows = 0;
@@ -85,31 +96,38 @@ size_t read_rows(GDALDatasetH dataset, const std::string& name, const CellMap& m
     if (!map.identity) {
       for (size_t k = 0; k < n; ++k) cells[k] = map.to[cells[k]];
     }
-    raster.cells.write(static_cast<size_t>(at) * row_bytes, cells, n);
-    if (!raster.cells.writes_through_file()) {
-      unchecked += n;
-      if (unchecked >= kCellsPerLimitCheck) {
-        limit_resident(unchecked);
-        unchecked = 0;
-      }
+    unchecked += put(at, count, cells);
+    if (unchecked >= kCellsPerLimitCheck) {
+      limit_resident(unchecked);
+      unchecked = 0;
     }
   }
   return white_left;
+}
+
+// Puts rows into `raster`, the whole image.
+RowSink into_whole(Raster& raster) {
+  return [&raster](int at, int count, const uint8_t* cells) -> size_t {
+    const auto width = static_cast<size_t>(raster.columns);
+    const size_t n = static_cast<size_t>(count) * width;
+    raster.cells.write(static_cast<size_t>(at) * width, cells, n);
+    return raster.cells.writes_through_file() ? 0 : n;
+  };
 }
 
 // Reads every cell, in parts of whole strips on several threads, each with
 // a handle of its own on the file (a GDAL handle serves one thread at a
 // time). A failing part reports the first failure in row order.
 size_t read_cells(GDALDatasetH dataset, const std::string& name, const CellMap& map,
-                  Raster& raster) {
-  const int rows = raster.rows;
+                  const Raster& image, const RowSink& put) {
+  const int rows = image.rows;
   int block_columns = 0, block_rows = 0;
   GDALGetBlockSize(GDALGetRasterBand(dataset, 1), &block_columns, &block_rows);
-  const int unit = block_columns == raster.columns && block_rows > 0 ? block_rows : 1;
+  const int unit = block_columns == image.columns && block_rows > 0 ? block_rows : 1;
   const size_t units = (static_cast<size_t>(rows) + unit - 1) / unit;
-  const size_t by_size = raster.cell_count() / kCellsPerTiffPart + 1;
+  const size_t by_size = image.cell_count() / kCellsPerTiffPart + 1;
   const size_t parts = std::min({units, by_size, size_t{kMaxTiffParts}});
-  if (parts <= 1) return read_rows(dataset, name, map, 0, rows, raster);
+  if (parts <= 1) return read_rows(dataset, name, map, 0, rows, put);
   const std::string path(GDALGetDescription(dataset));
   std::vector<size_t> white(parts, 0);
   std::vector<std::string> failures(parts);
@@ -126,7 +144,7 @@ size_t read_cells(GDALDatasetH dataset, const std::string& name, const CellMap& 
         if (!own) throw CommandError("TIFF " + name + " cannot be read" + last_gdal_reason());
         handle = static_cast<GDALDatasetH>(own.get());
       }
-      white[part] = read_rows(handle, name, map, first, end, raster);
+      white[part] = read_rows(handle, name, map, first, end, put);
     } catch (const CommandError& e) {
       failures[part] = e.what();
     }
@@ -186,12 +204,20 @@ int zone_of_sheet_name(std::string_view dos_name) {
   return 16;
 }
 
-Raster read_tiff(std::string_view dos_name, std::ostream& notes) {
-  const std::string name(dos_name);
-  QuietGdal quiet;
-  Dataset dataset = open_raster(dos_name);
-  if (!dataset) throw CommandError("TIFF " + name + " cannot be read" + last_gdal_reason());
-  const auto handle = static_cast<GDALDatasetH>(dataset.get());
+namespace {
+
+// An opened sheet: its header without cells and what its values become.
+struct TiffImage {
+  Dataset dataset;
+  Raster header;
+  CellMap map;
+};
+
+TiffImage open_tiff(const std::string& name) {
+  TiffImage image;
+  image.dataset = open_raster(name);
+  if (!image.dataset) throw CommandError("TIFF " + name + " cannot be read" + last_gdal_reason());
+  const auto handle = static_cast<GDALDatasetH>(image.dataset.get());
   if (GDALGetRasterCount(handle) != 1) {
     throw CommandError("TIFF " + name + " has " + std::to_string(GDALGetRasterCount(handle)) +
                        " bands; the import takes one 8-bit band");
@@ -217,9 +243,8 @@ Raster read_tiff(std::string_view dos_name, std::ostream& notes) {
   const ZoneDatum where = georeferencing(handle, name);
   const int columns = GDALGetRasterXSize(handle);
   const int rows = GDALGetRasterYSize(handle);
-  Raster raster =
-      make_raster_header(rows, columns, gt[0] + gt[1] / 2, gt[3] + gt[5] / 2, gt[1], -gt[5]);
-  raster.cells.resize_for_overwrite(raster.cell_count());  // GDAL writes every cell
+  Raster& raster = image.header;
+  raster = make_raster_header(rows, columns, gt[0] + gt[1] / 2, gt[3] + gt[5] / 2, gt[1], -gt[5]);
   raster.zone = where.zone;
   raster.datum = where.datum;
   if (GDALColorTableH table = GDALGetRasterColorTable(band)) {
@@ -239,13 +264,128 @@ Raster read_tiff(std::string_view dos_name, std::ostream& notes) {
       has_nodata && nodata >= 0 && nodata <= 255 && nodata == std::floor(nodata)
           ? std::optional<uint8_t>(static_cast<uint8_t>(nodata))
           : std::nullopt;
-  const CellMap map = offsite_map(declared, raster.palette, raster.offsite);
-  const size_t white_left = read_cells(handle, name, map, raster);
+  image.map = offsite_map(declared, raster.palette, raster.offsite);
+  return image;
+}
+
+void note_white_left(size_t white_left, const std::string& name, std::ostream& notes) {
   if (white_left > 0) {
     notes << "imp: TIFF " << name << ": " << white_left
           << " cells of value 255 count as offsite (no other palette entry has its colour)\n";
   }
+}
+
+Raster read_cells_of(TiffImage& image, const std::string& name, std::ostream& notes) {
+  Raster raster = image.header;
+  raster.cells.resize_for_overwrite(raster.cell_count());  // GDAL writes every cell
+  note_white_left(read_cells(static_cast<GDALDatasetH>(image.dataset.get()), name, image.map,
+                             image.header, into_whole(raster)),
+                  name, notes);
   return raster;
+}
+
+// The window of the image's cells `rows` x `columns`, as window_cells makes
+// it of the whole raster. Every row is decoded, as for the whole image (its
+// failures and its note the same), but only the window's cells are written.
+Raster window_of_image(TiffImage& image, const std::string& name, CellRange rows, CellRange columns,
+                       std::ostream& notes) {
+  const Raster& source = image.header;
+  Raster window = derived_header(source, rows, columns);
+  window.cells.resize_for_overwrite(window.cell_count());
+  const auto width = static_cast<size_t>(window.columns);
+  const uint8_t offsite = window.offsite;
+  // The window's columns [j0, j1) come from the image's from c0 on.
+  const int64_t c0 = std::max<int64_t>(columns.first, 0);
+  const int64_t c1 = std::min<int64_t>(columns.last, source.columns - 1);
+  const size_t j0 = c1 < c0 ? width : static_cast<size_t>(c0 - columns.first);
+  const size_t j1 = c1 < c0 ? width : static_cast<size_t>(c1 - columns.first + 1);
+  // Window rows [first, end) from the image rows at `cells` (null: beyond
+  // the image, all offsite).
+  auto put_rows = [&](int64_t first, int64_t end, const uint8_t* cells) -> size_t {
+    std::vector<uint8_t> out(static_cast<size_t>(end - first) * width);
+    uint8_t* row = out.data();
+    for (int64_t i = first; i < end; ++i, row += width) {
+      if (cells == nullptr || j0 == width) {
+        std::memset(row, offsite, width);
+        continue;
+      }
+      const uint8_t* in =
+          cells + static_cast<size_t>(i - first) * static_cast<size_t>(source.columns);
+      std::memset(row, offsite, j0);
+      std::memcpy(row + j0, in + c0, j1 - j0);
+      std::memset(row + j1, offsite, width - j1);
+    }
+    window.cells.write(static_cast<size_t>(first) * width, out.data(), out.size());
+    return window.cells.writes_through_file() ? 0 : out.size();
+  };
+  // The window's rows beyond the image, before and after it.
+  const int64_t inside_first = std::clamp<int64_t>(-rows.first, 0, window.rows);
+  const int64_t inside_end = std::clamp<int64_t>(source.rows - rows.first, 0, window.rows);
+  if (inside_first > 0) put_rows(0, inside_first, nullptr);
+  if (inside_end < window.rows) put_rows(std::max(inside_end, inside_first), window.rows, nullptr);
+  const RowSink put = [&](int at, int count, const uint8_t* cells) -> size_t {
+    const int64_t s0 = std::max<int64_t>(at, rows.first);
+    const int64_t s1 = std::min<int64_t>(int64_t{at} + count, rows.last + 1);
+    if (s0 >= s1) return 0;
+    return put_rows(s0 - rows.first, s1 - rows.first,
+                    cells + static_cast<size_t>(s0 - at) * static_cast<size_t>(source.columns));
+  };
+  note_white_left(
+      read_cells(static_cast<GDALDatasetH>(image.dataset.get()), name, image.map, source, put),
+      name, notes);
+  return window;
+}
+
+// The corners of the window the script takes of `vorn_name` next, when its
+// next commands are that window by coordinates and then the erase of the
+// sheet, as the sheet tools write them; nullopt otherwise.
+struct NextWindow {
+  double top, bottom, left, right;
+};
+
+std::optional<NextWindow> window_taken_next(const Dialogue& d, const std::string& vorn_name) {
+  const std::vector<std::string> ahead = d.lines_ahead(12);
+  size_t at = 0;
+  std::string word, rest, answer;
+  auto command = [&](const char* expected) {
+    return at < ahead.size() && parse_command_line(ahead[at], word, rest) &&
+           upper(word) == expected && rest.empty() && ++at > 0;
+  };
+  auto answered = [&](const char* prompt) {
+    return at < ahead.size() && !parse_command_line(ahead[at], word, rest) &&
+           match_prompt(ahead[at], prompt, answer) && ++at > 0;
+  };
+  NextWindow w{};
+  try {
+    if (!command("WIND") || !answered("Window VORN or DGT file:") || upper(answer) != "E" ||
+        !answered("Old file:") || !same_raster(answer, vorn_name) ||
+        !answered("Use Row/column or X/Y coordinates:") || upper(answer) != "X")
+      return std::nullopt;
+    double* corners[] = {&w.top, &w.bottom, &w.left, &w.right};
+    const char* prompts[] = {
+        "Top Y coordinate:", "Bottom Y coordinate:", "Left X coordinate:", "Right X coordinate:"};
+    for (size_t k = 0; k < 4; ++k) {
+      if (!answered(prompts[k])) return std::nullopt;
+      *corners[k] = parse_real(answer, "coordinate");
+    }
+  } catch (const CommandError&) {
+    return std::nullopt;  // the window fails on its own
+  }
+  if (!answered("New file:") || answer.empty() || same_raster(answer, vorn_name))
+    return std::nullopt;
+  answered("Description:");
+  if (!command("ERASE") || !answered("File:") || !same_raster(answer, vorn_name))
+    return std::nullopt;
+  return w;
+}
+
+}  // namespace
+
+Raster read_tiff(std::string_view dos_name, std::ostream& notes) {
+  const std::string name(dos_name);
+  QuietGdal quiet;
+  TiffImage image = open_tiff(name);
+  return read_cells_of(image, name, notes);
 }
 
 void import_tiff(CommandContext& ctx) {
@@ -253,9 +393,51 @@ void import_tiff(CommandContext& ctx) {
   const std::string vorn_name = trimmed(ctx.dialogue.ask("New VORN file: "));
   const std::string description = trimmed(ctx.dialogue.ask("Description: "));
   if (vorn_name.empty()) throw CommandError("no VORN file named");
-  Raster raster = read_tiff(tiff_name, notes_of(ctx));
-  raster.description = description;
-  ctx.workspace.put(vorn_name, std::move(raster));
+  QuietGdal quiet;
+  TiffImage image = open_tiff(tiff_name);
+  image.header.description = description;
+  // A sheet the script windows and then erases: only the window's cells are
+  // written, here (the whole image is decoded: its failures and notes are
+  // the import's, as ever), and the window takes them. The sheet's cells
+  // wait, made only if something else reads them.
+  const std::optional<NextWindow> next =
+      ctx.workspace.keeps_waiting() ? window_taken_next(ctx.dialogue, vorn_name) : std::nullopt;
+  CellRange rows, columns;
+  bool windowed = false;
+  if (next) {
+    try {
+      window_ranges_xy(image.header, next->top, next->bottom, next->left, next->right, rows,
+                       columns);
+      (void)derived_header(image.header, rows, columns);
+      windowed = true;
+    } catch (const CommandError&) {
+      // The window fails on its own, at its line.
+    }
+  }
+  if (!windowed) {
+    ctx.workspace.put(vorn_name, read_cells_of(image, tiff_name, notes_of(ctx)));
+    return;
+  }
+  auto made = std::make_shared<std::optional<Raster>>(
+      window_of_image(image, tiff_name, rows, columns, notes_of(ctx)));
+  DeferredRaster waiting;
+  waiting.header = image.header;
+  waiting.whole = [tiff_name, description] {
+    std::ostringstream told;  // the import gave its note already
+    Raster r = read_tiff(tiff_name, told);
+    r.description = description;
+    return r;
+  };
+  waiting.window = [made, rows, columns, whole = waiting.whole](CellRange r, CellRange c) {
+    if (*made && r.first == rows.first && r.last == rows.last && c.first == columns.first &&
+        c.last == columns.last) {
+      Raster window = std::move(**made);
+      made->reset();
+      return window;
+    }
+    return window_cells(whole(), r, c);
+  };
+  ctx.workspace.put_deferred(vorn_name, std::move(waiting));
 }
 
 }  // namespace vorn::host

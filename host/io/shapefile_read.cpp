@@ -3,8 +3,10 @@
 #include <geos_c.h>
 #include <shapefil.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "host/io/prj_utm.hpp"
@@ -197,6 +199,57 @@ bool plain_placement(const std::string& path, std::string_view dos_name, bool& p
   return true;
 }
 
+// The file shapelib opens for `base` and an extension: the name in lower
+// case, else in capitals; "" when neither exists.
+std::string beside_file(const std::string& base, const char* lower, const char* capitals) {
+  for (const char* extension : {lower, capitals}) {
+    std::error_code error;
+    if (std::filesystem::exists(base + extension, error)) return base + extension;
+  }
+  return "";
+}
+
+// Whether a .shp or .shx has the header of a polygon file that says its own
+// length: GDAL refuses a file of another magic number, and of one whose
+// header disagrees with the file it would make its own guesses.
+bool plain_header(const std::string& name) {
+  if (name.empty()) return false;
+  std::error_code error;
+  const auto size = std::filesystem::file_size(name, error);
+  if (error || size < 100 || size > (uintmax_t{1} << 31)) return false;
+  std::string header(100, '\0');
+  try {
+    auto file = File::try_open(name, File::Mode::read);
+    if (!file) return false;
+    file->read_exact(header.data(), header.size());
+  } catch (const RuntimeError&) {
+    return false;
+  }
+  const auto byte = [&](size_t k) {
+    return static_cast<uint32_t>(static_cast<uint8_t>(header[k]));
+  };
+  const uint32_t code = byte(0) << 24 | byte(1) << 16 | byte(2) << 8 | byte(3);
+  const uint32_t words = byte(24) << 24 | byte(25) << 16 | byte(26) << 8 | byte(27);
+  const uint32_t type = byte(32) | byte(33) << 8 | byte(34) << 16 | byte(35) << 24;
+  return code == 9994 && uintmax_t{words} * 2 == size && type == SHPT_POLYGON;
+}
+
+// Whether the table shapelib opened (the .dbf, else the .DBF, beside the
+// .shp) holds every record its header counts.
+bool whole_table(const std::string& path, const DBFInfo& table) {
+  const std::string base = path.substr(0, path.size() - 4);
+  for (const char* extension : {".dbf", ".DBF"}) {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(base + extension, error);
+    if (error) continue;
+    const auto needed =
+        static_cast<uintmax_t>(table.nHeaderLength) +
+        static_cast<uintmax_t>(table.nRecords) * static_cast<uintmax_t>(table.nRecordLength);
+    return table.nHeaderLength > 0 && table.nRecordLength > 0 && size >= needed;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::optional<VectorPolygons> read_plain_shapefile(std::string_view dos_name) {
@@ -206,6 +259,12 @@ std::optional<VectorPolygons> read_plain_shapefile(std::string_view dos_name) {
   bool placed = false;
   Datum datum = Datum::nad27;
   if (!plain_placement(path, dos_name, placed, datum)) return std::nullopt;
+
+  const std::string base = path.substr(0, path.size() - 4);
+  if (!plain_header(beside_file(base, ".shp", ".SHP")) ||
+      !plain_header(beside_file(base, ".shx", ".SHX"))) {
+    return std::nullopt;
+  }
 
   SAHooks hooks = quiet_hooks();
   const Shp shp(SHPOpenLL(path.c_str(), "rb", &hooks));
@@ -217,6 +276,9 @@ std::optional<VectorPolygons> read_plain_shapefile(std::string_view dos_name) {
   double low[4], high[4];
   SHPGetInfo(shp.get(), &records, &type, low, high);
   if (records < 0 || DBFGetRecordCount(dbf.get()) != records) return std::nullopt;
+  // GDAL stops at a record the table cannot give; shapelib's check of a
+  // deleted record would take it for a kept one.
+  if (!whole_table(path, *dbf)) return std::nullopt;
 
   const Geos geos;
   GEOSContextHandle_t h = geos.get();

@@ -8,16 +8,12 @@
 #include <cmath>
 #include <mutex>
 
-#include "geodesy/geodesy.hpp"
 #include "host/script/command.hpp"
 #include "platform/path.hpp"
 
 namespace vorn::host {
 
 namespace {
-
-// The false northing of shortened northings.
-constexpr double kShortNorthingOffset = -geodesy::shortened_northing_offset;
 
 bool contains(const std::string& text, std::string_view part) {
   return text.find(part) != std::string::npos;
@@ -115,16 +111,6 @@ ZoneDatum utm_zone_datum(OGRSpatialReferenceH srs, std::string_view what) {
   result.zone = static_cast<int16_t>(zone);
   result.datum = datum_family(srs, what);
   return result;
-}
-
-std::string utm_definition(int zone, Datum datum, bool short_northings) {
-  const int central_meridian = central_meridian_degrees(static_cast<int16_t>(zone));
-  std::string text =
-      "+proj=tmerc +lat_0=0 +lon_0=" + std::to_string(central_meridian) +
-      " +k=" + std::to_string(geodesy::k0) + " +x_0=" + std::to_string(geodesy::false_easting) +
-      " +y_0=" + std::to_string(short_northings ? kShortNorthingOffset : 0.0) +
-      (datum == Datum::nad83 ? " +ellps=GRS80" : " +ellps=clrk66") + " +units=m +no_defs";
-  return text;
 }
 
 }  // namespace vorn::host

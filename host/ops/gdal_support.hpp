@@ -12,6 +12,7 @@
 #include <string_view>
 #include <type_traits>
 
+#include "host/ops/utm_definition.hpp"
 #include "host/ops/zone_datum.hpp"
 #include "host/store/raster.hpp"
 
@@ -63,10 +64,5 @@ Datum datum_family(OGRSpatialReferenceH srs, std::string_view what);
 // NAD83 (they differ by less than the cell sizes here). Throws CommandError
 // when the system is not UTM (north, metres) or names another datum.
 ZoneDatum utm_zone_datum(OGRSpatialReferenceH srs, std::string_view what);
-
-// The transverse Mercator definition of a UTM zone on the datum's own
-// ellipsoid (GRS 80 for NAD83, Clarke 1866 for NAD27), with the false
-// northing of -4,700,000 m when northings are shortened.
-std::string utm_definition(int zone, Datum datum, bool short_northings);
 
 }  // namespace vorn::host

@@ -1,22 +1,24 @@
 #include "host/ops/zone_change.hpp"
 
-#include <ogr_srs_api.h>
+#include <proj.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "host/ops/gdal_support.hpp"
 #include "host/ops/polygon.hpp"
 #include "host/ops/position_grid.hpp"
 #include "host/ops/raster_ops.hpp"
+#include "host/ops/utm_definition.hpp"
 #include "host/script/command_error.hpp"
 #include "host/store/grid.hpp"
 #include "host/store/mapped_file.hpp"
@@ -34,19 +36,77 @@ constexpr double kPositionTolerance = 1e-5;
 // Rows of a stripe between checks of the memory limit and progress reports.
 constexpr int32_t kRowsPerCheck = 16;
 
-SpatialRef spatial_ref(const std::string& definition) {
-  SpatialRef srs(OSRNewSpatialReference(nullptr));
-  auto handle = static_cast<OGRSpatialReferenceH>(srs.get());
-  OSRSetAxisMappingStrategy(handle, OAMS_TRADITIONAL_GIS_ORDER);
-  if (OSRSetFromUserInput(handle, definition.c_str()) != OGRERR_NONE) {
-    throw CommandError("cannot set up the coordinate system " + definition);
+// The transformation between two coordinate systems, as GDAL's
+// OGRCoordinateTransformation chooses it (PROJ's best operation between
+// them), in a PROJ context of its own: one per thread, as PROJ objects are
+// not shared between threads.
+class ZoneTransform {
+  static std::mutex& pipelines_mutex() {
+    static std::mutex mutex;
+    return mutex;
   }
-  return srs;
-}
+  static std::map<std::string, std::string>& pipelines() {
+    static std::map<std::string, std::string> known;
+    return known;
+  }
+  static std::string known_pipeline(const std::string& key) {
+    const std::lock_guard<std::mutex> lock(pipelines_mutex());
+    const auto it = pipelines().find(key);
+    return it == pipelines().end() ? std::string() : it->second;
+  }
+  static void remember_pipeline(const std::string& key, const std::string& definition) {
+    const std::lock_guard<std::mutex> lock(pipelines_mutex());
+    pipelines().emplace(key, definition);
+  }
+
+ public:
+  ZoneTransform(const std::string& from, const std::string& to) : context_(proj_context_create()) {
+    if (context_ == nullptr) return;
+    proj_log_level(context_, PJ_LOG_NONE);
+    // Finding the operation searches PROJ's database, a few milliseconds in
+    // each new context; the one it finds between two zones is a pipeline of
+    // two conversions, which later contexts make from its definition alone.
+    const std::string key = from + '\n' + to;
+    const std::string pipeline = known_pipeline(key);
+    if (!pipeline.empty()) pj_ = proj_create(context_, pipeline.c_str());
+    if (pj_ != nullptr) return;
+    pj_ = proj_create_crs_to_crs(context_, from.c_str(), to.c_str(), nullptr);
+    if (pj_ == nullptr) return;
+    const PJ_TYPE type = proj_get_type(pj_);
+    if (type != PJ_TYPE_CONVERSION && type != PJ_TYPE_CONCATENATED_OPERATION) return;
+    if (const char* definition = proj_as_proj_string(context_, pj_, PJ_PROJ_5, nullptr))
+      remember_pipeline(key, definition);
+  }
+  ~ZoneTransform() {
+    if (pj_ != nullptr) proj_destroy(pj_);
+    if (context_ != nullptr) proj_context_destroy(context_);
+  }
+  ZoneTransform(const ZoneTransform&) = delete;
+  ZoneTransform& operator=(const ZoneTransform&) = delete;
+
+  explicit operator bool() const { return pj_ != nullptr; }
+
+  // Moves the points in place; ok[k] is 0 where one did not transform (its
+  // coordinates then infinite). False when any did not.
+  bool transform(size_t n, double* x, double* y, int* ok) const {
+    proj_trans_generic(pj_, PJ_FWD, x, sizeof(double), n, y, sizeof(double), n, nullptr, 0, 0,
+                       nullptr, 0, 0);
+    bool all = true;
+    for (size_t k = 0; k < n; ++k) {
+      ok[k] = std::isfinite(x[k]) && std::isfinite(y[k]) ? 1 : 0;
+      all = all && ok[k];
+    }
+    return all;
+  }
+
+ private:
+  PJ_CONTEXT* context_;
+  PJ* pj_ = nullptr;
+};
 
 // The box of the source's outer edges in the new zone.
-Box moved_box(const Raster& source, OGRSpatialReferenceH from, OGRSpatialReferenceH to) {
-  Transform transform(OCTNewCoordinateTransformation(from, to));
+Box moved_box(const Raster& source, const std::string& from, const std::string& to) {
+  const ZoneTransform transform(from, to);
   if (!transform) throw CommandError("no transformation between the zones");
   const double west = source.west_edge();
   const double north = source.north_edge();
@@ -62,8 +122,7 @@ Box moved_box(const Raster& source, OGRSpatialReferenceH from, OGRSpatialReferen
     ys.insert(ys.end(), {north, south, y, y});
   }
   std::vector<int> ok(xs.size());
-  OCTTransformEx(transform.get(), static_cast<int>(xs.size()), xs.data(), ys.data(), nullptr,
-                 ok.data());
+  transform.transform(xs.size(), xs.data(), ys.data(), ok.data());
   Box box{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
           -std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
   for (size_t i = 0; i < xs.size(); ++i) {
@@ -108,12 +167,12 @@ class SourcePositions {
   // stripe's width and the cells of the whole walk.
   using CheckFn = std::function<void(size_t width, size_t cells_total)>;
 
-  SourcePositions(const Raster& source, const Raster& lattice, OGRSpatialReferenceH result_srs,
-                  OGRSpatialReferenceH source_srs)
+  SourcePositions(const Raster& source, const Raster& lattice, const std::string& result_srs,
+                  const std::string& source_srs)
       : source_(source),
         result_srs_(result_srs),
         source_srs_(source_srs),
-        grid_transform_(OCTNewCoordinateTransformation(result_srs, source_srs)),
+        grid_transform_(result_srs, source_srs),
         // The grid spans the whole lattice, so that a window's positions are
         // those of the whole result.
         grid_(
@@ -148,10 +207,10 @@ class SourcePositions {
       const size_t c1 = std::min(static_cast<size_t>(j1) + 1, c0 + width);
       if (c0 >= c1) return;
       // Transformations are not shared between threads.
-      Transform own(grid_.exact() ? OCTNewCoordinateTransformation(result_srs_, source_srs_)
-                                  : nullptr);
-      if (grid_.exact() && !own) throw CommandError("no transformation between the zones");
-      const PointTransform exact = make_transform(own);
+      std::unique_ptr<ZoneTransform> own;
+      if (grid_.exact()) own = std::make_unique<ZoneTransform>(result_srs_, source_srs_);
+      if (grid_.exact() && !*own) throw CommandError("no transformation between the zones");
+      const PointTransform exact = make_transform(own.get());
       std::vector<double> x;
       std::vector<double> y;
       std::vector<int> ok;
@@ -207,9 +266,9 @@ class SourcePositions {
   }
 
  private:
-  PointTransform make_transform(const Transform& t) const {
-    return [&t, this](size_t n, double* x, double* y, int* ok) {
-      if (OCTTransformEx(t.get(), static_cast<int>(n), x, y, nullptr, ok) == FALSE) {
+  PointTransform make_transform(const ZoneTransform* t) const {
+    return [t, this](size_t n, double* x, double* y, int* ok) {
+      if (!t->transform(n, x, y, ok)) {
         std::fill(ok, ok + n, 0);
         return;
       }
@@ -221,15 +280,15 @@ class SourcePositions {
       }
     };
   }
-  PointTransform checked(const Transform& t) const {
+  PointTransform checked(const ZoneTransform& t) const {
     if (!t) throw CommandError("no transformation between the zones");
-    return make_transform(t);
+    return make_transform(&t);
   }
 
   const Raster& source_;
-  OGRSpatialReferenceH result_srs_;
-  OGRSpatialReferenceH source_srs_;
-  Transform grid_transform_;
+  std::string result_srs_;
+  std::string source_srs_;
+  ZoneTransform grid_transform_;
   PositionGrid grid_;
   int32_t lattice_rows_;
   int32_t lattice_columns_;
@@ -347,15 +406,13 @@ namespace {
 
 // The two zones' coordinate systems for `source`.
 struct ZoneFrames {
-  SpatialRef from;
-  SpatialRef to;
+  std::string from;
+  std::string to;
   ZoneFrames(const Raster& source, int from_zone, int to_zone)
-      : ZoneFrames(utm_definition(from_zone, source.datum, source.short_northings),
-                   utm_definition(to_zone, source.datum, source.short_northings)) {}
-  ZoneFrames(const std::string& from_definition, const std::string& to_definition)
-      : from(spatial_ref(from_definition)), to(spatial_ref(to_definition)) {}
-  OGRSpatialReferenceH from_handle() const { return static_cast<OGRSpatialReferenceH>(from.get()); }
-  OGRSpatialReferenceH to_handle() const { return static_cast<OGRSpatialReferenceH>(to.get()); }
+      : from(utm_definition(from_zone, source.datum, source.short_northings)),
+        to(utm_definition(to_zone, source.datum, source.short_northings)) {}
+  const std::string& from_handle() const { return from; }
+  const std::string& to_handle() const { return to; }
 };
 
 // The result's header, without cells.
@@ -389,8 +446,6 @@ Raster change_zone(const Raster& source, int from_zone, int to_zone, const Progr
     same.zone = static_cast<int16_t>(to_zone);
     return same;
   }
-  QuietGdal quiet;
-  ensure_gdal();
   const ZoneFrames frames(source, from_zone, to_zone);
   Raster result = zone_lattice(source, to_zone, frames);
   result.cells.assign(result.cell_count(), source.offsite);
@@ -404,8 +459,6 @@ bool change_zone_deferred(const std::shared_ptr<const Raster>& source, int from_
                           const std::string& description, DeferredRaster& out) {
   check_zones(*source, from_zone, to_zone);
   if (from_zone == to_zone) return false;
-  QuietGdal quiet;
-  ensure_gdal();
   out.header = zone_lattice(*source, to_zone, ZoneFrames(*source, from_zone, to_zone));
   if (!description.empty()) out.header.description = description;
   out.whole = [source, from_zone, to_zone, description] {
@@ -414,7 +467,6 @@ bool change_zone_deferred(const std::shared_ptr<const Raster>& source, int from_
     return r;
   };
   out.window = [source, from_zone, to_zone, whole = out.header](CellRange rows, CellRange columns) {
-    QuietGdal quiet;
     const ZoneFrames frames(*source, from_zone, to_zone);
     Raster r = derived_header(whole, rows, columns);
     r.cells.assign(r.cell_count(), r.offsite);
@@ -430,8 +482,6 @@ bool change_zone_deferred(const Raster& source_header,
                           int to_zone, const std::string& description, DeferredRaster& out) {
   check_zones(source_header, from_zone, to_zone);
   if (from_zone == to_zone) return false;
-  QuietGdal quiet;
-  ensure_gdal();
   out.header = zone_lattice(source_header, to_zone, ZoneFrames(source_header, from_zone, to_zone));
   if (!description.empty()) out.header.description = description;
   out.whole = [waiting, from_zone, to_zone, description] {
@@ -441,7 +491,6 @@ bool change_zone_deferred(const Raster& source_header,
   };
   out.window = [waiting, source = source_header, from_zone, to_zone, whole = out.header](
                    CellRange rows, CellRange columns) {
-    QuietGdal quiet;
     const ZoneFrames frames(source, from_zone, to_zone);
     Raster r = derived_header(whole, rows, columns);
     r.cells.assign(r.cell_count(), r.offsite);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -51,12 +52,40 @@ constexpr size_t kPoolBytes = size_t{512} << 20;
 // more into the process than the work touches (and counts); this is what a
 // fault maps around itself anyway.
 constexpr size_t kWritePiece = size_t{64} << 10;
+// The bytes of a write from `at` to at most `end` that keep each piece within
+// one aligned kWritePiece of the file: an unaligned piece leaves the cache
+// small folios, which cost more to make and about twice as much to free.
+size_t piece_at(size_t at, size_t end) {
+  return std::min(end - at, kWritePiece - at % kWritePiece);
+}
 // A release for the resident set alone needs at least this many bytes more
 // than after the last one: below that it would give back too little to pay.
 constexpr size_t kReleaseGainBytes = size_t{8} << 20;
 // Heap blocks from this size on are mapped on their own, and an arena keeps
 // at most this much freed heap.
 constexpr size_t kHeapThresholdBytes = size_t{2} << 20;
+
+// Nanoseconds the threads have waited, for wait_seconds().
+std::atomic<int64_t> g_limit_wait_ns{0};
+std::atomic<int64_t> g_writer_wait_ns{0};
+
+// Adds the time from its construction to its end to `total`.
+class WaitClock {
+ public:
+  explicit WaitClock(std::atomic<int64_t>& total)
+      : total_(total), start_(std::chrono::steady_clock::now()) {}
+  ~WaitClock() {
+    total_ += std::chrono::duration_cast<std::chrono::nanoseconds>(
+                  std::chrono::steady_clock::now() - start_)
+                  .count();
+  }
+  WaitClock(const WaitClock&) = delete;
+  WaitClock& operator=(const WaitClock&) = delete;
+
+ private:
+  std::atomic<int64_t>& total_;
+  std::chrono::steady_clock::time_point start_;
+};
 
 // Every live mapping, and the watcher that releases their pages.
 class Registry {
@@ -71,11 +100,14 @@ class Registry {
     regions_.insert(region);
   }
   void remove(MappedFile::Region* region) {
-    std::lock_guard<std::mutex> hold(mutex_);
+    std::unique_lock<std::mutex> hold(mutex_);
+    // A release under way may hold it still: it is unmapped once this returns.
+    wait_for_release(hold);
     regions_.erase(region);
   }
   void release_all() {
-    std::lock_guard<std::mutex> hold(mutex_);
+    std::unique_lock<std::mutex> hold(mutex_);
+    wait_for_release(hold);
     release_locked();
   }
   // Counts `touched` bytes of mapped pages and, past the limit, releases them
@@ -85,12 +117,43 @@ class Registry {
     if (bytes == 0) return;
     const size_t now = touched_.fetch_add(touched, std::memory_order_relaxed) + touched;
     if (now + others_.load(std::memory_order_relaxed) <= bytes && !past_by_resident(bytes)) return;
-    std::lock_guard<std::mutex> hold(mutex_);
-    // Another thread may have released them while this one waited.
-    if (touched_.load(std::memory_order_relaxed) + others_.load(std::memory_order_relaxed) >
-            bytes ||
-        past_by_resident(bytes))
-      release_locked();
+    const WaitClock waited(g_limit_wait_ns);
+    std::unique_lock<std::mutex> hold(mutex_);
+    // A release under way: this thread helps with it and goes on once it has
+    // ended.
+    if (release_) {
+      take_part(std::shared_ptr<Release>(release_), hold);
+      return;
+    }
+    // Another thread may have released them, or taken a new base, while this
+    // one waited.
+    if (touched_.load(std::memory_order_relaxed) + others_.load(std::memory_order_relaxed) <=
+            bytes &&
+        !past_by_resident(bytes))
+      return;
+    // The count is an upper bound: a step counts every byte it may touch,
+    // and most work writes its result through the file and reads each source
+    // page once, so it runs well ahead of the pages really mapped. Where the
+    // resident set, with the steps under way still to come, the heap held
+    // and the room held back, is within the limit, it becomes the count's
+    // new base instead of a release: each release makes every thread that
+    // reaches the limit meanwhile wait, and the steps under way fault their
+    // pages in again.
+    const size_t resident = resident_bytes();
+    const size_t in_steps = in_steps_.load(std::memory_order_relaxed);
+    if (resident != 0 &&
+        resident + in_steps + held_.load(std::memory_order_relaxed) + reserved_ <= bytes) {
+      touched_.store(in_steps, std::memory_order_relaxed);
+      others_.store(resident + reserved_, std::memory_order_relaxed);
+      return;
+    }
+    // Every thread that reaches the limit while the pages are given back
+    // takes some of the mappings: one thread alone, with all the others
+    // waiting for it, took a third of the run's time.
+    auto release = std::make_shared<Release>();
+    release->regions.assign(regions_.begin(), regions_.end());
+    release_ = release;
+    take_part(std::move(release), hold);
   }
   // The count sees only the bytes the work names. A fault maps the whole
   // cached folio it lands in, and the pages around a read, so the process can
@@ -126,8 +189,12 @@ class Registry {
   void end_step(size_t bytes) { in_steps_.fetch_sub(bytes, std::memory_order_relaxed); }
   // Heap held for a while counts with the rest of the process (a release
   // reads it there again when it is in use).
-  void hold(size_t bytes) { others_.fetch_add(bytes, std::memory_order_relaxed); }
+  void hold(size_t bytes) {
+    held_.fetch_add(bytes, std::memory_order_relaxed);
+    others_.fetch_add(bytes, std::memory_order_relaxed);
+  }
   void drop(size_t bytes) {
+    held_.fetch_sub(bytes, std::memory_order_relaxed);
     others_.fetch_sub(std::min(bytes, others_.load(std::memory_order_relaxed)),
                       std::memory_order_relaxed);
   }
@@ -188,7 +255,8 @@ class Registry {
     close_wake_.notify_one();
   }
   void set_limit(size_t bytes) {
-    std::lock_guard<std::mutex> hold(mutex_);
+    std::unique_lock<std::mutex> hold(mutex_);
+    wait_for_release(hold);
     if (bytes > 0) fix_heap_thresholds();
     limit_ = bytes;
     if (bytes == 0) reserved_ = 0;
@@ -227,6 +295,37 @@ class Registry {
   // (code, heap, GDAL's cache) is its resident set: read once per release.
   void release_locked() {
     for (auto* r : regions_) release_region(r);
+    count_after_release();
+  }
+  // A release shared out between the threads that reach the limit while it
+  // is under way.
+  struct Release {
+    std::vector<MappedFile::Region*> regions;
+    std::atomic<size_t> next{0};  // the next mapping to hand out
+    int working = 0;              // threads at it (under mutex_)
+  };
+  // Releases mappings of `release` until none is left, then waits for the
+  // others at it; the last to end closes the count (`hold` locked on entry
+  // and on return).
+  void take_part(std::shared_ptr<Release> release, std::unique_lock<std::mutex>& hold) {
+    ++release->working;
+    hold.unlock();
+    for (size_t k = release->next++; k < release->regions.size(); k = release->next++)
+      release_region(release->regions[k]);
+    hold.lock();
+    if (--release->working == 0) {
+      count_after_release();
+      release_.reset();
+      released_.notify_all();
+      return;
+    }
+    released_.wait(hold, [&] { return release_ != release; });
+  }
+  void wait_for_release(std::unique_lock<std::mutex>& hold) {
+    released_.wait(hold, [this] { return !release_; });
+  }
+  // The count once every mapped page has been given back (mutex_ held).
+  void count_after_release() {
     // The steps under way go on touching their pages.
     touched_.store(in_steps_.load(std::memory_order_relaxed), std::memory_order_relaxed);
     if (limit_.load(std::memory_order_relaxed) > 0) {
@@ -261,10 +360,13 @@ class Registry {
   bool closing_done_ = false;
   std::thread closer_;
   std::set<MappedFile::Region*> regions_;
+  std::shared_ptr<Release> release_;  // the one under way (under mutex_)
+  std::condition_variable released_;
   std::atomic<size_t> limit_{0};
   std::atomic<size_t> touched_{0};        // mapped bytes touched since the last release
   std::atomic<size_t> others_{0};         // the process's memory besides mapped pages
   std::atomic<size_t> in_steps_{0};       // bytes the steps under way touch
+  std::atomic<size_t> held_{0};           // heap held for a while (HeldMemory)
   std::atomic<size_t> after_release_{0};  // the resident set after the last release
   size_t reserved_ = 0;                   // room held back for caches (under mutex_)
 };
@@ -433,9 +535,9 @@ bool MappedFile::fill(size_t offset, size_t count, uint8_t value) {
   r.blank = false;
   static thread_local std::vector<uint8_t> chunk;
   chunk.assign(std::min(kWritePiece, count), value);
-  for (size_t at = 0; at < count;) {
-    const size_t n = std::min(chunk.size(), count - at);
-    const ssize_t written = ::pwrite(r.fd, chunk.data(), n, static_cast<off_t>(offset + at));
+  for (size_t at = offset; at < offset + count;) {
+    const size_t n = piece_at(at, offset + count);
+    const ssize_t written = ::pwrite(r.fd, chunk.data(), n, static_cast<off_t>(at));
     if (written <= 0) {
       if (written < 0 && errno == EINTR) continue;
       return false;
@@ -452,11 +554,15 @@ bool MappedFile::write(size_t offset, const uint8_t* bytes, size_t count) {
   Region& r = *region_;
   // Writers of one file wait here, asleep, rather than for the file's own
   // lock in the kernel, where they spin.
-  std::lock_guard<std::mutex> hold(r.writing);
+  std::unique_lock<std::mutex> hold(r.writing, std::try_to_lock);
+  if (!hold.owns_lock()) {
+    const WaitClock waited(g_writer_wait_ns);
+    hold.lock();
+  }
   r.blank = false;
-  for (size_t at = 0; at < count;) {
-    const size_t n = std::min(kWritePiece, count - at);
-    const ssize_t written = ::pwrite(r.fd, bytes + at, n, static_cast<off_t>(offset + at));
+  for (size_t at = offset; at < offset + count;) {
+    const size_t n = piece_at(at, offset + count);
+    const ssize_t written = ::pwrite(r.fd, bytes + (at - offset), n, static_cast<off_t>(at));
     if (written <= 0) {
       if (written < 0 && errno == EINTR) continue;
       if (written == 0) errno = EIO;
@@ -514,6 +620,11 @@ ResidentStep::~ResidentStep() { Registry::get().end_step(bytes_); }
 
 HeldMemory::HeldMemory(size_t bytes) : bytes_(bytes) { Registry::get().hold(bytes_); }
 HeldMemory::~HeldMemory() { Registry::get().drop(bytes_); }
+
+WaitSeconds wait_seconds() {
+  return {static_cast<double>(g_limit_wait_ns.load()) * 1e-9,
+          static_cast<double>(g_writer_wait_ns.load()) * 1e-9};
+}
 
 size_t resident_bytes() {
   // statm: sizes in pages; the second field is the resident set. Read at

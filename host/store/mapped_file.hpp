@@ -135,4 +135,13 @@ void hold_back_resident(size_t reserved);
 // The process's resident memory now, in bytes (0 when unknown).
 size_t resident_bytes();
 
+// Seconds the threads have spent so far, all together, held at the memory
+// limit (waiting for a release, or taking part in one) and waiting for
+// another writer of the same file (MappedFile::write): for profiles.
+struct WaitSeconds {
+  double memory_limit = 0;
+  double file_writers = 0;
+};
+WaitSeconds wait_seconds();
+
 }  // namespace vorn

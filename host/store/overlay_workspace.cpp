@@ -95,12 +95,14 @@ void OverlayWorkspace::make_waiting_cells() {
 OverlayWorkspace::Outcome& OverlayWorkspace::own_to_change(std::string_view name) {
   if (own_.find(raster_key(name)) == own_.end()) {
     std::shared_ptr<Raster> copy;
+    std::string file;
     {
       std::lock_guard<std::mutex> hold(lock_);
       copy = same_cells(shared_.get(name));
+      file = shared_.file_of(name);
     }
     Outcome& o = own_[raster_key(name)];
-    o.file = raster_file_name(name);
+    o.file = std::move(file);
     o.raster = std::move(copy);
   }
   return own(name, "a change");

@@ -43,6 +43,7 @@ class OverlayWorkspace : public Workspace {
   const Raster& get_header(std::string_view name) override;
   std::shared_ptr<const Raster> share(std::string_view name) override;
   void put_deferred(std::string_view name, DeferredRaster&& raster) override;
+  bool keeps_waiting() const override { return true; }
   const DeferredRaster* deferred(std::string_view name) override;
   void replace_waiting(std::string_view name, DeferredRaster&& raster) override;
 

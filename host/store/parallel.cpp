@@ -21,13 +21,18 @@ constexpr unsigned kMaxThreads = 16;
 // Each thread's rows go to the body in steps of about this many cells; between
 // steps the process is held to its memory limit and progress is reported.
 constexpr size_t kCellsPerStep = size_t{1} << 20;
+// The same for a command that shares the cores with others at once: with
+// many of them, the bytes their steps under way count take up the room the
+// memory limit leaves, and every step past it waits for a release.
+constexpr size_t kCellsPerSharedStep = size_t{1} << 18;
 
-// Runs body over [first, end) in steps, reporting the rows done.
-void run_in_steps(int32_t first, int32_t end, int32_t rows, size_t cells_per_row,
+// Runs body over [first, end) in steps of about `step_cells` cells,
+// reporting the rows done.
+void run_in_steps(int32_t first, int32_t end, int32_t rows, size_t cells_per_row, size_t step_cells,
                   size_t touched_per_cell, std::atomic<int64_t>& done,
                   const std::function<void(int32_t, int32_t)>& body, const Progress& progress) {
   const auto step = static_cast<int32_t>(std::clamp<size_t>(
-      kCellsPerStep / std::max<size_t>(cells_per_row, 1), 1, static_cast<size_t>(rows)));
+      step_cells / std::max<size_t>(cells_per_row, 1), 1, static_cast<size_t>(rows)));
   for (int32_t at = first; at < end; at += step) {
     // A stop asked for ends the operation between bands.
     throw_if_stop_requested();
@@ -86,16 +91,17 @@ void row_blocks(int32_t rows, size_t cells_per_row, size_t touched_per_cell,
   size_t cells = static_cast<size_t>(rows) * std::max<size_t>(cells_per_row, 1);
   auto threads = static_cast<unsigned>(
       std::min<size_t>({share_limit(), static_cast<size_t>(rows), cells / kCellsPerThread + 1}));
+  const size_t step_cells = t_share == 0 ? kCellsPerStep : kCellsPerSharedStep;
   if (threads <= 1) {
-    run_in_steps(0, rows, rows, cells_per_row, touched_per_cell, done, body, progress);
+    run_in_steps(0, rows, rows, cells_per_row, step_cells, touched_per_cell, done, body, progress);
     return;
   }
   const int32_t step = (rows + static_cast<int32_t>(threads) - 1) / static_cast<int32_t>(threads);
   const auto parts = static_cast<size_t>((rows + step - 1) / step);
   WorkerPool::shared().run(parts, [&](size_t part) {
     const int32_t first = static_cast<int32_t>(part) * step;
-    run_in_steps(first, std::min(rows, first + step), rows, cells_per_row, touched_per_cell, done,
-                 body, progress);
+    run_in_steps(first, std::min(rows, first + step), rows, cells_per_row, step_cells,
+                 touched_per_cell, done, body, progress);
   });
 }
 

@@ -1,5 +1,7 @@
 #include "host/store/worker_pool.hpp"
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -30,6 +32,7 @@ struct WorkerPool::State {
   std::deque<Job*> jobs;  // those with calls left to hand out
   std::vector<std::thread> threads;
   bool stopping = false;
+  std::atomic<int64_t> idle_ns{0};
 
   // Runs call `k` of `job` (the lock held on entry and on return).
   void call(Job& job, size_t k, std::unique_lock<std::mutex>& hold) {
@@ -61,7 +64,13 @@ struct WorkerPool::State {
   void serve() {
     std::unique_lock<std::mutex> hold(mutex);
     for (;;) {
-      work.wait(hold, [this] { return stopping || !jobs.empty(); });
+      if (!stopping && jobs.empty()) {
+        const auto start = std::chrono::steady_clock::now();
+        work.wait(hold, [this] { return stopping || !jobs.empty(); });
+        idle_ns += std::chrono::duration_cast<std::chrono::nanoseconds>(
+                       std::chrono::steady_clock::now() - start)
+                       .count();
+      }
       if (stopping) return;
       Job& job = *jobs.front();
       call(job, take(job), hold);
@@ -90,6 +99,10 @@ WorkerPool& WorkerPool::shared() {
 }
 
 unsigned WorkerPool::threads() const { return static_cast<unsigned>(state_->threads.size()); }
+
+double WorkerPool::idle_seconds() const {
+  return static_cast<double>(state_->idle_ns.load()) * 1e-9;
+}
 
 void WorkerPool::run(size_t count, const std::function<void(size_t)>& body) {
   if (count == 0) return;

@@ -26,6 +26,9 @@ class WorkerPool {
   void run(size_t count, const std::function<void(size_t)>& body);
 
   unsigned threads() const;
+  // Seconds the pool's threads have spent so far, all together, waiting for
+  // work: for profiles.
+  double idle_seconds() const;
 
  private:
   struct State;

@@ -96,6 +96,12 @@ DiskWorkspace::Entry& DiskWorkspace::load(std::string_view name, bool cells) {
 
 const Raster& DiskWorkspace::get(std::string_view name) { return *load(name).raster; }
 
+std::string DiskWorkspace::file_of(std::string_view name) {
+  std::string file = raster_file_name(name);
+  const Entry* e = find(key(file));
+  return e != nullptr ? e->file : file;
+}
+
 Raster& DiskWorkspace::get_mutable(std::string_view name) {
   Entry& e = load(name);
   e.ahead.clear();

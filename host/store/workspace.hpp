@@ -109,6 +109,8 @@ class Workspace {
   virtual void put_deferred(std::string_view name, DeferredRaster&& raster) {
     put(name, raster.whole());
   }
+  // True when put_deferred keeps the cells waiting rather than making them.
+  virtual bool keeps_waiting() const { return false; }
   // The waiting cells of `name`, or null when its cells are made.
   virtual const DeferredRaster* deferred(std::string_view name) {
     (void)name;
@@ -154,6 +156,11 @@ class DiskWorkspace : public Workspace {
   // with `paint`, one whose cells are still unpainted (put_unpainted).
   void install(const std::string& file, std::shared_ptr<Raster> raster, Painter paint = nullptr,
                RowCells rows = nullptr);
+
+  // The file name of `name` as this workspace spells it: as first named in
+  // the run (a change of the raster keeps the spelling, a new one takes its
+  // own).
+  std::string file_of(std::string_view name);
 
   // Names put or changed since the last call, as written in the script.
   std::vector<std::string> take_changed();

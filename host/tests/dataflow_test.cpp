@@ -424,6 +424,27 @@ TEST(Dataflow, ChainsWithFailuresEndAsOneCommandAfterAnother) {
                                     "New white level: 8"} +
            stretch("b", "s1") + q,
        {}},
+      // The header edits make a stretch of their own after the al, which
+      // runs alone; the edit spells the name otherwise than the rescale.
+      {"a header edit of a raster made before the stretch keeps its file's name",
+       rescale("b", "TMP$RES.vrn") +
+           std::vector<std::string>{"Command: al", "Base file: a", "File to align: b",
+                                    "Command: HEAD a ,,,,,,,,,6553",
+                                    "Command: HEAD tmp$res ,,,,,,,,,6553"} +
+           q,
+       {}},
+      // As the sheet tools write it: the stretch ends before the second al,
+      // and the al's of the sheets made before it run alone.
+      {"sheets aligned onto the first, then mosaicked",
+       rescale("a", "t$1") + rescale("b", "t$2") + window("a", "t$3") +
+           std::vector<std::string>{
+               "Command: HEAD t$1 1,1,,,,,,,7", "Command: HEAD t$2 1,1,,,,,,,7",
+               "Command: HEAD t$3 1,1,,,,,,,7", "Command: al", "Base file: t$1",
+               "File to align: t$2", "Command: al", "Base file: t$1", "File to align: t$3",
+               "Command: mos", "DGT or VORN file: E", "Number of old files: 3", "Base file: t$1",
+               "Overlay file: t$2", "Overlay file: t$3", "New file: m", "Description: m"} +
+           q,
+       {}},
       {"a stray line in a chain and no q",
        chain("a", "t$1") + std::vector<std::string>{"stray answer"} + chain("b", "t$2"),
        {}},
@@ -513,6 +534,30 @@ TEST(Dataflow, AreaMasksBesideSheetsEndAsOneCommandAfterAnother) {
     SCOPED_TRACE(c.what);
     expect_same_both_ways(c.script, c.files);
   }
+}
+
+// More sheets than cores beside an area mask: the threads kept for the
+// mask's steps take groups too once it has ended, and every group still ends
+// as one command after another would.
+TEST(Dataflow, AnAreaMaskBesideMoreSheetsThanCoresEndsAsOneCommandAfterAnother) {
+  register_all_commands();
+  std::vector<std::string> script = polygon_raster("tmp$rast") + window("tmp$rast", "tmp$wind") +
+                                    std::vector<std::string>{"Command: erase", "File: tmp$rast"};
+  for (int n = 1; n <= 40; ++n) {
+    const std::string name = "t$" + std::to_string(n);
+    script = script +
+             chain(n % 3 == 0   ? "q"
+                   : n % 3 == 1 ? "a"
+                                : "b",
+                   name) +
+             stretch(name, "s$" + std::to_string(n));
+  }
+  script.push_back("Command: q");
+  const auto stretches = plan_script(script);
+  ASSERT_EQ(stretches.size(), 1u);
+  EXPECT_EQ(stretches[0].groups, 41);
+  EXPECT_EQ(stretches[0].long_groups, 1);
+  expect_same_both_ways(script, {{"p.dgt", polygon_file_bytes()}});
 }
 
 // A failure keeps the stretch when no later command of it names the

@@ -226,8 +226,10 @@ TEST_P(KelpanRequest, MosaicAndClipGiveTheSheetsInsideTheBoundary) {
   vorn::test::make_dirs(dir / "work");
   std::filesystem::copy_file(vorn::test::built_program("vorn7/vorn.exe"), dir / "host/vorn.exe");
   ::chmod((dir / "host/vorn.exe").c_str(), 0755);
-  std::filesystem::copy_file(vorn::test::built_program("vorn7/vorn-gdal.so"),
-                             dir / "host/vorn-gdal.so");
+  for (const char* module : {"vorn-gdal.so", "vorn-proj.so", "vorn-shape.so"}) {
+    std::filesystem::copy_file(vorn::test::built_program(std::string("vorn7/") + module),
+                               dir / (std::string("host/") + module));
+  }
   vorn::test::write_file(dir / "host/color/bw256.clr", grey_table());
   std::vector<Raster> sheets;
   for (int i = 1; i <= request.sheets; ++i) {

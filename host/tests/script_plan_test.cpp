@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
 #include <sstream>
 
 #include "host/script/script_dialogue.hpp"
@@ -131,6 +133,21 @@ TEST(ScriptPlan, GroupsCommandsByTheRastersTheyShare) {
                                 "New file: w",   "Command: xyz",       "New file: v",
                                 "Command: resc", "Old file: base",     "New file: u"},
        ""},
+      {"a second al onto one base ends the stretch before it",
+       std::vector<std::string>{"Command: resc", "Old file: base", "New file: a",
+                                "Command: resc", "Old file: base", "New file: b",
+                                "Command: resc", "Old file: base", "New file: c",
+                                "Command: al",   "Base file: a",   "File to align: b",
+                                "Command: al",   "Base file: a",   "File to align: c",
+                                "Command: resc", "Old file: base", "New file: d",
+                                "Command: resc", "Old file: base", "New file: e"},
+       "0 0 1 0 | 0 1"},
+      {"an al of a raster made before runs alone",
+       std::vector<std::string>{"Command: resc", "Old file: base", "New file: x", "Command: resc",
+                                "Old file: base", "New file: y", "Command: al", "Base file: x",
+                                "File to align: before", "Command: resc", "Old file: base",
+                                "New file: z"},
+       "0 1"},
       {"a command without a name to make runs alone",
        std::vector<std::string>{"Command: resc", "Old file: base", "New file: x", "Command: resc",
                                 "Old file: base", "New file:", "Command: resc", "Old file: base",
@@ -258,6 +275,52 @@ TEST(ScriptPlan, AreaChainsAreLongOnlyAmongManyShortOnes) {
   ASSERT_EQ(plan_script(quads).size(), 1u);
   EXPECT_EQ(plan_script(quads)[0].long_groups, 1);
   EXPECT_EQ(plan_script(quads)[0].start_order.front(), 0);
+}
+
+}  // namespace
+}  // namespace vorn::host
+
+namespace vorn::host {
+namespace {
+
+// The words of the commands a plan runs in stretches, and of those it runs
+// alone, counted by word.
+struct PlanWords {
+  std::map<std::string, int> in_stretches, alone;
+};
+
+PlanWords plan_words(const std::vector<std::string>& lines) {
+  PlanWords words;
+  std::set<size_t> planned;
+  for (const Stretch& s : plan_script(lines))
+    for (const PlannedCommand& c : s.commands) planned.insert(c.line);
+  std::string word, rest;
+  for (size_t i = 0; i < lines.size(); ++i)
+    if (parse_command_line(lines[i], word, rest) && word != "q")
+      ++(planned.count(i) ? words.in_stretches : words.alone)[word];
+  return words;
+}
+
+// TASHEN aligns every sheet onto the first. Joined to it, all the sheets'
+// chains would be one group; the stretch ends before the second al instead,
+// and the al's of sheets made before run alone (a header change each).
+// MORVIK's al of each sheet's mask onto the sheet stays in its stretch.
+TEST(ScriptPlan, SheetsAlignedOntoTheFirstKeepTheirGroups) {
+  const std::vector<std::string> tashen = split_script_lines(vorn::test::read_file(
+      vorn::test::source_path("tashen/tests/golden/twenty_five_sheets_024k_dgt_clip_buffer/"
+                              "run-1.vrc")));
+  const std::vector<Stretch> plan = plan_script(tashen);
+  ASSERT_FALSE(plan.empty());
+  EXPECT_EQ(plan[0].groups, 24);  // 25 sheets, the first two joined by their al
+  const PlanWords t = plan_words(tashen);
+  EXPECT_EQ(t.in_stretches.at("imp"), 25);
+  EXPECT_EQ(t.in_stretches.at("al"), 1);
+  EXPECT_EQ(t.alone.at("al"), 23 + 1);  // and the area mask's al onto the result
+
+  const std::vector<std::string> morvik = split_script_lines(vorn::test::read_file(
+      vorn::test::source_path("morvik/tests/golden/eleven_sheets/run-2.vrc")));
+  const PlanWords m = plan_words(morvik);
+  EXPECT_EQ(m.in_stretches.at("al"), 11);  // each sheet's mask onto the sheet
 }
 
 }  // namespace

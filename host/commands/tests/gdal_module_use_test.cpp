@@ -16,6 +16,7 @@ TEST(ScriptNeedsModules, ByItsCommandsAndImportTypes) {
     std::vector<std::string> lines;
     bool gdal;
     bool shape = false;
+    bool proj = false;
   };
   const std::vector<Case> cases = {
       {"nothing", {}, false},
@@ -30,8 +31,10 @@ TEST(ScriptNeedsModules, ByItsCommandsAndImportTypes) {
        false},
       {"a change of zone after other commands",
        {"Command: erase", "File: a", "Command: proj", "Old file: a", "Command: q"},
+       false,
+       false,
        true},
-      {"a change of zone in capitals", {"Command: PROJ", "Old file: a"}, true},
+      {"a change of zone in capitals", {"Command: PROJ", "Old file: a"}, false, false, true},
       {"an export", {"Command: exp", "VORN7 file type: 1", "Export file type: 6"}, true},
       {"a TIFF import", {"Command: imp", "VORN7 file type: 1", "Import file type: 12"}, true},
       {"a shapefile made a raster, its name not answered",
@@ -54,9 +57,10 @@ TEST(ScriptNeedsModules, ByItsCommandsAndImportTypes) {
        {"Command: imp", "VORN7 file type: 2", "Import file type: 6", "SHAPE file: AREA.SHP"},
        false,
        true},
-      {"a shapefile made a DGT file, then a change of zone",
+      {"a shapefile made a DGT file, then a change of zone and an export",
        {"Command: imp", "VORN7 file type: 2", "Import file type: 6", "SHAPE file: AREA.SHP",
-        "Command: proj", "Old file: a"},
+        "Command: proj", "Old file: a", "Command: exp"},
+       true,
        true,
        true},
       {"a DXF drawing", {"Command: imp", "VORN7 file type:  2", "Import file type: 3"}, true},
@@ -69,11 +73,17 @@ TEST(ScriptNeedsModules, ByItsCommandsAndImportTypes) {
       {"a change of zone named only in an answer",
        {"Command: erase", "File: proj", "Command: q"},
        false},
+      {"a change of zone whose answers come with the next command",
+       {"Command: proj", "Command: q", "Old file: a"},
+       false,
+       false,
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(script_needs_gdal_module(c.lines), c.gdal);
     EXPECT_EQ(script_needs_shape_module(c.lines), c.shape);
+    EXPECT_EQ(script_needs_proj_module(c.lines), c.proj);
   }
 }
 

@@ -17,7 +17,9 @@
 #include <vector>
 
 #include "host/commands/import_shape.hpp"
+#include "host/io/dgt_file.hpp"
 #include "host/io/import_vector.hpp"
+#include "host/io/polygon_dgt.hpp"
 #include "host/script/command.hpp"
 #include "testsupport/support.hpp"
 
@@ -92,6 +94,13 @@ void write_shapefile(const std::string& name, const std::vector<Record>& records
   }
   SHPClose(shp);
   DBFClose(dbf);
+}
+
+// Puts `bytes` into the file at `at`.
+void overwrite(const std::string& name, size_t at, const std::string& bytes) {
+  std::string contents = vorn::test::read_file(name);
+  contents.replace(at, bytes.size(), bytes);
+  vorn::test::write_file(name, contents);
 }
 
 const char* const kNad83 =
@@ -297,6 +306,33 @@ TEST(PlainShapefile, ReadsWhatGdalReadsBitForBit) {
        "AREA.prj",
        SHPT_POLYGON,
        [](const TempDir& d) { vorn::test::write_file(d / "AREA.shx", std::string(108, '\0')); }},
+      // Found by the fuzz target: GDAL stops at the record the table cannot
+      // give, where shapelib's check for a deleted record says it is kept.
+      {"a .dbf shorter than its header says",
+       {{{square(kX, kY, 100)}}, {{square(kX + 500, kY, 100)}}},
+       false,
+       kNad83,
+       "AREA.prj",
+       SHPT_POLYGON,
+       [](const TempDir& d) {
+         const auto size = std::filesystem::file_size(d / "AREA.dbf");
+         std::filesystem::resize_file(d / "AREA.dbf", size - 5);
+       }},
+      // Found by the fuzz target: GDAL refuses a .shp of another magic number.
+      {"a .shp of another magic number",
+       {{{square(kX, kY, 100)}}},
+       false,
+       kNad83,
+       "AREA.prj",
+       SHPT_POLYGON,
+       [](const TempDir& d) { overwrite(d / "AREA.shp", 0, std::string("\0\x27\0\x0a", 4)); }},
+      {"a .shx whose header gives another length",
+       {{{square(kX, kY, 100)}}},
+       false,
+       kNad83,
+       "AREA.prj",
+       SHPT_POLYGON,
+       [](const TempDir& d) { overwrite(d / "AREA.shx", 24, std::string("\0\0\0\x40", 4)); }},
       {"a .dbf with fewer records",
        {{{square(kX, kY, 100)}}, {{square(kX + 500, kY, 100)}}},
        false,
@@ -311,6 +347,32 @@ TEST(PlainShapefile, ReadsWhatGdalReadsBitForBit) {
        }},
   };
   for (const Case& c : cases) check(c);
+}
+
+// The sample data's boundaries, as the tools' users send them, are read
+// without GDAL, and the polygon file the import writes is GDAL's.
+TEST(PlainShapefile, ReadsTheSampleDataBoundariesAsGdalDoes) {
+  for (const char* radius : {"100", "900", "2600"}) {
+    SCOPED_TRACE(radius);
+    TempDir dir;
+    const auto made = vorn::test::run_process(
+        {vorn::test::built_program("sampledata/vorn-sampledata"), "--sheets-only", "--radius",
+         radius, "--margin", "50", "--overedge", "20", "--collar", "20", dir / "sd"},
+        dir.path());
+    ASSERT_EQ(made.exit_code, 0) << made.err;
+    ScopedCwd cwd(dir / "sd/boundary");
+    const auto direct = read_plain_shapefile("AREA.SHP");
+    ASSERT_TRUE(direct);
+    const Outcome gdal = by_gdal("AREA.SHP");
+    ASSERT_TRUE(gdal.polygons) << gdal.error;
+    EXPECT_TRUE(same_polygons(*direct, *gdal.polygons));
+    ASSERT_TRUE(direct->where);
+    EXPECT_EQ(direct->where->datum, Datum::nad83);
+    std::ostringstream notes;
+    write_dgt("ENGINE.DGT", shapefile_polygon_file("AREA.SHP", notes));
+    write_dgt("GDAL.DGT", polygon_file(gdal.polygons->rings, 1, notes));
+    EXPECT_EQ(vorn::test::read_file("ENGINE.DGT"), vorn::test::read_file("GDAL.DGT"));
+  }
 }
 
 }  // namespace

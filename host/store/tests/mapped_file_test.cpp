@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -256,6 +257,112 @@ TEST(MappedFile, TheCountOfTouchedBytesDecidesTheRelease) {
   EXPECT_EQ(pages_holding(*file, at, 3), at / 4096);
 }
 
+// The count runs ahead of the pages really mapped (a write through the
+// file maps none, a page read twice is counted twice). Past the limit by the
+// count alone, with the resident set within it, the resident set becomes the
+// count's base instead of a release; past it for real, the pages go.
+TEST(MappedFile, ACountAheadOfThePagesMappedTakesANewBaseInsteadOfARelease) {
+  TempDir dir;
+  ScopedCwd cwd(dir.path());
+  auto file = MappedFile::scratch("", 64 * kMiB);
+  ASSERT_TRUE(file);
+  release_mapped_pages();
+  set_resident_limit(resident_bytes() + 32 * kMiB);
+  std::memset(file->data(), 7, 8 * kMiB);
+  limit_resident(8 * kMiB);
+  const size_t mapped = resident_bytes();
+  limit_resident(48 * kMiB);  // counted, never touched
+  EXPECT_EQ(counted_mapped_bytes(), 0u) << "a new base";
+  EXPECT_GT(resident_bytes() + 2 * kMiB, mapped) << "no release: the pages stay";
+  std::memset(file->data() + 8 * kMiB, 7, 8 * kMiB);
+  limit_resident(8 * kMiB);
+  EXPECT_EQ(counted_mapped_bytes(), 8 * kMiB) << "counted from the new base";
+  std::memset(file->data() + 16 * kMiB, 7, 24 * kMiB);
+  const size_t before = resident_bytes();
+  limit_resident(24 * kMiB);
+  EXPECT_EQ(counted_mapped_bytes(), 0u);
+  EXPECT_LT(resident_bytes() + 24 * kMiB, before) << "past the limit for real: released";
+  set_resident_limit(0);
+  EXPECT_EQ(pages_holding(*file, 40 * kMiB, 7), 40 * kMiB / 4096);
+}
+
+// Threads that reach the limit while the pages are being given back share
+// the release and all go on; a mapping dropped meanwhile waits for the
+// release to end. No thread gets more than a step ahead of the limit.
+TEST(MappedFile, ThreadsAtTheLimitAtOnceShareTheReleaseAndAllGoOn) {
+  TempDir dir;
+  ScopedCwd cwd(dir.path());
+  constexpr int kThreads = 8;
+  constexpr size_t kSize = 16 * kMiB;
+  constexpr size_t kStep = kMiB;
+  std::vector<MappedFile> files;
+  for (int t = 0; t < kThreads; ++t) {
+    auto file = MappedFile::scratch("", kSize);
+    ASSERT_TRUE(file);
+    files.push_back(std::move(*file));
+  }
+  release_mapped_pages();
+  const size_t limit = resident_bytes() + 24 * kMiB;
+  set_resident_limit(limit);
+  std::atomic<size_t> highest{0};
+  std::atomic<bool> done{false};
+  // Below the size kept for use again: each one is unmapped when dropped.
+  std::thread churn([&] {
+    while (!done) {
+      auto file = MappedFile::scratch("", 3 * kMiB);
+      if (file) file->data()[0] = 1;
+    }
+  });
+  std::vector<std::thread> threads;
+  threads.reserve(kThreads);
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      for (int round = 1; round <= 4; ++round)
+        for (size_t at = 0; at < kSize; at += kStep) {
+          const ResidentStep counted(kStep);
+          std::memset(files[static_cast<size_t>(t)].data() + at, t * 4 + round, kStep);
+          size_t now = resident_bytes(), seen = highest.load();
+          while (now > seen && !highest.compare_exchange_weak(seen, now)) {
+          }
+        }
+    });
+  for (auto& t : threads) t.join();
+  done = true;
+  churn.join();
+  set_resident_limit(0);
+  EXPECT_LT(highest.load(), limit + kThreads * kStep + 8 * kMiB);
+  for (int t = 0; t < kThreads; ++t)
+    EXPECT_EQ(pages_holding(files[static_cast<size_t>(t)], kSize, t * 4 + 4), kSize / 4096) << t;
+}
+
+// Two writers of one file at once: one waits for the other, and the wait is
+// counted for profiles; both writes arrive whole.
+TEST(MappedFile, AWriterWaitingForAnotherOfTheSameFileIsCounted) {
+  TempDir dir;
+  ScopedCwd cwd(dir.path());
+  constexpr size_t kHalf = 32 * kMiB;
+  auto file = MappedFile::scratch("", 2 * kHalf);
+  ASSERT_TRUE(file);
+  const double before = wait_seconds().file_writers;
+  std::vector<uint8_t> a(kHalf, 1), b(kHalf, 2);
+  std::atomic<int> ready{0};
+  auto writer = [&](size_t offset, const std::vector<uint8_t>& bytes) {
+    ++ready;
+    while (ready < 2) {
+    }
+    // Each writes its half many times over, so that their writes overlap.
+    for (int k = 0; k < 8; ++k) EXPECT_TRUE(file->write(offset, bytes.data(), bytes.size()));
+  };
+  std::thread first(writer, 0, std::cref(a));
+  std::thread second(writer, kHalf, std::cref(b));
+  first.join();
+  second.join();
+  EXPECT_GT(wait_seconds().file_writers, before);
+  EXPECT_EQ(pages_holding(*file, kHalf, 1), kHalf / 4096);
+  EXPECT_EQ(file->data()[kHalf], 2);
+  EXPECT_EQ(file->data()[2 * kHalf - 1], 2);
+}
+
 // Memory besides mapped pages that comes later (a library loaded, a cache
 // that may fill) leaves less room for them.
 TEST(MappedFile, MemoryHeldBackLeavesLessRoomForMappedPages) {
@@ -356,8 +463,10 @@ TEST(MappedFile, HeapHeldForAWhileCountsWhileItIsHeld) {
   {
     const HeldMemory held(16 * kMiB);
     std::memset(file->data(), 4, 12 * kMiB);
+    const size_t before = resident_bytes();
     limit_resident(12 * kMiB);
     EXPECT_EQ(counted_mapped_bytes(), 0u) << "12 MiB mapped and 16 MiB held: past the limit";
+    EXPECT_LT(resident_bytes() + 8 * kMiB, before) << "released, the held heap counted";
   }
   std::memset(file->data(), 4, 12 * kMiB);
   limit_resident(12 * kMiB);

@@ -4,6 +4,8 @@
 // cells, file cells, a published file) still gets its cells.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <fstream>
 #include <mutex>
@@ -90,6 +92,42 @@ TEST(MappedFileWrite, AWrittenScratchFileIsNoLongerAllZero) {
   // A fill with zero may skip only a file nothing was written to.
   ASSERT_TRUE(file->fill(0, 3 * kMiB, 0));
   EXPECT_EQ(file->data()[kMiB + 1], 0);
+}
+
+// Writes and fills go in pieces that keep to aligned blocks of the file:
+// from any offset, of any length, each byte lands in its place and no other.
+TEST(MappedFileWrite, UnalignedWritesAndFillsLandByteForByte) {
+  TempDir dir;
+  ScopedCwd cwd(dir.path());
+  const size_t size = 2 * kMiB;
+  auto file = MappedFile::scratch("", size);
+  ASSERT_TRUE(file);
+  std::vector<uint8_t> expected(size, 0);
+  struct Piece {
+    size_t offset, count;
+    bool fill;
+  };
+  const size_t block = size_t{64} << 10;
+  const Piece pieces[] = {
+      {208, 3 * block, false},            // a header's room in front, several blocks
+      {block - 1, 2, false},              // across one boundary
+      {5 * block, block, false},          // exactly one aligned block
+      {7 * block + 100, 1, true},         // one byte
+      {9 * block - 7, block + 14, true},  // across two boundaries
+      {size - 300, 300, false},           // up to the end
+      {12 * block + 3, 5 * block + 1, true},
+  };
+  uint8_t value = 1;
+  for (const Piece& p : pieces) {
+    std::vector<uint8_t> bytes(p.count);
+    for (size_t k = 0; k < p.count; ++k)
+      bytes[k] = p.fill ? value : static_cast<uint8_t>(k * 31 + value);
+    ASSERT_TRUE(p.fill ? file->fill(p.offset, p.count, value)
+                       : file->write(p.offset, bytes.data(), bytes.size()));
+    std::copy(bytes.begin(), bytes.end(), expected.begin() + static_cast<std::ptrdiff_t>(p.offset));
+    ++value;
+  }
+  EXPECT_TRUE(std::equal(expected.begin(), expected.end(), file->data()));
 }
 
 TEST(MappedFileWrite, RefusesWhatItCannotWrite) {

@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <thread>
@@ -45,6 +47,20 @@ TEST(WorkerPool, NestedAndConcurrentRunsFinish) {
   EXPECT_EQ(inner.load(), 3u * 4 * 5);
 }
 
+// The time its threads wait for work is counted, for profiles.
+TEST(WorkerPool, CountsTheTimeItsThreadsWaitForWork) {
+  WorkerPool pool(2);
+  EXPECT_EQ(pool.idle_seconds(), 0.0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  std::atomic<int> calls{0};
+  pool.run(4, [&](size_t) {
+    ++calls;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  });
+  EXPECT_EQ(calls.load(), 4);
+  EXPECT_GE(pool.idle_seconds(), 0.025) << "at least one thread waited from the start";
+}
+
 TEST(WorkerPool, AFailureComesBackAfterEveryCallHasRun) {
   WorkerPool pool(3);
   std::atomic<int> ran{0};
@@ -79,6 +95,31 @@ TEST(WorkerPool, TheEngineKeepsOnePoolSizedByItsCpus) {
   EXPECT_EQ(WorkerPool::shared().threads() + 1, worker_threads());
   EXPECT_GE(worker_threads(), 1u);
   EXPECT_LE(worker_threads(), 16u);
+}
+
+// A command alone works in steps of about a megabyte of cells; one that
+// shares the cores with others at once in steps a quarter that size, so that
+// the steps under way of many commands fit the memory limit together.
+TEST(WorkerPool, RowBlocksOfACommandSharingTheCoresComeInSmallerSteps) {
+  constexpr size_t kWidth = size_t{1} << 16;
+  struct Case {
+    unsigned share;  // 0: none
+    int32_t largest;
+  };
+  for (const Case c : {Case{0, 16}, Case{1, 4}, Case{2, 4}}) {
+    std::optional<ThreadShare> share;
+    if (c.share > 0) share.emplace(c.share);
+    std::atomic<int32_t> largest{0};
+    std::atomic<int32_t> covered{0};
+    for_row_blocks(256, kWidth, [&](int32_t first, int32_t end) {
+      covered += end - first;
+      int32_t seen = largest.load();
+      while (end - first > seen && !largest.compare_exchange_weak(seen, end - first)) {
+      }
+    });
+    EXPECT_EQ(covered.load(), 256) << c.share;
+    EXPECT_EQ(largest.load(), c.largest) << c.share;
+  }
 }
 
 TEST(WorkerPool, RowBlocksCoverEveryRowOnce) {
