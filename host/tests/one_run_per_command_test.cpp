@@ -81,7 +81,8 @@ void write_inputs(const vorn::test::TempDir& dir) {
   std::string grey;
   for (int v = 0; v < 256; ++v) {
     const std::string i = std::to_string(v * 1000 / 255);
-    grey += std::to_string(v) + " " + i + " " + i + " " + i + "\r\n";
+    grey.append(std::to_string(v)).append(" ").append(i).append(" ").append(i);
+    grey.append(" ").append(i).append("\r\n");
   }
   vorn::test::write_file(dir / "g.clr", grey);
   // Near the east edge of zone 14, to be moved into zone 15.
