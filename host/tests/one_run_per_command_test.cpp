@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -16,6 +17,7 @@
 #include "host/store/vorn_file.hpp"
 #include "host/tests/dgt_fixtures.hpp"
 #include "host/tests/fixtures.hpp"
+#include "host/tests/import_polygon_fixtures.hpp"
 #include "platform/path.hpp"
 #include "testsupport/support.hpp"
 
@@ -41,7 +43,9 @@ DgtFile area() {
 
 // A directory with a varied raster a, a mask m of one value in odd shapes
 // (a lone cell, a diagonal, a ring), a mask v of two values on the same
-// lattice, and a DGT polygon d.
+// lattice, a raster w wider than a TIFF strip of one row whose first rows
+// and columns are offsite, a DGT polygon d, a shapefile s of two polygons in
+// zone 15 and a colour table g.
 void write_inputs(const vorn::test::TempDir& dir) {
   Lines a_rows, m_rows, v_rows;
   const Lines m_shape = {
@@ -62,6 +66,25 @@ void write_inputs(const vorn::test::TempDir& dir) {
   write_vorn(dir / "m.vrn", test::grid(m_shape, 100.5, 205.5));
   write_vorn(dir / "v.vrn", test::grid(v_rows, 100.5, 205.5));
   write_dgt((dir / "d.dgt").c_str(), area());
+  Lines w_rows;
+  for (int i = 0; i < 7; ++i) {
+    std::string row(8300, 'X');
+    for (size_t j = 3; i >= 3 && j < row.size(); ++j)
+      if ((j * 5 + static_cast<size_t>(i)) % 11 != 0) row[j] = static_cast<char>('1' + (i + j) % 3);
+    w_rows.push_back(row);
+  }
+  write_vorn(dir / "w.vrn", test::grid(w_rows, 100.5, 205.5));
+  test::write_vector(dir / "s.shp", "ESRI Shapefile",
+                     {"POLYGON ((102.2 191.7,115.3 193.4,113.1 204.2,102.2 191.7))",
+                      "POLYGON ((104.5 199.5,109.5 199.5,109.5 203.5,104.5 199.5))"},
+                     wkbPolygon, 26915);
+  std::string grey;
+  for (int v = 0; v < 256; ++v) {
+    const std::string i = std::to_string(v * 1000 / 255);
+    grey.append(std::to_string(v)).append(" ").append(i).append(" ").append(i);
+    grey.append(" ").append(i).append("\r\n");
+  }
+  vorn::test::write_file(dir / "g.clr", grey);
   // Near the east edge of zone 14, to be moved into zone 15.
   Raster q = test::grid({"0123456", "1234567", "2345678", "3456789", "45678X9", "5678901"},
                         799990.5, 5100000.5, 2);
@@ -106,15 +129,17 @@ Ending run_commands(const std::vector<Lines>& commands, bool one_run,
   return end;
 }
 
-// Commands on masks and their buffers, windows, clips, alignments and
-// renames, on a few names so that they read each other's results.
+// Commands on masks and their buffers, windows, clips, alignments, renames,
+// shapefile imports and exports, on a few names so that they read each
+// other's results.
 class MaskCommands {
  public:
-  explicit MaskCommands(uint32_t seed) : gen_(seed) {}
+  // `files`: shapefile imports, exports and the wide raster w too.
+  explicit MaskCommands(uint32_t seed, bool files = false) : gen_(seed), files_(files) {}
 
   Lines command() {
     const std::string x = name(), y = name(), z = name();
-    switch (gen_() % 11) {
+    switch (gen_() % (files_ ? 15 : 11)) {
       case 0:
       case 1: {
         static const char* const radii[] = {"0", "1", "2", "3", "5", "40"};
@@ -167,6 +192,22 @@ class MaskCommands {
                 std::string("Column(x) scale factor: ") + (gen_() % 2 ? "1" : "2"),
                 "New file: " + y,
                 "Description: r"};
+      case 11:
+        return {"Command: imp",          "VORN7 file type: 1",  "Import file type: 9",
+                "Shape file: s.shp",     "New VORN file: " + x, "Description: ",
+                "Vorn file cell size: 1"};
+      case 12:
+      case 13:
+      case 14: {
+        // An export reads a waiting clip or buffer; its file is a result too.
+        const bool tiff = gen_() % 2;
+        return {"Command: exp",
+                "VORN7 file type: 1",
+                std::string("Export file type: ") + (tiff ? "6" : "2"),
+                "VORN file: " + x,
+                tiff ? "New TIFF file: e.tif" : "New Erdas file: e.lan",
+                "Color file: .\\g.clr"};
+      }
       default:
         return {"Command: stretch",   "File to contrast stretch: " + x,
                 "New file: " + y,     "Description: s",
@@ -180,10 +221,11 @@ class MaskCommands {
     return list[gen_() % std::size(list)];
   }
   std::string name() {
-    static const char* const names[] = {"a", "m", "v", "p", "t$1", "t$2", "T$1.VRN", "r"};
-    return pick(names);
+    static const char* const names[] = {"a", "m", "v", "p", "t$1", "t$2", "T$1.VRN", "r", "w"};
+    return names[gen_() % (std::size(names) - (files_ ? 0 : 1))];
   }
   std::mt19937 gen_;
+  bool files_;
 };
 
 // A rescale of q, its change of zone and a window of that, with header
@@ -238,13 +280,19 @@ Lines zone_chain(std::mt19937& gen) {
 }
 
 // Runs each script's commands in one run, one command after another and
-// with independent commands at once, and each in a run of its own; on the
-// first difference lists the script and stops.
-void expect_same_files(const std::vector<std::vector<Lines>>& scripts) {
+// with independent commands at once, and each in a run of its own (with
+// `gdal_writes_cells`, its exports' cells handed to GDAL); on the first
+// difference lists the script and stops.
+void expect_same_files(const std::vector<std::vector<Lines>>& scripts,
+                       bool gdal_writes_cells = false) {
   for (size_t run = 0; run < scripts.size(); ++run) {
     SCOPED_TRACE(run);
     const std::vector<Lines>& commands = scripts[run];
-    const Ending each = run_commands(commands, false);
+    const Ending each = [&] {
+      std::optional<vorn::test::ScopedEnv> through;
+      if (gdal_writes_cells) through.emplace("VORN_ENGINE_EXPORT_THROUGH_GDAL", "1");
+      return run_commands(commands, false);
+    }();
     for (Execution how : {Execution::sequential, Execution::dataflow}) {
       SCOPED_TRACE(how == Execution::sequential ? "sequential" : "dataflow");
       const Ending one = run_commands(commands, true, how);
@@ -332,6 +380,25 @@ TEST(OneRunPerCommand, RandomMaskScriptsLeaveTheSameFiles) {
     scripts.push_back(std::move(commands));
   }
   expect_same_files(scripts);
+}
+
+// The same with shapefile imports (read without GDAL) and TIFF and Erdas
+// exports among the commands, and a raster of many strips, some of nothing
+// but the offsite value: exports whose cells are copied in on several
+// threads, of results made whole or still waiting, leave the files GDAL
+// writes when handed every cell.
+TEST(OneRunPerCommand, RandomScriptsWithImportsAndExportsLeaveTheSameFiles) {
+  register_all_commands();
+  MaskCommands maker(251225, true);
+  std::vector<std::vector<Lines>> scripts;
+  for (int run = 0; run < 160; ++run) {
+    std::vector<Lines> commands;
+    const int count = 2 + run % 9;
+    commands.reserve(static_cast<size_t>(count));
+    for (int k = 0; k < count; ++k) commands.push_back(maker.command());
+    scripts.push_back(std::move(commands));
+  }
+  expect_same_files(scripts, true);
 }
 
 }  // namespace
