@@ -129,11 +129,13 @@ struct Outcome {
   std::string notes;
 };
 
-Outcome by_gdal(const std::string& name) {
+// The rings, message and notes of one reader of the file `name`.
+template <class Reader>
+Outcome outcome_of(const std::string& name, Reader read) {
   Outcome o;
   std::ostringstream notes;
   try {
-    o.polygons = read_vector_polygons(name, "shapefile", ClosedLines::ignored, notes);
+    o.polygons = read(name, "shapefile", ClosedLines::ignored, notes);
   } catch (const CommandError& e) {
     o.error = e.what();
   }
@@ -141,18 +143,10 @@ Outcome by_gdal(const std::string& name) {
   return o;
 }
 
+Outcome by_gdal(const std::string& name) { return outcome_of(name, read_vector_polygons); }
+
 // As the import reads it: without GDAL where it can, else through GDAL.
-Outcome by_engine(const std::string& name) {
-  Outcome o;
-  std::ostringstream notes;
-  try {
-    o.polygons = read_vector_file(name, "shapefile", ClosedLines::ignored, notes);
-  } catch (const CommandError& e) {
-    o.error = e.what();
-  }
-  o.notes = notes.str();
-  return o;
-}
+Outcome by_engine(const std::string& name) { return outcome_of(name, read_vector_file); }
 
 struct Case {
   const char* what;
