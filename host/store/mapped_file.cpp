@@ -52,6 +52,17 @@ constexpr size_t kPoolBytes = size_t{512} << 20;
 // more into the process than the work touches (and counts); this is what a
 // fault maps around itself anyway.
 constexpr size_t kWritePiece = size_t{64} << 10;
+
+// A writable region over `fd`'s mapping at `base`.
+std::unique_ptr<MappedFile::Region> writable_region(int fd, uint8_t* base, size_t size) {
+  auto r = std::make_unique<MappedFile::Region>();
+  r->fd = fd;
+  r->base = base;
+  r->size = size;
+  r->writable = true;
+  return r;
+}
+
 // The bytes of a write from `at` to at most `end` that keep each piece within
 // one aligned kWritePiece of the file: an unaligned piece leaves the cache
 // small folios, which cost more to make and about twice as much to free.
@@ -450,19 +461,12 @@ std::optional<MappedFile> MappedFile::scratch(std::string_view dos_dir, size_t s
   }
   uint8_t* base = map_fd(fd, size, true);
   if (base == nullptr) return fail(errno);
-  MappedFile file;
-  file.region_ = std::make_unique<Region>();
-  Region& r = *file.region_;
-  r.fd = fd;
-  r.base = base;
-  r.size = size;
-  r.writable = true;
-  r.unnamed = true;
-  r.linkable = can_publish;
-  r.blank = true;
-  r.dir = dir;
-  Registry::get().add(&r);
-  return file;
+  auto r = writable_region(fd, base, size);
+  r->unnamed = true;
+  r->linkable = can_publish;
+  r->blank = true;
+  r->dir = dir;
+  return adopt(std::move(r));
 }
 
 std::optional<MappedFile> MappedFile::scratch_for_overwrite(std::string_view dos_dir, size_t size) {
@@ -510,14 +514,13 @@ std::optional<MappedFile> MappedFile::open_update(const std::string& host_name) 
   if (int err = posix_fallocate(fd, 0, st.st_size); err != 0) return fail(err);
   uint8_t* base = map_fd(fd, size, true);
   if (base == nullptr) return fail(errno);
+  return adopt(writable_region(fd, base, size));
+}
+
+MappedFile MappedFile::adopt(std::unique_ptr<Region> region) {
   MappedFile file;
-  file.region_ = std::make_unique<Region>();
-  Region& r = *file.region_;
-  r.fd = fd;
-  r.base = base;
-  r.size = size;
-  r.writable = true;
-  Registry::get().add(&r);
+  file.region_ = std::move(region);
+  Registry::get().add(file.region_.get());
   return file;
 }
 

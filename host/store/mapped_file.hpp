@@ -78,6 +78,9 @@ class MappedFile {
   struct Region;
 
  private:
+  // A file owning `region`, counted among the mapped regions.
+  static MappedFile adopt(std::unique_ptr<Region> region);
+
   std::unique_ptr<Region> region_;
 };
 
