@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "host/commands/import_dispatch.hpp"
+#include "host/io/tests/tiff_damage.hpp"
 #include "host/tests/import_fakes.hpp"
 #include "testsupport/support.hpp"
 
@@ -414,21 +415,7 @@ TEST(ImportTiff, ADamagedStripInALaterPartFailsTheImport) {
   }
   GDALClose(ds);
   // Overwrite the middle of the compressed data of a strip near the end.
-  ds = GDALOpen(path.c_str(), GA_ReadOnly);
-  ASSERT_NE(ds, nullptr);
-  const char* offset = GDALGetMetadataItem(GDALGetRasterBand(ds, 1), "BLOCK_OFFSET_0_250", "TIFF");
-  const char* size = GDALGetMetadataItem(GDALGetRasterBand(ds, 1), "BLOCK_SIZE_0_250", "TIFF");
-  ASSERT_NE(offset, nullptr);
-  ASSERT_NE(size, nullptr);
-  const long at = std::stol(offset);
-  const long length = std::stol(size);
-  GDALClose(ds);
-  FILE* f = std::fopen(path.c_str(), "r+b");
-  ASSERT_NE(f, nullptr);
-  std::fseek(f, at + 2, SEEK_SET);
-  std::vector<char> junk(static_cast<size_t>(length - 4), '\xff');
-  std::fwrite(junk.data(), 1, junk.size(), f);
-  std::fclose(f);
+  ASSERT_NO_FATAL_FAILURE(test::damage_strip(path, 250));
   std::ostringstream notes;
   try {
     (void)read_tiff("O44093A1.TIF", notes);

@@ -14,6 +14,7 @@
 
 #include "host/commands/import_dispatch.hpp"
 #include "host/io/import_tiff.hpp"
+#include "host/io/tests/tiff_damage.hpp"
 #include "host/ops/raster_ops.hpp"
 #include "host/script/script_dialogue.hpp"
 #include "host/tests/import_fakes.hpp"
@@ -239,21 +240,7 @@ TEST(ImportTiffWindow, ADamagedStripOutsideTheWindowFailsTheImport) {
   ScopedCwd cwd(dir.path());
   const std::string path = dir / "O44093A1.TIF";
   write_sheet(path, {"deflate strips", {"COMPRESS=DEFLATE", "BLOCKYSIZE=16"}, std::nullopt, false});
-  GDALDatasetH ds = GDALOpen(path.c_str(), GA_ReadOnly);
-  ASSERT_NE(ds, nullptr);
-  const char* offset = GDALGetMetadataItem(GDALGetRasterBand(ds, 1), "BLOCK_OFFSET_0_180", "TIFF");
-  const char* size = GDALGetMetadataItem(GDALGetRasterBand(ds, 1), "BLOCK_SIZE_0_180", "TIFF");
-  ASSERT_NE(offset, nullptr);
-  ASSERT_NE(size, nullptr);
-  const long at = std::stol(offset);
-  const long length = std::stol(size);
-  GDALClose(ds);
-  FILE* f = std::fopen(path.c_str(), "r+b");
-  ASSERT_NE(f, nullptr);
-  std::fseek(f, at + 2, SEEK_SET);
-  std::vector<char> junk(static_cast<size_t>(length - 4), '\xff');
-  std::fwrite(junk.data(), 1, junk.size(), f);
-  std::fclose(f);
+  ASSERT_NO_FATAL_FAILURE(test::damage_strip(path, 180));
   WaitingWorkspace ws;
   try {
     run_import(ws, import_script(window_then_erase(corners(0, 100, 0, 100))));
