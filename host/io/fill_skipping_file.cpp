@@ -77,6 +77,21 @@ class RangeSet {
   std::map<uint64_t, uint64_t> ranges_;
 };
 
+// Reads up to `count` bytes at `at` into `out`: the count read, short at the
+// file's end or, with `error` set, where a read failed.
+uint64_t read_all(int fd, uint8_t* out, uint64_t count, uint64_t at, bool& error) {
+  uint64_t got = 0;
+  while (got < count) {
+    const ssize_t n =
+        ::pread(fd, out + got, static_cast<size_t>(count - got), static_cast<off_t>(at + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) error = true;
+    if (n <= 0) break;
+    got += static_cast<uint64_t>(n);
+  }
+  return got;
+}
+
 bool write_all(int fd, const uint8_t* bytes, uint64_t count, uint64_t at) {
   while (count > 0) {
     const ssize_t n = ::pwrite(fd, bytes, static_cast<size_t>(std::min<uint64_t>(count, 1u << 30)),
@@ -154,17 +169,12 @@ struct FillSkippingFile::State {
 
   // Reads as the file stands for GDAL: left-out bytes are the filler. Under
   // `lock`.
-  uint64_t read(int fd, uint8_t* out, uint64_t count, uint64_t at) const {
+  uint64_t read(int fd, uint8_t* out, uint64_t count, uint64_t at) {
     if (at >= size) return 0;
     count = std::min(count, size - at);
-    uint64_t got = 0;
-    while (got < count) {
-      const ssize_t n =
-          ::pread(fd, out + got, static_cast<size_t>(count - got), static_cast<off_t>(at + got));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      got += static_cast<uint64_t>(n);
-    }
+    bool error = false;
+    const uint64_t got = read_all(fd, out, count, at, error);
+    if (error) failed = true;
     std::memset(out + got, 0, static_cast<size_t>(count - got));  // past the file's end
     if (filler != 0)
       skipped.each_within(at, at + count, [&](uint64_t a, uint64_t b) {
@@ -279,14 +289,8 @@ size_t read_file(void* file, void* buffer, size_t size, size_t count) {
     std::lock_guard<std::mutex> hold(h.state->lock);
     got = h.state->read(h.fd, static_cast<uint8_t*>(buffer), want, h.position);
   } else {
-    while (got < want) {
-      const ssize_t n =
-          ::pread(h.fd, static_cast<uint8_t*>(buffer) + got, static_cast<size_t>(want - got),
-                  static_cast<off_t>(h.position + got));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      got += static_cast<uint64_t>(n);
-    }
+    bool error = false;  // a short read: GDAL sees the end
+    got = read_all(h.fd, static_cast<uint8_t*>(buffer), want, h.position, error);
   }
   h.position += got;
   if (got < want) h.at_end = true;
