@@ -1,5 +1,4 @@
 // Which scripts need the GDAL module, and its load ahead of them.
-#include <cctype>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -9,15 +8,11 @@
 #include "host/commands/shape_module.hpp"
 #include "host/script/answers.hpp"
 #include "host/script/script_dialogue.hpp"
+#include "platform/path.hpp"
 
 namespace vorn::host {
 
 namespace {
-
-std::string lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
 
 // The answer to `prompt` among the command's lines from `first` on, or false
 // when it is not answered.
@@ -56,7 +51,7 @@ Reader import_reader(const std::vector<std::string>& lines, size_t at) {
         !answered(lines, at + 1, "Shape (polygon) file:", name)) {
       return Reader::gdal;
     }
-    return lower(trimmed(name)).ends_with(".dxf") ? Reader::gdal : Reader::shapefile;
+    return upper(trimmed(name)).ends_with(".DXF") ? Reader::gdal : Reader::shapefile;
   }
   if (file_type == 2 && import_type == 6) return Reader::shapefile;
   if (file_type == 1) return import_type == 12 ? Reader::gdal : Reader::none;
@@ -68,10 +63,10 @@ bool script_has(const std::vector<std::string>& lines, Reader reader) {
   std::string word, rest;
   for (size_t k = 0; k < lines.size(); ++k) {
     if (!parse_command_line(lines[k], word, rest)) continue;
-    const std::string command = lower(word);
-    if (reader == Reader::gdal && command == "exp") return true;
-    if (reader == Reader::proj && command == "proj") return true;
-    if (command == "imp" && import_reader(lines, k) == reader) return true;
+    const std::string command = upper(word);
+    if (reader == Reader::gdal && command == "EXP") return true;
+    if (reader == Reader::proj && command == "PROJ") return true;
+    if (command == "IMP" && import_reader(lines, k) == reader) return true;
   }
   return false;
 }

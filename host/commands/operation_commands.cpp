@@ -89,7 +89,7 @@ void window_command(CommandContext& ctx) {
     return;
   }
   // A raster not made yet (a clip) makes only the window's rows.
-  const DeferredRaster* waiting = lazy ? nullptr : ctx.workspace.deferred(old_name);
+  const DeferredRaster* waiting = ctx.workspace.deferred(old_name);
   Raster result = waiting ? waiting->window(rows, columns)
                           : window_cells(ctx.workspace.get(old_name), rows, columns);
   put_result(ctx, new_name, std::move(result), description);
@@ -481,20 +481,10 @@ void clip_into_result(CommandContext& ctx, const std::string& old_name, const Ra
     if (mask_rows || kept_mask) {
       if (std::shared_ptr<const Raster> src = ctx.workspace.share(old_name)) {
         auto plan = std::make_shared<const ClipRows>(*src, mask, value, mask_rows);
-        Raster result = header_copy(*src);
-        result.description = description;
-        ctx.workspace.put_unpainted(
-            new_name, std::move(result),
-            [src, plan, kept_mask](Raster& r) {
-              r.cells.resize_for_overwrite(r.cell_count());
-              for_row_writes(r.cells, r.rows, static_cast<size_t>(r.columns),
-                             [&](int32_t first, int32_t end, uint8_t* cells) {
-                               (*plan)(src->cells.data(), first, end, cells);
-                             });
-            },
-            [src, plan, kept_mask](int32_t first, int32_t end, uint8_t* out) {
-              (*plan)(src->cells.data(), first, end, out);
-            });
+        put_made_by_rows(ctx, new_name, header_copy(*src), description,
+                         [src, plan, kept_mask](int32_t first, int32_t end, uint8_t* out) {
+                           (*plan)(src->cells.data(), first, end, out);
+                         });
         return;
       }
     }

@@ -28,6 +28,12 @@ namespace {
 // work: beyond a few threads more of them only add system time.
 constexpr unsigned kCopyThreads = 4;
 
+// Removes an export's temporary file and GDAL's side file of it.
+void remove_temporary(const std::string& temporary) {
+  ::unlink(temporary.c_str());
+  ::unlink((temporary + ".aux.xml").c_str());
+}
+
 // For each strip of `rows_per_strip` rows: true when every cell is `value`.
 std::vector<bool> strips_of_only(const Raster& r, int rows_per_strip, uint8_t value) {
   const auto columns = static_cast<size_t>(r.columns);
@@ -35,8 +41,7 @@ std::vector<bool> strips_of_only(const Raster& r, int rows_per_strip, uint8_t va
   const uint8_t* cells = r.cells.data();
   for_row_blocks(r.rows, columns, [&](int32_t first, int32_t end) {
     thread_local std::vector<uint8_t> pattern;
-    if (pattern.size() != columns) pattern.assign(columns, value);
-    std::fill(pattern.begin(), pattern.end(), value);
+    if (pattern.size() != columns || pattern.front() != value) pattern.assign(columns, value);
     for (int32_t i = first; i < end; ++i)
       row_only[static_cast<size_t>(i)] =
           std::memcmp(cells + static_cast<size_t>(i) * columns, pattern.data(), columns) == 0;
@@ -128,8 +133,7 @@ bool write_mapped(const char* driver_name, const Raster& r, const ColorTable* pa
   // this follows.
   if (tiff && !nodata) return false;
   auto give_up = [&] {
-    ::unlink(temporary.c_str());
-    ::unlink((temporary + ".aux.xml").c_str());
+    remove_temporary(temporary);
     return false;
   };
   std::vector<bool> only_offsite;
@@ -217,8 +221,7 @@ bool write_dataset_mapped(const char* driver_name, const Raster& r, const ColorT
     return write_mapped(driver_name, r, palette, temporary, options);
   } catch (...) {
     // GDAL's dataset and the mapping are gone by now: so is the file.
-    ::unlink(temporary.c_str());
-    ::unlink((temporary + ".aux.xml").c_str());
+    remove_temporary(temporary);
     throw;
   }
 }

@@ -58,9 +58,9 @@ using RowSink = std::function<size_t(int at, int count, const uint8_t* cells)>;
 // Reads rows [first, end) of band 1, maps them and gives them to `put`;
 // returns the data cells of value 255 made offsite. Strips are decoded into
 // a buffer of about a megabyte, straight past GDAL's block cache when they
-// are whole-width, and go to the cells through the file (CellStore::write):
-// writing a fresh mapped page costs a fault, a zeroed page and its
-// dirtying, several times a copy.
+// are whole-width, and are given to `put`, which writes them through the
+// file where it can (CellStore::write): writing a fresh mapped page costs a
+// fault, a zeroed page and its dirtying, several times a copy.
 size_t read_rows(GDALDatasetH dataset, const std::string& name, const CellMap& map, int first,
                  int end, const RowSink& put) {
   GDALRasterBandH band = GDALGetRasterBand(dataset, 1);

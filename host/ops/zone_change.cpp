@@ -411,13 +411,11 @@ struct ZoneFrames {
   ZoneFrames(const Raster& source, int from_zone, int to_zone)
       : from(utm_definition(from_zone, source.datum, source.short_northings)),
         to(utm_definition(to_zone, source.datum, source.short_northings)) {}
-  const std::string& from_handle() const { return from; }
-  const std::string& to_handle() const { return to; }
 };
 
 // The result's header, without cells.
 Raster zone_lattice(const Raster& source, int to_zone, const ZoneFrames& frames) {
-  const Box box = moved_box(source, frames.from_handle(), frames.to_handle());
+  const Box box = moved_box(source, frames.from, frames.to);
   Raster result = lattice_over(box, source);
   result.offsite = source.offsite;
   result.zone = static_cast<int16_t>(to_zone);
@@ -449,7 +447,7 @@ Raster change_zone(const Raster& source, int from_zone, int to_zone, const Progr
   const ZoneFrames frames(source, from_zone, to_zone);
   Raster result = zone_lattice(source, to_zone, frames);
   result.cells.assign(result.cell_count(), source.offsite);
-  const SourcePositions positions(source, result, frames.to_handle(), frames.from_handle());
+  const SourcePositions positions(source, result, frames.to, frames.from);
   sample_through(positions, all_cells(source), result, CellRange{0, result.rows - 1},
                  CellRange{0, result.columns - 1}, progress);
   return result;
@@ -470,7 +468,7 @@ bool change_zone_deferred(const std::shared_ptr<const Raster>& source, int from_
     const ZoneFrames frames(*source, from_zone, to_zone);
     Raster r = derived_header(whole, rows, columns);
     r.cells.assign(r.cell_count(), r.offsite);
-    const SourcePositions positions(*source, whole, frames.to_handle(), frames.from_handle());
+    const SourcePositions positions(*source, whole, frames.to, frames.from);
     sample_through(positions, all_cells(*source), r, rows, columns, Progress());
     return r;
   };
@@ -494,7 +492,7 @@ bool change_zone_deferred(const Raster& source_header,
     const ZoneFrames frames(source, from_zone, to_zone);
     Raster r = derived_header(whole, rows, columns);
     r.cells.assign(r.cell_count(), r.offsite);
-    const SourcePositions positions(source, whole, frames.to_handle(), frames.from_handle());
+    const SourcePositions positions(source, whole, frames.to, frames.from);
     // Only the block of source cells the window's cells fall on is made.
     CellRange source_rows, source_columns;
     source_block(positions, rows, columns, source_rows, source_columns);

@@ -51,11 +51,6 @@ void run_in_steps(int32_t first, int32_t end, int32_t rows, size_t cells_per_row
 
 thread_local unsigned t_share = 0;  // 0: no share set
 
-unsigned share_limit() {
-  const unsigned hw = worker_threads();
-  return t_share == 0 ? hw : std::min(hw, t_share);
-}
-
 // A thread's buffer for one band of for_row_writes. A band is about a
 // megabyte; each thread keeps its buffers, so that they are not fresh memory
 // each time, one per level of nesting (a body may itself write rows).
@@ -90,7 +85,7 @@ void row_blocks(int32_t rows, size_t cells_per_row, size_t touched_per_cell,
   std::atomic<int64_t> done{0};
   size_t cells = static_cast<size_t>(rows) * std::max<size_t>(cells_per_row, 1);
   auto threads = static_cast<unsigned>(
-      std::min<size_t>({share_limit(), static_cast<size_t>(rows), cells / kCellsPerThread + 1}));
+      std::min<size_t>({thread_limit(), static_cast<size_t>(rows), cells / kCellsPerThread + 1}));
   const size_t step_cells = t_share == 0 ? kCellsPerStep : kCellsPerSharedStep;
   if (threads <= 1) {
     run_in_steps(0, rows, rows, cells_per_row, step_cells, touched_per_cell, done, body, progress);
@@ -107,7 +102,10 @@ void row_blocks(int32_t rows, size_t cells_per_row, size_t touched_per_cell,
 
 }  // namespace
 
-unsigned thread_limit() { return share_limit(); }
+unsigned thread_limit() {
+  const unsigned hw = worker_threads();
+  return t_share == 0 ? hw : std::min(hw, t_share);
+}
 
 ThreadShare::ThreadShare(unsigned threads) : previous_(t_share) { t_share = std::max(1u, threads); }
 

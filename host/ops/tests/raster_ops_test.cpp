@@ -273,11 +273,7 @@ TEST(Clip, MaskRowsWiderThanTheSourceComeInPieces) {
       std::copy_n(mask.cells.data() + static_cast<size_t>(first) * mask_columns, count, out);
     };
     const Raster expected = clip(source, mask, 1);
-    const Raster header = [&] {
-      Raster h = mask;
-      h.cells = CellStore();
-      return h;
-    }();
+    const Raster header = header_copy(mask);
     const ClipRows by_rows(source, header, 1, rows);
     std::vector<uint8_t> made(source.cell_count());
     by_rows(source.cells.data(), 0, source.rows, made.data());
