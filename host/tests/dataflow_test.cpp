@@ -508,6 +508,12 @@ TEST(Dataflow, AreaMasksBesideSheetsEndAsOneCommandAfterAnother) {
        chain("a", "t$1") + std::vector<std::string>{"Command: HEAD b 32767,,,,,,,,"} +
            chain("q", "t$2") + q,
        {}},
+      {"a header edit of a raster made before, then renamed",
+       chain("a", "t$1") +
+           std::vector<std::string>{"Command: HEAD b 1,1,,,,,,,7", "Command: rename", "Old file: b",
+                                    "New file: c"} +
+           chain("q", "t$2") + q,
+       {}},
       {"a raster made before aligned to one made in the stretch",
        chain("a", "t$1") +
            std::vector<std::string>{"Command: al", "Base file: t$1", "File to align: b"} +
@@ -525,6 +531,13 @@ TEST(Dataflow, AreaMasksBesideSheetsEndAsOneCommandAfterAnother) {
        dgt},
       // The stretch makes the name anew: nothing of the polygon made before
       // it may reach the file.
+      // Its cells stay unpainted through the header edit, then a window
+      // reads them a few rows at a time.
+      {"a polygon raster made before the stretch, edited and windowed in it",
+       polygon_raster("tmp$rast") + std::vector<std::string>{"Command: xyz"} + chain("a", "t$1") +
+           std::vector<std::string>{"Command: HEAD tmp$rast 1,1,,,,,,,,6553"} +
+           window("tmp$rast", "tmp$wind") + q,
+       dgt},
       {"a polygon raster made before the stretch, its name made anew in it",
        polygon_raster("tmp$rast") + std::vector<std::string>{"Command: xyz"} + chain("a", "t$1") +
            rescale("b", "tmp$rast") + q,
