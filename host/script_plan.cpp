@@ -137,14 +137,10 @@ class StretchBuilder {
  public:
   // False when the command must run alone: it erases or renames away a
   // raster that the stretch did not make. (A change of one goes to the
-  // group's own copy.) So does an al of a raster made before the stretch:
-  // its copy would copy the cells, where alone it mostly changes the header.
+  // group's own copy, of its header alone where only the header changes.)
   bool fits(const Effects& fx) const {
     for (const std::string& name : fx.removes)
       if (made_.find(raster_key(name)) == made_.end()) return false;
-    if (!fx.align_base.empty())
-      for (const std::string& name : fx.changes)
-        if (made_.find(raster_key(name)) == made_.end()) return false;
     return true;
   }
 

@@ -424,8 +424,8 @@ TEST(Dataflow, ChainsWithFailuresEndAsOneCommandAfterAnother) {
                                     "New white level: 8"} +
            stretch("b", "s1") + q,
        {}},
-      // The header edits make a stretch of their own after the al, which
-      // runs alone; the edit spells the name otherwise than the rescale.
+      // The al and the header edits run beside the rescale; the edit spells
+      // the name otherwise than the rescale.
       {"a header edit of a raster made before the stretch keeps its file's name",
        rescale("b", "TMP$RES.vrn") +
            std::vector<std::string>{"Command: al", "Base file: a", "File to align: b",
@@ -434,7 +434,7 @@ TEST(Dataflow, ChainsWithFailuresEndAsOneCommandAfterAnother) {
            q,
        {}},
       // As the sheet tools write it: the stretch ends before the second al,
-      // and the al's of the sheets made before it run alone.
+      // and the al's of the sheets made before it are a stretch of their own.
       {"sheets aligned onto the first, then mosaicked",
        rescale("a", "t$1") + rescale("b", "t$2") + window("a", "t$3") +
            std::vector<std::string>{
