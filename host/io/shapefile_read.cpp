@@ -313,13 +313,7 @@ std::optional<VectorPolygons> read_plain_shapefile(std::string_view dos_name) {
   const Geometry area(geos, GEOSUnionCascaded_r(h, shapes.get()));
   if (area.get() == nullptr) return std::nullopt;
   append_rings(geos, area.get(), result.rings);
-  if (!placed && !result.rings.empty()) {
-    try {
-      require_plausible_utm(bounds(result.rings), "shapefile " + std::string(dos_name));
-    } catch (const CommandError&) {
-      return std::nullopt;
-    }
-  }
+  if (!placed && !result.rings.empty() && !plausible_utm(bounds(result.rings))) return std::nullopt;
   return result;
 }
 
