@@ -315,6 +315,11 @@ std::vector<std::string> chain(const std::string& from, const std::string& name)
   return lines;
 }
 
+std::vector<std::string> fill(const std::string& from, const std::string& to) {
+  return {"Command: FILL",  "Old file: " + from, "New file: " + to,
+          "Description: f", "Fill option: 1",    "Maximum gap to fill: 2"};
+}
+
 std::vector<std::string> stretch(const std::string& from, const std::string& to) {
   return {"Command: stretch",   "File to contrast stretch: " + from,
           "New file: " + to,    "Description: s",
@@ -513,6 +518,19 @@ TEST(Dataflow, AreaMasksBesideSheetsEndAsOneCommandAfterAnother) {
            std::vector<std::string>{"Command: HEAD b 1,1,,,,,,,7", "Command: rename", "Old file: b",
                                     "New file: c"} +
            chain("q", "t$2") + q,
+       {}},
+      // Found by the random scripts: renamed in a group, its file made
+      // before stayed, and the name made anew in other letters was written
+      // over it in the old ones.
+      {"a raster made before, edited, renamed and its name made anew in other letters",
+       std::vector<std::string>{"Command: HEAD b 1,1,,,,,,,7", "Command: rename", "Old file: b",
+                                "New file: c"} +
+           fill("a", "B.VRN") + q,
+       {}},
+      {"the same aligned",
+       std::vector<std::string>{"Command: al", "Base file: b", "File to align: A.VRN",
+                                "Command: rename", "Old file: A.VRN", "New file: c"} +
+           fill("b", "A.VRN"),
        {}},
       {"a raster made before aligned to one made in the stretch",
        chain("a", "t$1") +

@@ -104,6 +104,12 @@ TEST(ScriptPlan, GroupsCommandsByTheRastersTheyShare) {
        q1 + std::vector<std::string>{"Command: rename", "Old file: before", "New file: after"} +
            q2 + q3,
        "0 0 0 0 0 0 0 0 1 1 1 1 1 1 1 1"},
+      {"a rename of a raster made before and edited in the stretch runs alone",
+       q1 +
+           std::vector<std::string>{"Command: head,before 1,1,,,,,,,255", "Command: rename",
+                                    "Old file: before", "New file: after"} +
+           q2 + q3,
+       "0 0 0 0 0 0 0 0 1 | 0 0 0 0 0 0 0 0 1 1 1 1 1 1 1 1"},
       {"an area from a shapefile is a group beside the quarter quads",
        q1 +
            std::vector<std::string>{"Command: imp", "VORN7 file type: 1", "Import file type: 9",
