@@ -128,6 +128,7 @@ class Registry {
     if (bytes == 0) return;
     const size_t now = touched_.fetch_add(touched, std::memory_order_relaxed) + touched;
     if (now + others_.load(std::memory_order_relaxed) <= bytes && !past_by_resident(bytes)) return;
+    if (!worth_the_lock(bytes)) return;
     const WaitClock waited(g_limit_wait_ns);
     std::unique_lock<std::mutex> hold(mutex_);
     // A release under way: this thread helps with it and goes on once it has
@@ -165,6 +166,21 @@ class Registry {
     release->regions.assign(regions_.begin(), regions_.end());
     release_ = release;
     take_part(std::move(release), hold);
+  }
+  // A release gives back only the mapped pages in the process: with its
+  // resident set still near where the last release left it, there are too
+  // few to pay for one. Releasing then anyway, whenever the steps under way
+  // reach the limit by the count, made hundreds of releases a second, each
+  // interrupting every core that runs one of the threads. False when neither
+  // a release nor a new base would come of taking the lock.
+  bool worth_the_lock(size_t bytes) const {
+    const size_t resident = resident_bytes();
+    if (resident == 0 ||
+        resident > after_release_.load(std::memory_order_relaxed) + kReleaseGainBytes)
+      return true;
+    return resident + in_steps_.load(std::memory_order_relaxed) +
+               held_.load(std::memory_order_relaxed) + reserved_.load(std::memory_order_relaxed) <=
+           bytes;
   }
   // The count sees only the bytes the work names. A fault maps the whole
   // cached folio it lands in, and the pages around a read, so the process can
@@ -379,7 +395,7 @@ class Registry {
   std::atomic<size_t> in_steps_{0};       // bytes the steps under way touch
   std::atomic<size_t> held_{0};           // heap held for a while (HeldMemory)
   std::atomic<size_t> after_release_{0};  // the resident set after the last release
-  size_t reserved_ = 0;                   // room held back for caches (under mutex_)
+  std::atomic<size_t> reserved_{0};       // room held back for caches (changed under mutex_)
 };
 
 uint8_t* map_fd(int fd, size_t size, bool writable) {
