@@ -1,6 +1,8 @@
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,6 +12,7 @@
 #include "host/script/command.hpp"
 #include "host/store/mapped_file.hpp"
 #include "host/store/parallel.hpp"
+#include "platform/errors.hpp"
 
 namespace vorn::host {
 
@@ -388,25 +391,33 @@ void paste_rows(const std::vector<const Raster*>& inputs, Raster& out, bool pref
 
 // A new mosaic of `inputs` into `out`, and with it into `then` the mosaic of
 // that result with `overlays`, on the same lattice: each band made once and
-// written to both.
-void paste_rows_twice(const std::vector<const Raster*>& inputs, Raster& out,
+// written to both. False when `then` could not be written (a full disk):
+// `out` is made all the same.
+bool paste_rows_twice(const std::vector<const Raster*>& inputs, Raster& out,
                       const std::vector<const Raster*>& overlays, Raster& then,
                       const Progress& progress) {
   const RowPaster paste(inputs, out);
   const RowPaster paste_then(overlays, then);
   const auto width = static_cast<size_t>(out.columns);
+  std::atomic<bool> then_failed{false};
   for_row_writes(
       out.cells, out.rows, width,
       [&](int32_t first, int32_t end, uint8_t* rows) {
         paste(first, end, rows, true);
+        if (then_failed.load(std::memory_order_relaxed)) return;
         const size_t count = static_cast<size_t>(end - first) * width;
         const HeldMemory held(count);
         static thread_local std::vector<uint8_t> band;
         band.assign(rows, rows + count);
         paste_then(first, end, band.data(), false);
-        then.cells.write(static_cast<size_t>(first) * width, band.data(), count);
+        try {
+          then.cells.write(static_cast<size_t>(first) * width, band.data(), count);
+        } catch (const RuntimeError&) {
+          then_failed = true;
+        }
       },
       progress);
+  return !then_failed;
 }
 
 }  // namespace
@@ -537,13 +548,22 @@ std::optional<Raster> mosaic_of_batches(const std::vector<std::vector<const Rast
       next.reset();  // that batch fails on its own
     }
   }
+  // Made ahead, it must not fail this batch: without the room for it, the
+  // batch after makes it itself, as it would have.
+  if (next) {
+    try {
+      next->cells.resize_for_overwrite(next->cell_count());
+    } catch (const RuntimeError&) {
+      next.reset();
+    } catch (const std::bad_alloc&) {
+      next.reset();
+    }
+  }
   if (!next) {
     paste_rows(all, out, true, progress);
     return out;
   }
-  next->cells.resize_for_overwrite(next->cell_count());
-  paste_rows_twice(all, out, then, *next, progress);
-  then_result = std::move(next);
+  if (paste_rows_twice(all, out, then, *next, progress)) then_result = std::move(next);
   return out;
 }
 
