@@ -162,19 +162,22 @@ class Registry {
     release_locked();
   }
   // Counts `touched` bytes of mapped pages and, past the limit, releases them
-  // all, the other threads that come meanwhile waiting.
+  // all. The other threads that come meanwhile go on while the release is
+  // under way; only one that would take the process past the limit for real
+  // waits for it (and helps).
   void limit(size_t touched) {
     const size_t bytes = limit_.load(std::memory_order_relaxed);
     if (bytes == 0) return;
     const size_t now = touched_.fetch_add(touched, std::memory_order_relaxed) + touched;
     if (now + others_.load(std::memory_order_relaxed) <= bytes && !past_by_resident(bytes)) return;
     if (!worth_the_lock(bytes)) return;
+    // While pages are being given back the count says little: the resident
+    // set decides whether this thread must wait.
+    if (releasing_.load(std::memory_order_acquire) && !past_for_real(bytes)) return;
     const WaitClock waited(g_limit_wait_ns);
     std::unique_lock<std::mutex> hold(mutex_);
-    // A release under way: this thread helps with it and goes on once it has
-    // ended.
     if (release_) {
-      take_part(std::shared_ptr<Release>(release_), hold);
+      if (past_for_real(bytes)) take_part(std::shared_ptr<Release>(release_), hold);
       return;
     }
     // Another thread may have released them, or taken a new base, while this
@@ -188,8 +191,7 @@ class Registry {
     // page once, so it runs well ahead of the pages really mapped. Where the
     // resident set, with the steps under way still to come, the heap held
     // and the room held back, is within the limit, it becomes the count's
-    // new base instead of a release: each release makes every thread that
-    // reaches the limit meanwhile wait, and the steps under way fault their
+    // new base instead of a release: the steps under way would fault their
     // pages in again.
     const size_t resident = resident_bytes();
     const size_t in_steps = in_steps_.load(std::memory_order_relaxed);
@@ -199,12 +201,13 @@ class Registry {
       others_.store(resident + reserved_, std::memory_order_relaxed);
       return;
     }
-    // Every thread that reaches the limit while the pages are given back
-    // takes some of the mappings: one thread alone, with all the others
-    // waiting for it, took a third of the run's time.
+    // Every thread that must wait while the pages are given back takes some
+    // of the mappings: one thread alone, with all the others waiting for it,
+    // took a third of the run's time.
     auto release = std::make_shared<Release>();
     release->regions.assign(regions_.begin(), regions_.end());
     release_ = release;
+    releasing_.store(true, std::memory_order_release);
     take_part(std::move(release), hold);
   }
   // A release gives back only the mapped pages in the process: with its
@@ -221,6 +224,14 @@ class Registry {
     return resident + in_steps_.load(std::memory_order_relaxed) +
                held_.load(std::memory_order_relaxed) + reserved_.load(std::memory_order_relaxed) <=
            bytes;
+  }
+  // True when the resident set, with the steps under way still to come, the
+  // heap held and the room held back, is past `bytes`.
+  bool past_for_real(size_t bytes) const {
+    const size_t resident = resident_bytes();
+    return resident == 0 || resident + in_steps_.load(std::memory_order_relaxed) +
+                                    held_.load(std::memory_order_relaxed) + reserved_ >
+                                bytes;
   }
   // The count sees only the bytes the work names. A fault maps the whole
   // cached folio it lands in, and the pages around a read, so the process can
@@ -387,6 +398,7 @@ class Registry {
     if (--release->working == 0) {
       count_after_release();
       release_.reset();
+      releasing_.store(false, std::memory_order_release);
       released_.notify_all();
       return;
     }
@@ -431,7 +443,8 @@ class Registry {
   bool closing_done_ = false;
   std::thread closer_;
   std::set<MappedFile::Region*> regions_;
-  std::shared_ptr<Release> release_;  // the one under way (under mutex_)
+  std::shared_ptr<Release> release_;    // the one under way (under mutex_)
+  std::atomic<bool> releasing_{false};  // release_ is set, for a look without the lock
   std::condition_variable released_;
   std::atomic<size_t> limit_{0};
   std::atomic<size_t> touched_{0};        // mapped bytes touched since the last release
