@@ -1,6 +1,6 @@
-// An export whose cells are written into the file GDAL laid out, by this
-// code rather than by GDAL. GDAL writes the file as always, but is handed stand-in rows: a
-// filler for the rows to be copied (left out of the file as it goes, see
+// An export whose cells this code writes into the file GDAL laid out. GDAL
+// writes the file as always, but is handed stand-in rows: a filler for the
+// rows to be copied (left out of the file as it goes, see
 // fill_skipping_file.hpp) and, for a strip of nothing but the offsite value,
 // that strip itself, since GDAL writes such a strip elsewhere and later. The
 // file it leaves is then read back: where its strips lie, and that nothing
@@ -213,12 +213,12 @@ bool write_copied(const char* driver_name, const Raster& r, const ColorTable* pa
     const Descriptor in(::open(temporary.c_str(), O_RDONLY | O_CLOEXEC));
     if (in.fd < 0) return give_up();
     struct stat st;
-    if (::fstat(in.fd, &st) == 0 && static_cast<uint64_t>(st.st_size) == file.size()) {
+    if (::fstat(in.fd, &st) == 0 && static_cast<uint64_t>(st.st_size) == file_size) {
       const ReadBytes read = [&](uint64_t offset, size_t count, uint8_t* out) {
         return file.read(in.fd, offset, count, out);
       };
-      layout = tiff ? tiff_strip_layout(read, file.size(), r.rows, r.columns)
-                    : lan_row_layout(read, file.size(), r.rows, r.columns);
+      layout = tiff ? tiff_strip_layout(read, file_size, r.rows, r.columns)
+                    : lan_row_layout(read, file_size, r.rows, r.columns);
     }
     // A TIFF's strips are those GDAL was handed; an Erdas file's rows are
     // one run.

@@ -4,7 +4,7 @@
 // them, and pages of the file (4 KiB) that receive nothing but the filler and
 // were never written otherwise are left out, noted, and read back as the
 // filler. So GDAL decides the whole layout of the file while the bulk of it
-// is never written twice, nor on GDAL's one thread.
+// is never written twice.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
