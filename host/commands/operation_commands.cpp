@@ -232,6 +232,9 @@ bool mosaic_onto_base(CommandContext& ctx, const std::vector<std::string>& names
   std::string ahead = ctx.workspace.ahead_mark(base);
   const std::string mark = batch_mark(names, new_name);
   const bool made_ahead = ahead.compare(0, mark.size(), mark) == 0;
+  // A later batch's result made with these goes on with the cells.
+  std::optional<Workspace::MadeAhead> later;
+  if (made_ahead) later = ctx.workspace.take_made_ahead(base);
   std::optional<CellStore> cells = ctx.workspace.take_cells(base);
   if (!cells) return false;
   result->cells = std::move(*cells);
@@ -242,6 +245,27 @@ bool mosaic_onto_base(CommandContext& ctx, const std::vector<std::string>& names
   put_result(ctx, new_name, std::move(*result), description);
   if (made_ahead && ahead.size() > mark.size())
     ctx.workspace.mark_ahead(new_name, ahead.substr(mark.size()));
+  if (later) ctx.workspace.keep_made_ahead(new_name, std::move(*later));
+  return true;
+}
+
+// The batch of a mosaic in batches whose result a first batch made ahead
+// (mosaic_ahead) with its base's cells: that result, on the lattice the
+// batch gives it. False, with nothing changed, otherwise.
+bool mosaic_made_ahead(CommandContext& ctx, const std::vector<std::string>& names,
+                       const std::vector<const Raster*>& inputs, const std::string& new_name,
+                       const std::string& description) {
+  std::optional<Workspace::MadeAhead> made = ctx.workspace.take_made_ahead(names.front());
+  if (!made) return false;
+  // One for a batch further on stays for it.
+  if (made->made_for != batch_mark(names, new_name)) {
+    ctx.workspace.keep_made_ahead(names.front(), std::move(*made));
+    return false;
+  }
+  std::optional<Raster> result = mosaic_header_on_base(inputs);
+  if (!result || result->cell_count() != made->raster.cells.size()) return false;
+  result->cells = std::move(made->raster.cells);
+  put_result(ctx, new_name, std::move(*result), description);
   return true;
 }
 
@@ -329,41 +353,59 @@ bool mosaic_ahead(CommandContext& ctx, const std::vector<std::string>& names,
   if (ctx.workspace.ahead_mark(names.front()).compare(0, mark.size(), mark) == 0) return false;
   std::vector<LaterBatch> later = later_batches(ctx.dialogue, names.front(), new_name);
   // Up to the last batch whose base is erased next: that one's result is
-  // read only by the batch after it, or by none.
-  while (!later.empty() && !later.back().base_erased_next) later.pop_back();
+  // read only by the batch after it, or by none. The batch after it, whose
+  // base stays, is made in the same pass where it can be.
+  std::optional<LaterBatch> last;
+  while (!later.empty() && !later.back().base_erased_next) {
+    last = std::move(later.back());
+    later.pop_back();
+  }
   if (later.empty() || !erased_next(ctx.dialogue, names.front())) return false;
   // The rasters the later batches read must be those there now: none of
   // the names the batches erase, rename or make.
   std::vector<std::string> chain{names.front(), new_name};
   for (const LaterBatch& b : later) chain.insert(chain.end(), {b.base, b.result});
-  std::vector<std::vector<const Raster*>> batches{inputs};
-  for (const LaterBatch& b : later) {
-    batches.emplace_back();
+  if (last) chain.insert(chain.end(), {last->base, last->result});
+  // The overlays of `b` as they are now; false when one may not be read so.
+  auto overlays_of = [&](const LaterBatch& b, std::vector<const Raster*>& rasters) {
     for (const std::string& overlay : b.overlays) {
       for (const std::string& name : chain)
         if (same_raster(overlay, name)) return false;
       // One that cannot be read fails its own batch, later.
       try {
         if (!ctx.workspace.exists(overlay)) return false;
-        batches.back().push_back(&ctx.workspace.get(overlay));
+        rasters.push_back(&ctx.workspace.get(overlay));
       } catch (const CommandError&) {
         return false;
       } catch (const RuntimeError&) {
         return false;
       }
     }
+    return true;
+  };
+  std::vector<std::vector<const Raster*>> batches{inputs};
+  for (const LaterBatch& b : later) {
+    batches.emplace_back();
+    if (!overlays_of(b, batches.back())) return false;
   }
-  std::optional<Raster> result = mosaic_of_batches(batches, ctx.progress);
+  std::vector<const Raster*> last_overlays;
+  if (last && !overlays_of(*last, last_overlays)) last_overlays.clear();
+  std::optional<Raster> last_result;
+  std::optional<Raster> result =
+      mosaic_of_batches(batches, last_overlays, last_result, ctx.progress);
   if (!result) return false;
   put_result(ctx, new_name, std::move(*result), description);
   // The batches in between then need not read their overlays again.
-  std::string ahead;
-  for (const LaterBatch& b : later) {
+  auto mark_of = [](const LaterBatch& b) {
     std::vector<std::string> batch_names{b.base};
     batch_names.insert(batch_names.end(), b.overlays.begin(), b.overlays.end());
-    ahead += batch_mark(batch_names, b.result);
-  }
+    return batch_mark(batch_names, b.result);
+  };
+  std::string ahead;
+  for (const LaterBatch& b : later) ahead += mark_of(b);
   ctx.workspace.mark_ahead(new_name, ahead);
+  if (last_result)
+    ctx.workspace.keep_made_ahead(new_name, {mark_of(*last), std::move(*last_result)});
   return true;
 }
 
@@ -378,6 +420,7 @@ void mosaic_command(CommandContext& ctx) {
   std::string description = d.ask("Description:");
   std::vector<const Raster*> inputs;
   for (const std::string& name : names) inputs.push_back(&ctx.workspace.get(name));
+  if (mosaic_made_ahead(ctx, names, inputs, new_name, description)) return;
   if (mosaic_ahead(ctx, names, inputs, new_name, description)) return;
   if (mosaic_onto_base(ctx, names, inputs, new_name, description)) return;
   put_result(ctx, new_name, mosaic(inputs, ctx.progress), description);

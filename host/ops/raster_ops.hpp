@@ -121,6 +121,14 @@ void mosaic_overlays_into(Raster& result, const std::vector<const Raster*>& over
 // otherwise nullopt.
 std::optional<Raster> mosaic_of_batches(const std::vector<std::vector<const Raster*>>& batches,
                                         const Progress& progress = Progress());
+// The same, and at once, into `then_result`, the mosaic of that result with
+// the overlays `then` (the batch after, whose base the result stays), where
+// it keeps the result's lattice; `then_result` stays empty otherwise. Both
+// come from one pass over the inputs.
+std::optional<Raster> mosaic_of_batches(const std::vector<std::vector<const Raster*>>& batches,
+                                        const std::vector<const Raster*>& then,
+                                        std::optional<Raster>& then_result,
+                                        const Progress& progress = Progress());
 
 // Linear map of the lowest..highest value that is not offsite onto
 // black..white; offsite cells stay.

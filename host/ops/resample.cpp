@@ -1,13 +1,18 @@
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
+#include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "common/format.hpp"
 #include "host/ops/raster_ops.hpp"
 #include "host/script/command.hpp"
+#include "host/store/mapped_file.hpp"
 #include "host/store/parallel.hpp"
+#include "platform/errors.hpp"
 
 namespace vorn::host {
 
@@ -337,35 +342,82 @@ Raster mosaic_header(const std::vector<const Raster*>& inputs) {
   return derived_header(base, rows, columns);
 }
 
-// Each input's cells into the offsite cells of `out`, row by row through all
-// inputs so that each result row is written while it is in the cache; with
-// `prefill` each row is set offsite first.
+// Rows of a mosaic: each input's cells into the offsite cells of `out`'s
+// rows, row by row through all inputs so that each result row is written
+// while it is in the cache; with `prefill` each row is set offsite first.
+class RowPaster {
+ public:
+  RowPaster(const std::vector<const Raster*>& inputs, const Raster& out)
+      : inputs_(inputs), width_(static_cast<size_t>(out.columns)), off_(out.offsite) {
+    maps_.reserve(inputs.size());
+    for (const Raster* input : inputs) maps_.push_back(nearest_map_of(*input, out));
+  }
+  void operator()(int32_t first, int32_t end, uint8_t* rows, bool prefill) const {
+    for (int32_t i = first; i < end; ++i) {
+      uint8_t* row = rows + static_cast<size_t>(i - first) * width_;
+      if (prefill) std::fill(row, row + width_, off_);
+      for (size_t k = 0; k < inputs_.size(); ++k)
+        sample_row(*inputs_[k], maps_[k], i, row, off_, true);
+    }
+  }
+
+ private:
+  const std::vector<const Raster*>& inputs_;
+  std::vector<NearestMap> maps_;
+  size_t width_;
+  uint8_t off_;
+};
+
 void paste_rows(const std::vector<const Raster*>& inputs, Raster& out, bool prefill,
                 const Progress& progress) {
-  std::vector<NearestMap> maps;
-  maps.reserve(inputs.size());
-  for (const Raster* input : inputs) maps.push_back(nearest_map_of(*input, out));
+  const RowPaster paste(inputs, out);
   const auto width = static_cast<size_t>(out.columns);
-  const uint8_t off = out.offsite;
-  auto paste = [&](int32_t first, int32_t end, uint8_t* rows) {
-    for (int32_t i = first; i < end; ++i) {
-      uint8_t* row = rows + static_cast<size_t>(i - first) * width;
-      if (prefill) std::fill(row, row + width, off);
-      for (size_t k = 0; k < inputs.size(); ++k) sample_row(*inputs[k], maps[k], i, row, off, true);
-    }
-  };
   // Set whole, a new result is made a band at a time and written once.
   if (prefill) {
-    for_row_writes(out.cells, out.rows, width, paste, progress);
+    for_row_writes(
+        out.cells, out.rows, width,
+        [&](int32_t first, int32_t end, uint8_t* rows) { paste(first, end, rows, true); },
+        progress);
     return;
   }
   uint8_t* cells = out.cells.data();
   for_row_blocks(
       out.rows, width,
       [&](int32_t first, int32_t end) {
-        paste(first, end, cells + static_cast<size_t>(first) * width);
+        paste(first, end, cells + static_cast<size_t>(first) * width, false);
       },
       progress);
+}
+
+// A new mosaic of `inputs` into `out`, and with it into `then` the mosaic of
+// that result with `overlays`, on the same lattice: each band made once and
+// written to both. False when `then` could not be written (a full disk):
+// `out` is made all the same.
+bool paste_rows_twice(const std::vector<const Raster*>& inputs, Raster& out,
+                      const std::vector<const Raster*>& overlays, Raster& then,
+                      const Progress& progress) {
+  const RowPaster paste(inputs, out);
+  const RowPaster paste_then(overlays, then);
+  const auto width = static_cast<size_t>(out.columns);
+  std::atomic<bool> then_failed{false};
+  for_row_writes(
+      out.cells, out.rows, width,
+      [&](int32_t first, int32_t end, uint8_t* rows) {
+        paste(first, end, rows, true);
+        if (then_failed.load(std::memory_order_relaxed)) return;
+        const size_t count = static_cast<size_t>(end - first) * width;
+        const HeldMemory held(count);
+        static thread_local std::vector<uint8_t> band;
+        band.assign(rows, rows + count);
+        paste_then(first, end, band.data(), false);
+        try {
+          then.cells.write(static_cast<size_t>(first) * width, band.data(), count);
+        } catch (const RuntimeError&) {
+          then_failed = true;
+        }
+      },
+      progress);
+  return !then_failed;
 }
 
 }  // namespace
@@ -440,6 +492,15 @@ bool same_cells_on(const Raster& input, const Raster& made, const Raster& last, 
 
 std::optional<Raster> mosaic_of_batches(const std::vector<std::vector<const Raster*>>& batches,
                                         const Progress& progress) {
+  std::optional<Raster> unused;
+  return mosaic_of_batches(batches, {}, unused, progress);
+}
+
+std::optional<Raster> mosaic_of_batches(const std::vector<std::vector<const Raster*>>& batches,
+                                        const std::vector<const Raster*>& then,
+                                        std::optional<Raster>& then_result,
+                                        const Progress& progress) {
+  then_result.reset();
   if (batches.size() < 2 || batches.front().empty()) return std::nullopt;
   // The header each batch makes, from the one before as its base.
   std::vector<Raster> made;
@@ -476,7 +537,33 @@ std::optional<Raster> mosaic_of_batches(const std::vector<std::vector<const Rast
   // batch after batch: one mosaic of them all.
   Raster out = last;
   out.cells.resize_for_overwrite(out.cell_count());
-  paste_rows(all, out, true, progress);
+  // The batch after, where it keeps the lattice, from the same bands.
+  std::optional<Raster> next;
+  if (!then.empty()) {
+    std::vector<const Raster*> inputs{&last};
+    inputs.insert(inputs.end(), then.begin(), then.end());
+    try {
+      next = mosaic_header_on_base(inputs);
+    } catch (const CommandError&) {
+      next.reset();  // that batch fails on its own
+    }
+  }
+  // Made ahead, it must not fail this batch: without the room for it, the
+  // batch after makes it itself, as it would have.
+  if (next) {
+    try {
+      next->cells.resize_for_overwrite(next->cell_count());
+    } catch (const RuntimeError&) {
+      next.reset();
+    } catch (const std::bad_alloc&) {
+      next.reset();
+    }
+  }
+  if (!next) {
+    paste_rows(all, out, true, progress);
+    return out;
+  }
+  if (paste_rows_twice(all, out, then, *next, progress)) then_result = std::move(next);
   return out;
 }
 

@@ -56,12 +56,26 @@ std::shared_ptr<const Raster> DiskWorkspace::share(std::string_view name) {
 
 void DiskWorkspace::mark_ahead(std::string_view name, std::string mark) {
   Entry* e = find(key(raster_file_name(name)));
-  if (e != nullptr && e->raster) e->ahead = std::move(mark);
+  if (e != nullptr && e->raster) e->ahead.mark = std::move(mark);
 }
 
 std::string DiskWorkspace::ahead_mark(std::string_view name) {
   Entry* e = find(key(raster_file_name(name)));
-  return e != nullptr && e->raster && !e->cells_taken ? e->ahead : std::string();
+  return e != nullptr && e->raster && !e->cells_taken ? e->ahead.mark : std::string();
+}
+
+void DiskWorkspace::keep_made_ahead(std::string_view name, MadeAhead made) {
+  Entry* e = find(key(raster_file_name(name)));
+  if (e != nullptr && e->raster && !e->cells_taken)
+    e->ahead.made = std::make_shared<MadeAhead>(std::move(made));
+}
+
+std::optional<Workspace::MadeAhead> DiskWorkspace::take_made_ahead(std::string_view name) {
+  Entry* e = find(key(raster_file_name(name)));
+  if (e == nullptr || !e->raster || e->cells_taken || !e->ahead.made) return std::nullopt;
+  std::optional<MadeAhead> made(std::move(*e->ahead.made));
+  e->ahead.made.reset();
+  return made;
 }
 
 void DiskWorkspace::paint(Entry& e) {

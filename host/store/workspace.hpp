@@ -93,6 +93,23 @@ class Workspace {
     (void)name;
     return {};
   }
+  // A later command's result made ahead, for that command.
+  struct MadeAhead {
+    std::string made_for;  // the command, in the form its maker knows
+    Raster raster;
+  };
+  // Keeps `made` with `name`, whose cells that command reads. Dropped as a
+  // mark is; a rename keeps it.
+  // NOLINTNEXTLINE(performance-unnecessary-value-param): the overrides keep them
+  virtual void keep_made_ahead(std::string_view name, MadeAhead made) {
+    (void)name;
+    (void)made;
+  }
+  // Takes what keep_made_ahead kept with `name`; nullopt without it.
+  virtual std::optional<MadeAhead> take_made_ahead(std::string_view name) {
+    (void)name;
+    return std::nullopt;
+  }
   // Writes every raster that changed to its file.
   virtual void flush() = 0;
 
@@ -146,6 +163,8 @@ class DiskWorkspace : public Workspace {
   std::optional<Unpainted> unpainted(std::string_view name) override;
   void mark_ahead(std::string_view name, std::string mark) override;
   std::string ahead_mark(std::string_view name) override;
+  void keep_made_ahead(std::string_view name, MadeAhead made) override;
+  std::optional<MadeAhead> take_made_ahead(std::string_view name) override;
   void flush() override;
 
   // The raster's header without making its cells (an unpainted one stays
@@ -191,7 +210,16 @@ class DiskWorkspace : public Workspace {
     bool unpainted = false;
     Painter painter;
     RowCells rows;
-    std::string ahead;  // mark_ahead
+    // mark_ahead, and a result made ahead (keep_made_ahead): dropped
+    // together.
+    struct Ahead {
+      std::string mark;
+      std::shared_ptr<MadeAhead> made;
+      void clear() {
+        mark.clear();
+        made.reset();
+      }
+    } ahead;
     uint64_t used = 0;  // order of last use
   };
   static std::string key(const std::string& file);

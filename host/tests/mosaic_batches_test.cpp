@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
+#include <optional>
 #include <sstream>
 #include <utility>
 
@@ -83,6 +85,48 @@ TEST(TakeCells, MovesTheCellsAndOnlyAnEraseMayFollow) {
   EXPECT_FALSE(w.exists("base"));
   w.put("base", grid({"1"}, 0.5, 0.5));
   EXPECT_EQ(cells_of(w.get("base")), (Rows{"1"}));
+}
+
+// A result made ahead for a later command goes with its raster through a
+// rename and is dropped with any change of it, as a mark is; it is taken once.
+TEST(MadeAhead, GoesWithARenameAndIsDroppedWithAChange) {
+  vorn::test::TempDir dir;
+  vorn::test::ScopedCwd cwd(dir.path());
+  struct Case {
+    const char* what;
+    std::function<void(DiskWorkspace&)> between;
+    const char* name;  // where it is looked for
+    bool kept;
+  };
+  const Case cases[] = {
+      {"nothing between", [](DiskWorkspace&) {}, "base", true},
+      {"a rename", [](DiskWorkspace& w) { w.rename("base", "other"); }, "other", true},
+      {"a header edit", [](DiskWorkspace& w) { w.get_header_mutable("base").offsite = 3; }, "base",
+       false},
+      {"a change of its cells", [](DiskWorkspace& w) { w.get_mutable("base").cells[0] = 3; },
+       "base", false},
+      {"a new raster of its name",
+       [](DiskWorkspace& w) {
+         w.erase("base");
+         w.put("base", grid({"9"}, 0.5, 0.5));
+       },
+       "base", false},
+      {"its cells taken", [](DiskWorkspace& w) { w.take_cells("base"); }, "base", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DiskWorkspace w;
+    w.put("base", grid({"12", "34"}, 0.5, 1.5));
+    EXPECT_FALSE(w.take_made_ahead("base"));
+    w.keep_made_ahead("base", {"the batch after", grid({"56", "78"}, 0.5, 1.5)});
+    c.between(w);
+    std::optional<Workspace::MadeAhead> made = w.take_made_ahead(c.name);
+    ASSERT_EQ(made.has_value(), c.kept);
+    if (!c.kept) continue;
+    EXPECT_EQ(made->made_for, "the batch after");
+    EXPECT_EQ(cells_of(made->raster), (Rows{"56", "78"}));
+    EXPECT_FALSE(w.take_made_ahead(c.name)) << "taken once";
+  }
 }
 
 class MosaicBatches : public ::testing::Test {
@@ -226,6 +270,18 @@ TEST_F(MosaicBatches, ManyBatchesGiveTheFilesOfOneRunPerBatch) {
         sheet(600, 500, 700.5, 700.5, 30), sheet(300, 300, 400.5, 300.5, 40),
         sheet(700, 400, 1500.5, 400.5, 50), sheet(200, 1600, 300.5, 99.5, 60)},
        {{2}, {3, 4}, {5}, {6}},
+       {"Command: q"}},
+      {"the last batch inside the lattice, its base kept",
+       {sheet(500, 800, 1000.5, 999.5, 10), sheet(400, 900, 1700.5, 1099.5, 20),
+        sheet(600, 500, 700.5, 700.5, 30), sheet(300, 300, 400.5, 300.5, 40),
+        sheet(200, 300, 1100.5, 899.5, 50)},
+       {{2}, {3}, {4}, {5}},
+       {"Command: q"}},
+      {"the last batch of two inside the lattice, its base kept",
+       {sheet(500, 800, 1000.5, 999.5, 10), sheet(400, 900, 1700.5, 1099.5, 20),
+        sheet(600, 500, 700.5, 700.5, 30), sheet(300, 300, 400.5, 300.5, 40),
+        sheet(300, 600, 800.5, 599.5, 50), sheet(500, 500, 900.5, 899.5, 60)},
+       {{2}, {3, 4}, {5, 6}},
        {"Command: q"}},
       {"the last base erased too",
        {sheet(500, 800, 1000.5, 999.5, 10), sheet(400, 900, 1700.5, 1099.5, 20),
