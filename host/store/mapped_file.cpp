@@ -172,7 +172,6 @@ class Registry {
     if (now + others_.load(std::memory_order_relaxed) <= bytes &&
         !past_by_resident(bytes, resident_bytes()))
       return;
-    if (!worth_the_lock(bytes)) return;
     // While pages are being given back the count says little: the resident
     // set decides whether this thread must wait.
     if (releasing_.load(std::memory_order_acquire) && !past_for_real(bytes)) return;
@@ -211,21 +210,6 @@ class Registry {
     release_ = release;
     releasing_.store(true, std::memory_order_release);
     take_part(std::move(release), hold);
-  }
-  // A release gives back only the mapped pages in the process: with its
-  // resident set still near where the last release left it, there are too
-  // few to pay for one. Releasing then anyway, whenever the steps under way
-  // reach the limit by the count, made hundreds of releases a second, each
-  // interrupting every core that runs one of the threads. False when neither
-  // a release nor a new base would come of taking the lock.
-  bool worth_the_lock(size_t bytes) const {
-    const size_t resident = resident_bytes();
-    if (resident == 0 ||
-        resident > after_release_.load(std::memory_order_relaxed) + kReleaseGainBytes)
-      return true;
-    return resident + in_steps_.load(std::memory_order_relaxed) +
-               held_.load(std::memory_order_relaxed) + reserved_.load(std::memory_order_relaxed) <=
-           bytes;
   }
   // True when the resident set, with the steps under way still to come, the
   // heap held and the room held back, is past `bytes`.
