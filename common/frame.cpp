@@ -108,9 +108,16 @@ void remove_temporary_files(RunState& state) {
       names.push_back(f.prefix + n + f.suffix);
   }
   for (const char* name : state.profile.fixed_temporaries) names.emplace_back(name);
+  const bool result_too = state.profile.result_always_tiff || state.output_type != 'E';
+  // This run's own result, once exported, goes with the temporaries: it is
+  // the largest file, and deleted after them it went on alone for a second.
+  if (result_too && result_name_freed(state, state.output_name)) {
+    names.push_back(state.output_name.str());
+    delete_files(names, delete_file);
+    return;
+  }
   delete_files(names, delete_file);
-  if (state.profile.result_always_tiff || state.output_type != 'E')
-    free_result_name(state, state.output_name);
+  if (result_too) free_result_name(state, state.output_name);
 }
 
 }  // namespace vorn

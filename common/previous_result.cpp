@@ -17,6 +17,12 @@ PreviousResultFile* find_freed(RunState& state, std::string_view name) {
 
 }  // namespace
 
+bool result_name_freed(const RunState& state, std::string_view name) {
+  for (const PreviousResultFile& f : state.previous_result)
+    if (same_name(f.name, name)) return true;
+  return false;
+}
+
 void free_result_name(RunState& state, std::string_view name) {
   if (find_freed(state, name) != nullptr) {
     delete_file(name);

@@ -14,6 +14,8 @@ namespace vorn {
 // is deleted. A name that held no file is remembered too: whatever a failed
 // run leaves there goes.
 void free_result_name(RunState& state, std::string_view name);
+// Whether `name` was freed before in this run: a file there is this run's own.
+bool result_name_freed(const RunState& state, std::string_view name);
 // The run did not complete: every freed name holds again what it held before
 // the run. Never throws; does what it can.
 void restore_previous_result(RunState& state) noexcept;

@@ -261,6 +261,39 @@ TEST_F(CleanUp, NamesMatchWithoutRegardToCase) {
   EXPECT_TRUE(list_dir(other.path()).empty());
 }
 
+// The clean-up after the host run: the result the host made under the name
+// freed at the start goes with the temporaries, and the previous result
+// stays aside until the run's end decides (kept for a failed run).
+TEST_F(CleanUp, TheRunsOwnResultGoesWithTheTemporariesAfterTheHostRun) {
+  for (const bool completed : {true, false}) {
+    for (const auto& n : universe_) write_file(tmp_ / n, "x");
+    write_file(tmp_ / "OUT.VRN", "previous result");
+    std::ostringstream out;
+    std::istringstream in;
+    Console console(out, in, false);
+    RunState s(tashen::profile, console);
+    s.output_name = "OUT.VRN";
+    s.output_type = 'T';
+    s.sheet_count = 2;
+    remove_temporary_files(s);  // before the host run: the name is freed
+    for (const auto& n : {"OUT.VRN", "t$1.vrn", "t$2.vrn", "basefile.vrn"})
+      write_file(tmp_ / n, "made by the host");
+    remove_temporary_files(s);  // after it
+    std::set<std::string> expected = universe_;
+    for (const auto& list : {drg_sheet(1), drg_sheet(2), tashen_fixed(), {"OUT.VRN"}})
+      for (const auto& n : list) expected.erase(n);
+    if (completed) {
+      drop_previous_result(s);
+    } else {
+      restore_previous_result(s);
+      expected.insert("OUT.VRN");
+      EXPECT_EQ(read_file(tmp_ / "OUT.VRN"), "previous result");
+    }
+    EXPECT_EQ(remaining(), expected) << (completed ? "completed" : "failed");
+    EXPECT_EQ(out.str(), "");
+  }
+}
+
 // The deletes run side by side: every one is tried, and the failure
 // reported is the first in the list's order, not the first in time.
 TEST(DeleteFiles, EveryDeleteIsTriedAndTheFirstFailureInOrderIsThrown) {

@@ -4,6 +4,8 @@
 #include <malloc.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -76,6 +78,44 @@ constexpr size_t kReleaseGainBytes = size_t{8} << 20;
 // at most this much freed heap.
 constexpr size_t kHeapThresholdBytes = size_t{2} << 20;
 
+// A release gives back this many mappings in one call where it can.
+constexpr size_t kRegionsPerCall = 8;
+
+// A descriptor of this process for process_madvise, or -1.
+int own_pidfd() {
+  static const int fd = static_cast<int>(::syscall(SYS_pidfd_open, ::getpid(), 0));
+  return fd;
+}
+
+// Drops the pages of up to kRegionsPerCall mappings from the process. Each
+// madvise that drops pages interrupts every other core running one of the
+// threads, to flush its view of them; process_madvise on the process's own
+// memory does that once for all the mappings it is given. Kernels that do
+// not take MADV_DONTNEED there get one madvise per mapping.
+void give_back(MappedFile::Region* const* regions, size_t count) {
+  static std::atomic<bool> batched{own_pidfd() >= 0};
+  iovec parts[kRegionsPerCall];
+  size_t n = 0;
+  for (size_t k = 0; k < count && n < kRegionsPerCall; ++k)
+    if (regions[k]->base != nullptr) parts[n++] = {regions[k]->base, regions[k]->size};
+  size_t first = 0;
+  while (first < n && batched.load(std::memory_order_relaxed)) {
+    const long done =
+        ::syscall(SYS_process_madvise, own_pidfd(), parts + first, n - first, MADV_DONTNEED, 0u);
+    if (done < 0) {
+      if (errno != EINTR && errno != EAGAIN) batched.store(false, std::memory_order_relaxed);
+      break;
+    }
+    // It may stop short (a call takes at most about 2 GB): on from the first
+    // mapping not done, and one by one if not even the first was.
+    const size_t from = first;
+    for (auto left = static_cast<size_t>(done); first < n && left >= parts[first].iov_len;)
+      left -= parts[first++].iov_len;
+    if (first == from) break;
+  }
+  for (size_t k = first; k < n; ++k) madvise(parts[k].iov_base, parts[k].iov_len, MADV_DONTNEED);
+}
+
 // Nanoseconds the threads have waited, for wait_seconds().
 std::atomic<int64_t> g_limit_wait_ns{0};
 std::atomic<int64_t> g_writer_wait_ns{0};
@@ -130,6 +170,7 @@ class Registry {
     if (bytes == 0) return;
     const size_t now = touched_.fetch_add(touched, std::memory_order_relaxed) + touched;
     if (now + others_.load(std::memory_order_relaxed) <= bytes && !past_by_resident(bytes)) return;
+    if (!worth_the_lock(bytes)) return;
     // While pages are being given back the count says little: the resident
     // set decides whether this thread must wait.
     if (releasing_.load(std::memory_order_acquire) && !past_for_real(bytes)) return;
@@ -168,6 +209,21 @@ class Registry {
     release_ = release;
     releasing_.store(true, std::memory_order_release);
     take_part(std::move(release), hold);
+  }
+  // A release gives back only the mapped pages in the process: with its
+  // resident set still near where the last release left it, there are too
+  // few to pay for one. Releasing then anyway, whenever the steps under way
+  // reach the limit by the count, made hundreds of releases a second, each
+  // interrupting every core that runs one of the threads. False when neither
+  // a release nor a new base would come of taking the lock.
+  bool worth_the_lock(size_t bytes) const {
+    const size_t resident = resident_bytes();
+    if (resident == 0 ||
+        resident > after_release_.load(std::memory_order_relaxed) + kReleaseGainBytes)
+      return true;
+    return resident + in_steps_.load(std::memory_order_relaxed) +
+               held_.load(std::memory_order_relaxed) + reserved_.load(std::memory_order_relaxed) <=
+           bytes;
   }
   // True when the resident set, with the steps under way still to come, the
   // heap held and the room held back, is past `bytes`.
@@ -309,14 +365,16 @@ class Registry {
     mallopt(M_TRIM_THRESHOLD, static_cast<int>(kHeapThresholdBytes));
 #endif
   }
-  static void release_region(MappedFile::Region* r) {
-    // Shared file pages: the contents stay in the file's cache, dirty or not.
-    if (r->base != nullptr) madvise(r->base, r->size, MADV_DONTNEED);
+  // Shared file pages: the contents stay in the file's cache, dirty or not.
+  static void release_regions(MappedFile::Region* const* regions, size_t count) {
+    for (size_t at = 0; at < count; at += kRegionsPerCall)
+      give_back(regions + at, std::min(kRegionsPerCall, count - at));
   }
   // With no mapped page left in the process, what it holds besides them
   // (code, heap, GDAL's cache) is its resident set: read once per release.
   void release_locked() {
-    for (auto* r : regions_) release_region(r);
+    const std::vector<MappedFile::Region*> all(regions_.begin(), regions_.end());
+    release_regions(all.data(), all.size());
     count_after_release();
   }
   // A release shared out between the threads that reach the limit while it
@@ -332,8 +390,10 @@ class Registry {
   void take_part(std::shared_ptr<Release> release, std::unique_lock<std::mutex>& hold) {
     ++release->working;
     hold.unlock();
-    for (size_t k = release->next++; k < release->regions.size(); k = release->next++)
-      release_region(release->regions[k]);
+    const size_t count = release->regions.size();
+    for (size_t k = release->next.fetch_add(kRegionsPerCall); k < count;
+         k = release->next.fetch_add(kRegionsPerCall))
+      release_regions(release->regions.data() + k, std::min(kRegionsPerCall, count - k));
     hold.lock();
     if (--release->working == 0) {
       count_after_release();

@@ -286,6 +286,30 @@ TEST(MappedFile, ACountAheadOfThePagesMappedTakesANewBaseInsteadOfARelease) {
   EXPECT_EQ(pages_holding(*file, 40 * kMiB, 7), 40 * kMiB / 4096);
 }
 
+// A release gives back only the mapped pages. Past the limit by the count
+// of steps still to come, with few pages mapped since the last release, it
+// is not worth one: the pages stay. Once the pages mapped would pay, they go.
+TEST(MappedFile, NoReleaseWhileTooFewPagesAreMappedToPayForIt) {
+  TempDir dir;
+  ScopedCwd cwd(dir.path());
+  auto file = MappedFile::scratch("", 64 * kMiB);
+  ASSERT_TRUE(file);
+  release_mapped_pages();
+  set_resident_limit(resident_bytes() + 32 * kMiB);
+  std::memset(file->data(), 9, 4 * kMiB);
+  const size_t mapped = resident_bytes();
+  {
+    const ResidentStep ahead(48 * kMiB);  // past the limit, nothing of it touched yet
+    EXPECT_GT(resident_bytes() + 2 * kMiB, mapped) << "no release: the pages stay";
+    std::memset(file->data() + 4 * kMiB, 9, 24 * kMiB);
+    const size_t before = resident_bytes();
+    limit_resident(24 * kMiB);
+    EXPECT_LT(resident_bytes() + 16 * kMiB, before) << "enough mapped now: released";
+  }
+  set_resident_limit(0);
+  EXPECT_EQ(pages_holding(*file, 28 * kMiB, 9), 28 * kMiB / 4096);
+}
+
 // Threads that reach the limit while the pages are being given back share
 // the release and all go on; a mapping dropped meanwhile waits for the
 // release to end. No thread gets more than a step ahead of the limit.
