@@ -194,7 +194,7 @@ void export_geotiff(benchmark::State& state, vorn::host::CellWrites way) {
   finish(state, s.cell_count());
 }
 void BM_export_geotiff(benchmark::State& state) {
-  export_geotiff(state, vorn::host::CellWrites::mapped);
+  export_geotiff(state, vorn::host::CellWrites::copied);
 }
 void BM_export_geotiff_through_gdal(benchmark::State& state) {
   export_geotiff(state, vorn::host::CellWrites::through_gdal);

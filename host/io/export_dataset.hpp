@@ -41,11 +41,14 @@ struct ExportStrips {
 };
 ExportStrips export_strips(GDALRasterBand& band, const Raster& r);
 
-// The export written with its cells copied into the file by several threads
-// (export_mapped.cpp). False, with nothing left under `temporary`, when this
+// The export written with its cells copied into the file GDAL laid out
+// (export_copied.cpp). False, with nothing left under `temporary`, when this
 // cannot be done or GDAL lays the file out otherwise; the caller then writes
 // it through GDAL.
-bool write_dataset_mapped(const char* driver_name, const Raster& r, const ColorTable* palette,
+bool write_dataset_copied(const char* driver_name, const Raster& r, const ColorTable* palette,
                           const std::string& temporary, char** options);
+// How many exports write_dataset_copied has made so far in the process (for
+// tests that must tell it from the fall-back to GDAL).
+uint64_t copied_exports();
 
 }  // namespace vorn::host

@@ -135,8 +135,8 @@ void write_dataset_through_gdal(const char* driver_name, const Raster& r, const 
 // True when the cells were copied in.
 bool write_dataset(CellWrites way, const char* driver_name, const Raster& r,
                    const ColorTable* palette, const std::string& temporary, char** options) {
-  if (way == CellWrites::mapped &&
-      write_dataset_mapped(driver_name, r, palette, temporary, options))
+  if (way == CellWrites::copied &&
+      write_dataset_copied(driver_name, r, palette, temporary, options))
     return true;
   write_dataset_through_gdal(driver_name, r, palette, temporary, options);
   return false;
@@ -193,7 +193,7 @@ void write_text_lines(const std::string& dos_name, const std::vector<std::string
 CellWrites engine_cell_writes() {
   const char* through = std::getenv("VORN_ENGINE_EXPORT_THROUGH_GDAL");
   return through != nullptr && std::string(through) == "1" ? CellWrites::through_gdal
-                                                           : CellWrites::mapped;
+                                                           : CellWrites::copied;
 }
 
 void export_geotiff(const Raster& r, const ColorTable& colors, const std::string& dos_name) {

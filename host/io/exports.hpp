@@ -27,14 +27,14 @@ void export_geotiff(const Raster& raster, const ColorTable& colors, const std::s
 // counts), 128 bytes a record.
 void export_erdas(const Raster& raster, const ColorTable& colors, const std::string& dos_name);
 
-// How an export's cells reach its file. `mapped`: GDAL lays the file out
-// and writes all but the cells, which several threads then copy into it
-// through a mapping; where GDAL lays it out otherwise, or the copy cannot be
-// made, GDAL writes the cells after all. `through_gdal`: GDAL is handed the
-// cells. The bytes are the same either way. Each returns true when the
-// cells were copied in, false when GDAL wrote them.
-enum class CellWrites { mapped, through_gdal };
-// The engine's way: `mapped`, unless VORN_ENGINE_EXPORT_THROUGH_GDAL is 1.
+// How an export's cells reach its file. `copied`: GDAL lays the file out
+// and writes all but the cells, which are then written into it by this
+// code; where GDAL lays it out otherwise, or the cells cannot be written so,
+// GDAL writes them after all. `through_gdal`: GDAL is handed the cells. The
+// bytes are the same either way. Each returns true when the cells were
+// copied in, false when GDAL wrote them.
+enum class CellWrites { copied, through_gdal };
+// The engine's way: `copied`, unless VORN_ENGINE_EXPORT_THROUGH_GDAL is 1.
 CellWrites engine_cell_writes();
 bool export_geotiff(const Raster& raster, const ColorTable& colors, const std::string& dos_name,
                     CellWrites way);

@@ -12,70 +12,14 @@
 #include <map>
 #include <mutex>
 
+#include "host/io/range_set.hpp"
+
 namespace vorn::host {
 
 namespace {
 
 constexpr const char* kPrefix = "/vsivornfill/";
 constexpr uint64_t kPage = 4096;
-
-// Byte ranges, neighbours merged: first byte -> one past the last.
-class RangeSet {
- public:
-  void add(uint64_t first, uint64_t end) {
-    if (end <= first) return;
-    auto it = ranges_.upper_bound(first);
-    if (it != ranges_.begin() && std::prev(it)->second >= first) {
-      --it;
-      first = it->first;
-      end = std::max(end, it->second);
-      it = ranges_.erase(it);
-    }
-    while (it != ranges_.end() && it->first <= end) {
-      end = std::max(end, it->second);
-      it = ranges_.erase(it);
-    }
-    ranges_.emplace(first, end);
-  }
-  void remove(uint64_t first, uint64_t end) {
-    if (end <= first) return;
-    auto it = ranges_.upper_bound(first);
-    if (it != ranges_.begin()) --it;
-    while (it != ranges_.end() && it->first < end) {
-      const uint64_t a = it->first, b = it->second;
-      if (b <= first) {
-        ++it;
-        continue;
-      }
-      it = ranges_.erase(it);
-      if (a < first) ranges_.emplace(a, first);
-      if (b > end) ranges_.emplace(end, b);
-    }
-  }
-  bool overlaps(uint64_t first, uint64_t end) const {
-    auto it = ranges_.upper_bound(first);
-    if (it != ranges_.begin() && std::prev(it)->second > first) return true;
-    return it != ranges_.end() && it->first < end;
-  }
-  template <typename Visit>
-  void each_within(uint64_t first, uint64_t end, Visit visit) const {
-    auto it = ranges_.upper_bound(first);
-    if (it != ranges_.begin()) --it;
-    for (; it != ranges_.end() && it->first < end; ++it) {
-      const uint64_t a = std::max(first, it->first), b = std::min(end, it->second);
-      if (a < b) visit(a, b);
-    }
-  }
-  std::vector<ByteRange> list() const {
-    std::vector<ByteRange> out;
-    for (const auto& [a, b] : ranges_) out.push_back({a, b});
-    return out;
-  }
-  void clear() { ranges_.clear(); }
-
- private:
-  std::map<uint64_t, uint64_t> ranges_;
-};
 
 // Reads up to `count` bytes at `at` into `out`: the count read, short at the
 // file's end or, with `error` set, where a read failed.
@@ -421,6 +365,13 @@ std::vector<ByteRange> FillSkippingFile::skipped() const {
 uint64_t FillSkippingFile::size() const {
   std::lock_guard<std::mutex> hold(state_->lock);
   return state_->size;
+}
+
+bool FillSkippingFile::read(int fd, uint64_t offset, size_t count, uint8_t* out) {
+  std::lock_guard<std::mutex> hold(state_->lock);
+  if (offset > state_->size || count > state_->size - offset) return false;
+  state_->read(fd, out, count, offset);
+  return !state_->failed;
 }
 
 bool FillSkippingFile::failed() const {

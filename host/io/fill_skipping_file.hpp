@@ -4,7 +4,8 @@
 // them, and pages of the file (4 KiB) that receive nothing but the filler and
 // were never written otherwise are left out, noted, and read back as the
 // filler. So GDAL decides the whole layout of the file while the bulk of it
-// is never written twice, nor on GDAL's one thread.
+// is never written twice.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -36,6 +37,11 @@ class FillSkippingFile {
   std::vector<ByteRange> skipped() const;
   // The file's length as GDAL left it.
   uint64_t size() const;
+  // Reads `count` bytes from `offset` of the file as GDAL left it, through
+  // `fd` (the file opened again once GDAL is done): bytes left out read as
+  // the filler. False when the file does not hold them all or has failed (a
+  // read that fails here marks it so).
+  bool read(int fd, uint64_t offset, size_t count, uint8_t* out);
   // True once a write, read, change of length or close of it failed:
   // whatever GDAL made of that, the file cannot be trusted.
   bool failed() const;

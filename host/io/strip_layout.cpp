@@ -5,15 +5,14 @@
 #include <cstring>
 #include <map>
 
+#include "common/little_endian.hpp"
+
 namespace vorn::host {
 
 namespace {
 
-uint16_t u16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t u32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
+uint16_t u16(const uint8_t* p) { return static_cast<uint16_t>(le::get16(p)); }
+uint32_t u32(const uint8_t* p) { return static_cast<uint32_t>(le::get32(p)); }
 
 // Bytes of one value of a classic TIFF field type; 0 for types it does not
 // have (BigTIFF's among them).

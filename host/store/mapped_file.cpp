@@ -572,24 +572,6 @@ MappedFile MappedFile::open_read(std::string_view dos_name) {
   return file;
 }
 
-std::optional<MappedFile> MappedFile::open_update(const std::string& host_name) {
-  const int fd = ::open(host_name.c_str(), O_RDWR | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  auto fail = [fd](int err) {
-    ::close(fd);
-    errno = err;
-    return std::nullopt;
-  };
-  struct stat st;
-  if (fstat(fd, &st) != 0) return fail(errno);
-  const auto size = static_cast<size_t>(st.st_size);
-  if (size == 0) return fail(EINVAL);
-  if (int err = posix_fallocate(fd, 0, st.st_size); err != 0) return fail(err);
-  uint8_t* base = map_fd(fd, size, true);
-  if (base == nullptr) return fail(errno);
-  return adopt(writable_region(fd, base, size));
-}
-
 MappedFile MappedFile::adopt(std::unique_ptr<Region> region) {
   MappedFile file;
   file.region_ = std::move(region);

@@ -36,11 +36,6 @@ class MappedFile {
   static std::optional<MappedFile> scratch_for_overwrite(std::string_view dos_dir, size_t size);
   // An existing file mapped for reading; a checked open (RuntimeError).
   static MappedFile open_read(std::string_view dos_name);
-  // An existing file (a host name) mapped for reading and writing, its disk
-  // room reserved first: a write through the mapping must never meet a full
-  // disk, which would be a fault there, not an error. nullopt, with errno
-  // saying why, when it cannot be opened, reserved or mapped.
-  static std::optional<MappedFile> open_update(const std::string& host_name);
 
   uint8_t* data() const;
   size_t size() const;

@@ -14,6 +14,7 @@
 #include "host/engine.hpp"
 #include "host/io/color_table.hpp"
 #include "host/io/dgt_file.hpp"
+#include "host/io/export_dataset.hpp"
 #include "host/io/exports.hpp"
 #include "host/script/stop_request.hpp"
 #include "host/store/vorn_file.hpp"
@@ -108,7 +109,7 @@ TEST_F(ExportWays, GeoTiffCopiedInIsGdalsOwnFile) {
       SCOPED_TRACE(c.what);
       const Raster r = make(c);
       EXPECT_EQ(r.cells.mapped(), std::string(c.what) == "kept in a scratch file");
-      EXPECT_TRUE(export_geotiff(r, colors, "COPIED.TIF", CellWrites::mapped));
+      EXPECT_TRUE(export_geotiff(r, colors, "COPIED.TIF", CellWrites::copied));
       EXPECT_FALSE(export_geotiff(r, colors, "GDAL.TIF", CellWrites::through_gdal));
       expect_same("COPIED.TIF", "GDAL.TIF");
       expect_same("COPIED.TFW", "GDAL.TFW");
@@ -125,7 +126,7 @@ TEST_F(ExportWays, ErdasCopiedInIsGdalsOwnFile) {
   for (const WayCase& c : way_cases()) {
     SCOPED_TRACE(c.what);
     const Raster r = make(c);
-    EXPECT_TRUE(export_erdas(r, palette(), "COPIED.GIS", CellWrites::mapped));
+    EXPECT_TRUE(export_erdas(r, palette(), "COPIED.GIS", CellWrites::copied));
     EXPECT_FALSE(export_erdas(r, palette(), "GDAL.GIS", CellWrites::through_gdal));
     expect_same("COPIED.GIS", "GDAL.GIS");
     expect_same("COPIED.TRL", "GDAL.TRL");
@@ -148,7 +149,7 @@ TEST_F(ExportWays, AnExistingFileIsReplacedWhole) {
     SCOPED_TRACE(name);
     vorn::test::write_file(file("COPIED.TIF"), old);
     vorn::test::write_file(file(name), old);
-    EXPECT_TRUE(export_geotiff(r, palette(), "COPIED.TIF", CellWrites::mapped));
+    EXPECT_TRUE(export_geotiff(r, palette(), "COPIED.TIF", CellWrites::copied));
     expect_same("COPIED.TIF", "GDAL.TIF");
     EXPECT_FALSE(vorn::test::file_exists(file("COPIED.TIF.$$$")));
   }
@@ -163,9 +164,9 @@ TEST_F(ExportWays, AStopLeavesNoFile) {
     SCOPED_TRACE(name);
     request_stop_for_test(SIGTERM);
     if (std::string(name) == "STOP.TIF") {
-      EXPECT_THROW(export_geotiff(r, palette(), name, CellWrites::mapped), StopRequested);
+      EXPECT_THROW(export_geotiff(r, palette(), name, CellWrites::copied), StopRequested);
     } else {
-      EXPECT_THROW(export_erdas(r, palette(), name, CellWrites::mapped), StopRequested);
+      EXPECT_THROW(export_erdas(r, palette(), name, CellWrites::copied), StopRequested);
     }
     reset_stop_request();
     EXPECT_TRUE(vorn::test::list_dir(dir_.path()).empty());
@@ -175,7 +176,7 @@ TEST_F(ExportWays, AStopLeavesNoFile) {
 // A clip whose inputs the script erases waits until the export reads it; the
 // engine's export (cells copied in) and the one through GDAL
 // (VORN_ENGINE_EXPORT_THROUGH_GDAL) make the same files of it, TIFF and
-// Erdas.
+// Erdas, the first with both exports copied in, the second with neither.
 TEST_F(ExportWays, AWaitingClipExportsAsThroughGdal) {
   register_all_commands();
   Raster base = make_raster(400, 500, 500001, 4870400, 1, 1);
@@ -250,7 +251,9 @@ TEST_F(ExportWays, AWaitingClipExportsAsThroughGdal) {
       if (line.rfind("Color file: ", 0) == 0) line = "Color file: " + dir + "/grey.clr";
     vorn::test::ScopedCwd cwd(dir);
     std::ostringstream out, err;
+    const uint64_t copied_before = copied_exports();
     ASSERT_EQ(run_script_text(vorn::test::crlf(lines), dir + "/", out, err), 0) << err.str();
+    EXPECT_EQ(copied_exports() - copied_before, way == 0 ? 2u : 0u);
     for (const char* name : {"OUT.TIF", "OUT.TFW", "OUT.GIS", "OUT.TRL", "OUT.GIS.aux.xml"})
       files[way].push_back(vorn::test::read_file(dir + "/" + name));
     // The clip holds cells of both kinds.

@@ -4,8 +4,10 @@
 #include "host/io/fill_skipping_file.hpp"
 
 #include <cpl_vsi.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <functional>
 #include <string>
@@ -113,6 +115,20 @@ TEST_F(FillSkipping, FillerPagesNothingElseReachedAreLeftOut) {
     for (const ByteRange& r : c.skipped)
       on_disk.replace(r.first, r.end - r.first, fill(r.end - r.first, 0));
     EXPECT_TRUE(vorn::test::read_file(host) == on_disk);
+    // Read back once GDAL is done: as GDAL wrote it, in any piece the file
+    // holds, and nothing past its end.
+    const int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    std::string again(c.size, '?');
+    EXPECT_TRUE(file.read(fd, 0, again.size(), reinterpret_cast<uint8_t*>(again.data())));
+    EXPECT_TRUE(again == expected);
+    std::string piece(3, '?');
+    EXPECT_TRUE(file.read(fd, c.size - 3, 3, reinterpret_cast<uint8_t*>(piece.data())));
+    EXPECT_EQ(piece, expected.substr(c.size - 3));
+    EXPECT_FALSE(file.read(fd, c.size - 2, 3, reinterpret_cast<uint8_t*>(piece.data())));
+    EXPECT_FALSE(file.read(fd, c.size + 1, 0, reinterpret_cast<uint8_t*>(piece.data())));
+    ::close(fd);
+    EXPECT_FALSE(file.failed());
   }
 }
 

@@ -1,22 +1,34 @@
-// An export whose cells several threads copy into the file through a
-// mapping. GDAL writes the file as always, but is handed stand-in rows: a
-// filler for the rows to be copied (left out of the file as it goes, see
+// An export whose cells this code writes into the file GDAL laid out. GDAL
+// writes the file as always, but is handed stand-in rows: a filler for the
+// rows to be copied (left out of the file as it goes, see
 // fill_skipping_file.hpp) and, for a strip of nothing but the offsite value,
 // that strip itself, since GDAL writes such a strip elsewhere and later. The
 // file it leaves is then read back: where its strips lie, and that nothing
 // else shares their bytes, before the cells go in.
+//
+// The cells go in by pwrite, from one thread, in pieces aligned to the
+// file: a whole page written so is made in the system's cache as it is
+// filled. A copy through a shared mapping faults every page in first,
+// reading it as a hole (zeroing it, with readahead around it), takes the
+// whole file into the process and so into the releases at the memory
+// limit, and costs several times the system time. Several writers of one
+// file would only wait for its lock.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <optional>
 #include <vector>
 
 #include "host/io/export_dataset.hpp"
 #include "host/io/fill_skipping_file.hpp"
+#include "host/io/range_set.hpp"
 #include "host/io/strip_layout.hpp"
+#include "host/script/stop_request.hpp"
 #include "host/store/mapped_file.hpp"
 #include "host/store/parallel.hpp"
 
@@ -24,9 +36,11 @@ namespace vorn::host {
 
 namespace {
 
-// Making the file's fresh pages is most of the copy, and it is the kernel's
-// work: beyond a few threads more of them only add system time.
-constexpr unsigned kCopyThreads = 4;
+// The cells are written in pieces of this size, aligned to it in the file,
+// so that the system's cache takes each in large folios.
+constexpr uint64_t kWritePiece = uint64_t{1} << 20;
+
+std::atomic<uint64_t> g_copied_exports{0};
 
 // Removes an export's temporary file and GDAL's side file of it.
 void remove_temporary(const std::string& temporary) {
@@ -53,75 +67,89 @@ std::vector<bool> strips_of_only(const Raster& r, int rows_per_strip, uint8_t va
   return only;
 }
 
-// Reads the file `fd` as GDAL left it: bytes left out are the filler.
-ReadBytes reader(int fd, const std::vector<ByteRange>& skipped, uint8_t filler) {
-  return [fd, &skipped, filler](uint64_t offset, size_t count, uint8_t* out) {
-    size_t got = 0;
-    while (got < count) {
-      const ssize_t n = ::pread(fd, out + got, count - got, static_cast<off_t>(offset + got));
-      if (n <= 0) return false;
-      got += static_cast<size_t>(n);
-    }
-    for (const ByteRange& s : skipped) {
-      const uint64_t a = std::max(s.first, offset), b = std::min(s.end, offset + count);
-      if (a < b) std::memset(out + (a - offset), filler, static_cast<size_t>(b - a));
-    }
-    return true;
-  };
-}
-
 // True when every byte left out lies in a strip to be copied, or is a zero
 // that no strip holds (the file keeps it).
 bool skipped_bytes_are_covered(const std::vector<ByteRange>& skipped,
                                const std::vector<ByteRange>& copied,
                                const std::vector<ByteRange>& kept, uint8_t filler) {
-  std::vector<ByteRange> sorted = copied;
-  std::sort(sorted.begin(), sorted.end(),
-            [](const ByteRange& a, const ByteRange& b) { return a.first < b.first; });
-  for (const ByteRange& s : skipped) {
-    uint64_t at = s.first;
-    auto it = std::upper_bound(sorted.begin(), sorted.end(), at,
-                               [](uint64_t v, const ByteRange& r) { return v < r.first; });
-    if (it != sorted.begin()) --it;
-    std::vector<ByteRange> rest;
-    for (; at < s.end && it != sorted.end(); ++it) {
-      if (it->end <= at) continue;
-      if (it->first >= s.end) break;
-      if (it->first > at) rest.push_back({at, it->first});
-      at = std::max(at, it->end);
-    }
-    if (at < s.end) rest.push_back({at, s.end});
-    for (const ByteRange& r : rest) {
-      if (filler != 0) return false;
-      for (const ByteRange& k : kept)
-        if (r.first < k.end && k.first < r.end) return false;
+  RangeSet rest;
+  for (const ByteRange& s : skipped) rest.add(s.first, s.end);
+  for (const ByteRange& c : copied) rest.remove(c.first, c.end);
+  if (rest.empty()) return true;
+  if (filler != 0) return false;
+  return std::none_of(kept.begin(), kept.end(),
+                      [&](const ByteRange& k) { return rest.overlaps(k.first, k.end); });
+}
+
+// A run of the file to be written from a run of the cells.
+struct Segment {
+  uint64_t at = 0;  // in the file
+  size_t from = 0;  // in the cells
+  size_t count = 0;
+};
+
+// The strips not in `only_offsite` as runs of the file, neighbours merged
+// where both the file and the cells run on (GDAL writes the strips in order).
+std::vector<Segment> segments_of(const StripLayout& layout, const std::vector<bool>& only_offsite,
+                                 size_t columns) {
+  std::vector<Segment> out;
+  const size_t strip_cells = static_cast<size_t>(layout.rows_per_strip) * columns;
+  for (size_t k = 0; k < layout.strips.size(); ++k) {
+    if (only_offsite[k]) continue;
+    const ByteRange& strip = layout.strips[k];
+    const Segment s{strip.first, k * strip_cells, static_cast<size_t>(strip.end - strip.first)};
+    if (!out.empty() && out.back().at + out.back().count == s.at &&
+        out.back().from + out.back().count == s.from)
+      out.back().count += s.count;
+    else
+      out.push_back(s);
+  }
+  return out;
+}
+
+// Writes the segments from `cells` into `fd`. False, with errno saying why,
+// when a write fails.
+bool write_segments(int fd, const std::vector<Segment>& segments, const uint8_t* cells) {
+  for (const Segment& s : segments) {
+    const uint64_t end = s.at + s.count;
+    for (uint64_t at = s.at; at < end;) {
+      throw_if_stop_requested();
+      const uint64_t n = std::min(end - at, kWritePiece - at % kWritePiece);
+      const ssize_t written = ::pwrite(fd, cells + s.from + (at - s.at), static_cast<size_t>(n),
+                                       static_cast<off_t>(at));
+      if (written < 0 && errno == EINTR) continue;
+      if (written <= 0) {
+        if (written == 0) errno = EIO;
+        return false;
+      }
+      at += static_cast<uint64_t>(written);
+      // The cells read may be mapped pages.
+      limit_resident(static_cast<size_t>(written));
     }
   }
   return true;
 }
 
-// Copies the rows of every strip not in `only_offsite` from `cells` into
-// the file mapped at `base`, on several threads.
-void copy_rows(int32_t rows, size_t columns, int per_strip, const std::vector<bool>& only_offsite,
-               const StripLayout& layout, const uint8_t* cells, uint8_t* base) {
-  for_row_blocks(rows, columns, [&](int32_t first, int32_t end) {
-    for (int32_t i = first; i < end;) {
-      const auto k = static_cast<size_t>(i / per_strip);
-      const int32_t strip_end = std::min(end, static_cast<int32_t>(k + 1) * per_strip);
-      if (!only_offsite[k]) {
-        const size_t row_in_strip = static_cast<size_t>(i) - k * static_cast<size_t>(per_strip);
-        std::memcpy(base + layout.strips[k].first + row_in_strip * columns,
-                    cells + static_cast<size_t>(i) * columns,
-                    static_cast<size_t>(strip_end - i) * columns);
-      }
-      i = strip_end;
-    }
-  });
-}
+// Closes a descriptor when it goes.
+struct Descriptor {
+  explicit Descriptor(int f) : fd(f) {}
+  ~Descriptor() {
+    if (fd >= 0) ::close(fd);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  // Closes it now: false when that fails.
+  bool close() {
+    const int f = fd;
+    fd = -1;
+    return ::close(f) == 0;
+  }
+  int fd;
+};
 
-// write_dataset_mapped, but for its clean-up when it ends by an exception (a
+// write_dataset_copied, but for its clean-up when it ends by an exception (a
 // stop asked for while it works).
-bool write_mapped(const char* driver_name, const Raster& r, const ColorTable* palette,
+bool write_copied(const char* driver_name, const Raster& r, const ColorTable* palette,
                   const std::string& temporary, char** options) {
   if (r.rows <= 0 || r.columns <= 0) return false;
   const bool tiff = std::string(driver_name) == "GTiff";
@@ -139,6 +167,7 @@ bool write_mapped(const char* driver_name, const Raster& r, const ColorTable* pa
   std::vector<bool> only_offsite;
   std::vector<uint8_t> filler_rows, offsite_rows;
   std::optional<StripLayout> layout;
+  uint64_t file_size = 0;
   std::vector<ByteRange> skipped;
   {
     FillSkippingFile file(temporary, filler);
@@ -180,16 +209,17 @@ bool write_mapped(const char* driver_name, const Raster& r, const ColorTable* pa
     owner.reset();
     if (!ok || CPLGetLastErrorType() >= CE_Failure || file.failed()) return give_up();
     skipped = file.skipped();
-    const int fd = ::open(temporary.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return give_up();
+    file_size = file.size();
+    const Descriptor in(::open(temporary.c_str(), O_RDONLY | O_CLOEXEC));
+    if (in.fd < 0) return give_up();
     struct stat st;
-    const bool sized = ::fstat(fd, &st) == 0 && static_cast<uint64_t>(st.st_size) == file.size();
-    if (sized) {
-      const ReadBytes read = reader(fd, skipped, filler);
-      layout = tiff ? tiff_strip_layout(read, file.size(), r.rows, r.columns)
-                    : lan_row_layout(read, file.size(), r.rows, r.columns);
+    if (::fstat(in.fd, &st) == 0 && static_cast<uint64_t>(st.st_size) == file_size) {
+      const ReadBytes read = [&](uint64_t offset, size_t count, uint8_t* out) {
+        return file.read(in.fd, offset, count, out);
+      };
+      layout = tiff ? tiff_strip_layout(read, file_size, r.rows, r.columns)
+                    : lan_row_layout(read, file_size, r.rows, r.columns);
     }
-    ::close(fd);
     // A TIFF's strips are those GDAL was handed; an Erdas file's rows are
     // one run.
     if (!layout || (tiff && (layout->rows_per_strip != strips.rows_per_strip ||
@@ -202,25 +232,28 @@ bool write_mapped(const char* driver_name, const Raster& r, const ColorTable* pa
     (only_offsite[k] ? kept : copied).push_back(layout->strips[k]);
   if (!skipped_bytes_are_covered(skipped, copied, kept, filler)) return give_up();
 
-  std::optional<MappedFile> map = MappedFile::open_update(temporary);
-  if (!map) return give_up();
-  uint8_t* base = map->data();
-  const uint8_t* cells = r.cells.data();
-  const auto columns = static_cast<size_t>(r.columns);
-  const int per_strip = layout->rows_per_strip;
-  const ThreadShare share(std::min(thread_limit(), kCopyThreads));
-  copy_rows(r.rows, columns, per_strip, only_offsite, *layout, cells, base);
+  // The disk room is reserved first, so that a full disk or the file-size
+  // limit shows before any cell is written.
+  Descriptor out(::open(temporary.c_str(), O_WRONLY | O_CLOEXEC));
+  if (out.fd < 0 || posix_fallocate(out.fd, 0, static_cast<off_t>(file_size)) != 0 ||
+      !write_segments(out.fd, segments_of(*layout, only_offsite, static_cast<size_t>(r.columns)),
+                      r.cells.data()) ||
+      !out.close())
+    return give_up();
+  ++g_copied_exports;
   return true;
 }
 
 }  // namespace
 
-bool write_dataset_mapped(const char* driver_name, const Raster& r, const ColorTable* palette,
+uint64_t copied_exports() { return g_copied_exports.load(); }
+
+bool write_dataset_copied(const char* driver_name, const Raster& r, const ColorTable* palette,
                           const std::string& temporary, char** options) {
   try {
-    return write_mapped(driver_name, r, palette, temporary, options);
+    return write_copied(driver_name, r, palette, temporary, options);
   } catch (...) {
-    // GDAL's dataset and the mapping are gone by now: so is the file.
+    // GDAL's dataset and the descriptors are closed by now: so the file can go.
     remove_temporary(temporary);
     throw;
   }
