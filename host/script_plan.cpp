@@ -28,6 +28,7 @@ struct Effects {
   // It works over a whole area (a polygon raster, a buffer), not one sheet.
   bool area_wide = false;
   std::string align_base;  // al: the base it aligns onto
+  bool moves = false;      // a rename to another name: its file moves at once
 };
 
 // Every answer in `lines` to `prompt`.
@@ -92,6 +93,7 @@ Effects effects_of(const std::string& word, const std::string& rest,
       fx.removes.push_back(*from_name);
       fx.checks.push_back(*to_name);
       fx.writes.push_back(*to_name);
+      fx.moves = true;
     }
   } else if (w == "HEAD") {
     if (rest.empty()) {
@@ -137,14 +139,15 @@ class StretchBuilder {
  public:
   // False when the command must run alone: it erases or renames away a
   // raster that the stretch did not make. (A change of one goes to the
-  // group's own copy.) So does an al of a raster made before the stretch:
-  // its copy would copy the cells, where alone it mostly changes the header.
+  // group's own copy, of its header alone where only the header changes.)
+  // So does a rename of one the stretch only changed: alone it moves the
+  // file made before at once, so that a new raster under the old name gets
+  // a file of its own spelling; a group's rename leaves that file there.
   bool fits(const Effects& fx) const {
-    for (const std::string& name : fx.removes)
+    for (const std::string& name : fx.removes) {
       if (made_.find(raster_key(name)) == made_.end()) return false;
-    if (!fx.align_base.empty())
-      for (const std::string& name : fx.changes)
-        if (made_.find(raster_key(name)) == made_.end()) return false;
+      if (fx.moves && written_.count(raster_key(name)) == 0) return false;
+    }
     return true;
   }
 
@@ -172,6 +175,7 @@ class StretchBuilder {
       for (const std::string& name : *names) depend(name);
     for (const auto* names : {&fx.writes, &fx.changes, &fx.removes})
       for (const std::string& name : *names) made_[raster_key(name)] = n;
+    for (const std::string& name : fx.writes) written_.insert(raster_key(name));
   }
 
   // Closes the stretch; keeps it when it has two groups or more.
@@ -219,6 +223,7 @@ class StretchBuilder {
   Groups groups_;
   std::map<std::string, size_t> made_;
   std::set<std::string> aligned_onto_;  // bases made here that an al aligned onto
+  std::set<std::string> written_;       // names made anew here, not only changed
 };
 
 size_t next_command_line(const std::vector<std::string>& lines, size_t from) {

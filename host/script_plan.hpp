@@ -8,10 +8,10 @@
 // reads or changes. Groups of one stretch of commands share no version, so
 // they may run in any order and at once, provided each keeps its own names
 // until the stretch ends. A command whose effects the plan cannot bound (an
-// export, a mosaic, an import that writes vector files, an unknown word, a
-// change of a raster made before the stretch) runs alone: it ends the
-// stretch before it. A change of a raster made before the stretch (a header
-// edit, al) goes to a copy of its own; its erase or rename runs alone.
+// export, a mosaic, an import that writes vector files, an unknown word)
+// runs alone: it ends the stretch before it. A change of a raster made
+// before the stretch (a header edit, al) goes to the group's own copy, of the
+// header alone where only the header changes; its erase or rename runs alone.
 #include <cstddef>
 #include <string>
 #include <vector>

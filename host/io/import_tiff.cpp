@@ -292,29 +292,15 @@ Raster window_of_image(TiffImage& image, const std::string& name, CellRange rows
   const Raster& source = image.header;
   Raster window = derived_header(source, rows, columns);
   window.cells.resize_for_overwrite(window.cell_count());
-  const auto width = static_cast<size_t>(window.columns);
-  const uint8_t offsite = window.offsite;
-  // The window's columns [j0, j1) come from the image's from c0 on.
-  const int64_t c0 = std::max<int64_t>(columns.first, 0);
-  const int64_t c1 = std::min<int64_t>(columns.last, source.columns - 1);
-  const size_t j0 = c1 < c0 ? width : static_cast<size_t>(c0 - columns.first);
-  const size_t j1 = c1 < c0 ? width : static_cast<size_t>(c1 - columns.first + 1);
+  const WindowColumns w = window_columns(source, columns);
+  const size_t width = w.width;
   // Window rows [first, end) from the image rows at `cells` (null: beyond
   // the image, all offsite).
   auto put_rows = [&](int64_t first, int64_t end, const uint8_t* cells) -> size_t {
     std::vector<uint8_t> out(static_cast<size_t>(end - first) * width);
-    uint8_t* row = out.data();
-    for (int64_t i = first; i < end; ++i, row += width) {
-      if (cells == nullptr || j0 == width) {
-        std::memset(row, offsite, width);
-        continue;
-      }
-      const uint8_t* in =
-          cells + static_cast<size_t>(i - first) * static_cast<size_t>(source.columns);
-      std::memset(row, offsite, j0);
-      std::memcpy(row + j0, in + c0, j1 - j0);
-      std::memset(row + j1, offsite, width - j1);
-    }
+    copy_window_rows(w, window.offsite, source.rows, static_cast<size_t>(source.columns),
+                     rows.first, static_cast<int32_t>(first), static_cast<int32_t>(end), cells,
+                     rows.first + first, out.data());
     window.cells.write(static_cast<size_t>(first) * width, out.data(), out.size());
     return window.cells.writes_through_file() ? 0 : out.size();
   };

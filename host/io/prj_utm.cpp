@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "geodesy/geodesy.hpp"
 #include "platform/path.hpp"
 
 namespace vorn::host {
@@ -13,7 +14,6 @@ namespace vorn::host {
 namespace {
 
 constexpr size_t kMaxDepth = 8;
-constexpr double kDegree = 0.0174532925199433;
 
 // One WKT element: KEYWORD[value,...], each value a quoted text, a number or
 // an element.
@@ -22,7 +22,6 @@ struct Node {
   std::vector<std::string> texts;  // quoted values, in order
   std::vector<double> numbers;     // number values, in order
   std::vector<Node> children;
-  size_t values = 0;  // all values, of every kind
 };
 
 class Parser {
@@ -49,7 +48,6 @@ class Parser {
   }
 
   bool value(Node& out, size_t depth) {
-    ++out.values;
     if (take('"')) {
       const size_t end = text_.find('"', at_);
       if (end == std::string_view::npos) return false;
@@ -90,7 +88,7 @@ class Parser {
 // An element of one text and `numbers` numbers, nothing else.
 bool plain(const Node& n, const char* keyword, size_t numbers) {
   return n.keyword == keyword && n.texts.size() == 1 && n.children.empty() &&
-         n.numbers.size() == numbers && n.values == 1 + numbers;
+         n.numbers.size() == numbers;
 }
 
 bool near(double a, double b, double tolerance) { return std::fabs(a - b) <= tolerance; }
@@ -98,30 +96,28 @@ bool near(double a, double b, double tolerance) { return std::fabs(a - b) <= tol
 struct KnownDatum {
   const char* names[2];  // as ESRI and as GDAL write it
   const char* ellipsoids[2];
-  double semi_major;
-  double inverse_flattening;
+  double semi_major;          // metres
+  double inverse_flattening;  // as the .prj texts give it
   Datum datum;
 };
 
 constexpr KnownDatum kDatums[] = {
     {{"D_North_American_1983", "North_American_Datum_1983"},
      {"GRS_1980", "GRS 1980"},
-     6378137.0,
+     geodesy::grs80.a,
      298.257222101,
      Datum::nad83},
     {{"D_North_American_1927", "North_American_Datum_1927"},
      {"Clarke_1866", "Clarke 1866"},
-     6378206.4,
+     geodesy::clarke1866.a,
      294.978698213898,
      Datum::nad27},
 };
 
 std::optional<Datum> datum_of(const Node& n) {
   // DATUM["name",SPHEROID["name",a,rf]]
-  if (n.keyword != "DATUM" || n.texts.size() != 1 || !n.numbers.empty() || n.children.size() != 1 ||
-      n.values != 2) {
+  if (n.keyword != "DATUM" || n.texts.size() != 1 || !n.numbers.empty() || n.children.size() != 1)
     return std::nullopt;
-  }
   const Node& spheroid = n.children[0];
   if (!plain(spheroid, "SPHEROID", 2)) return std::nullopt;
   for (const KnownDatum& known : kDatums) {
@@ -140,7 +136,7 @@ std::optional<Datum> datum_of(const Node& n) {
 std::optional<Datum> geographic_datum(const Node& n) {
   // GEOGCS["name",DATUM[...],PRIMEM["Greenwich",0],UNIT["Degree",0.0174532925199433]]
   if (n.keyword != "GEOGCS" || n.texts.size() != 1 || !n.numbers.empty() ||
-      n.children.size() != 3 || n.values != 4) {
+      n.children.size() != 3) {
     return std::nullopt;
   }
   const Node& primem = n.children[1];
@@ -150,7 +146,7 @@ std::optional<Datum> geographic_datum(const Node& n) {
     return std::nullopt;
   }
   if (!plain(unit, "UNIT", 1) || upper(unit.texts[0]) != "DEGREE" ||
-      !near(unit.numbers[0], kDegree, 1e-15)) {
+      !near(unit.numbers[0], geodesy::deg_to_rad, 1e-15)) {
     return std::nullopt;
   }
   return datum_of(n.children[0]);
@@ -163,10 +159,10 @@ bool utm15_parameters(const std::vector<Node>& nodes) {
     double value;
     bool seen;
   };
-  Wanted wanted[] = {{"FALSE_EASTING", 500000.0, false},
+  Wanted wanted[] = {{"FALSE_EASTING", geodesy::false_easting, false},
                      {"FALSE_NORTHING", 0.0, false},
-                     {"CENTRAL_MERIDIAN", -93.0, false},
-                     {"SCALE_FACTOR", 0.9996, false},
+                     {"CENTRAL_MERIDIAN", static_cast<double>(central_meridian_degrees(15)), false},
+                     {"SCALE_FACTOR", geodesy::k0, false},
                      {"LATITUDE_OF_ORIGIN", 0.0, false}};
   size_t parameters = 0;
   for (const Node& n : nodes) {
@@ -199,7 +195,7 @@ std::optional<Datum> plain_utm15_prj(std::string_view text) {
   if (!Parser(text).parse(root)) return std::nullopt;
   // PROJCS["name",GEOGCS[...],PROJECTION["Transverse_Mercator"],PARAMETER[...] x5,UNIT["Meter",1]]
   if (root.keyword != "PROJCS" || root.texts.size() != 1 || !root.numbers.empty() ||
-      root.children.size() != 8 || root.values != 9) {
+      root.children.size() != 8) {
     return std::nullopt;
   }
   const Node& projection = root.children[1];

@@ -186,7 +186,11 @@ bool plain_placement(const std::string& path, std::string_view dos_name, bool& p
   placed = !found.empty();
   const std::string beside = sidecar_prj_name(dos_name);
   if (file_readable(beside)) {
-    found.push_back(beside);
+    // Most often the one found above (AREA.SHP's AREA.PRJ): read it once.
+    std::error_code error;
+    if (found.empty() ||
+        !std::filesystem::equivalent(host_path(found.front()), host_path(beside), error))
+      found.push_back(beside);
     placed = true;
   }
   for (size_t k = 0; k < found.size(); ++k) {
@@ -313,13 +317,7 @@ std::optional<VectorPolygons> read_plain_shapefile(std::string_view dos_name) {
   const Geometry area(geos, GEOSUnionCascaded_r(h, shapes.get()));
   if (area.get() == nullptr) return std::nullopt;
   append_rings(geos, area.get(), result.rings);
-  if (!placed && !result.rings.empty()) {
-    try {
-      require_plausible_utm(bounds(result.rings), "shapefile " + std::string(dos_name));
-    } catch (const CommandError&) {
-      return std::nullopt;
-    }
-  }
+  if (!placed && !result.rings.empty() && !plausible_utm(bounds(result.rings))) return std::nullopt;
   return result;
 }
 

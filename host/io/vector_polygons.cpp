@@ -50,12 +50,16 @@ std::string sidecar_prj_name(std::string_view dos_name) {
   return base + ".PRJ";
 }
 
-void require_plausible_utm(const Box& box, const std::string& what) {
+bool plausible_utm(const Box& box) {
   const bool eastings = box.west >= kLowestEasting && box.east <= kHighestEasting;
   const auto northings = [&](double shift) {
     return box.south + shift >= kLowestNorthing && box.north + shift <= kHighestNorthing;
   };
-  if (eastings && (northings(0) || northings(kShortening))) return;
+  return eastings && (northings(0) || northings(kShortening));
+}
+
+void require_plausible_utm(const Box& box, const std::string& what) {
+  if (plausible_utm(box)) return;
   throw CommandError(what + " names no coordinate system, and its extent (" + metres(box.west) +
                      ", " + metres(box.south) + ") to (" + metres(box.east) + ", " +
                      metres(box.north) + ") cannot be UTM zone 15 metres");

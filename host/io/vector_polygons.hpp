@@ -28,8 +28,9 @@ bool same_polygons(const VectorPolygons& a, const VectorPolygons& b);
 // GDAL looks for.
 std::string sidecar_prj_name(std::string_view dos_name);
 
-// Refuses a box that no UTM zone 15 coordinates of the state can lie in
-// (northings shortened by 4,700,000 m allowed).
+// False for a box that no UTM zone 15 coordinates of the state can lie in
+// (northings shortened by 4,700,000 m allowed); the second refuses it.
+bool plausible_utm(const Box& box);
 void require_plausible_utm(const Box& box, const std::string& what);
 
 }  // namespace vorn::host

@@ -29,6 +29,10 @@ using namespace buffer_direction;
 // More runs than this (8 bytes each) and the raster is no mask: the search
 // of every gap cell does better.
 constexpr size_t kMaxRuns = size_t{4} << 20;
+// Rows made for the scan first go a piece of this many cells at a time, up
+// to the second figure, until a data cell is seen.
+constexpr size_t kProbeCells = size_t{64} << 10;
+constexpr size_t kMaxProbeCells = size_t{1} << 20;
 
 // The first k in [from, n) with p[k] != v, or n; eight cells at a time.
 size_t end_of_value(const uint8_t* p, size_t from, size_t n, uint8_t v) {
@@ -76,48 +80,63 @@ std::optional<RowRuns> single_value_runs(const Raster& source, const MaskRows& r
   std::atomic<int> value{-1};
   std::mutex merge;
   std::vector<BandRuns> bands;
+  // The runs of rows [first, end), kept; false when they hold a second value
+  // or too many runs.
+  auto scan = [&](int32_t first, int32_t end) {
+    std::vector<uint8_t> made;
+    if (rows_of) {
+      made.resize(static_cast<size_t>(end - first) * columns);
+      rows_of(first, end, made.data());
+    }
+    BandRuns band;
+    band.first = first;
+    band.counts.assign(static_cast<size_t>(end - first), 0);
+    const uint8_t off = source.offsite;
+    int v = value.load(std::memory_order_relaxed);
+    for (int32_t i = first; i < end; ++i) {
+      const uint8_t* row = rows_of ? made.data() + static_cast<size_t>(i - first) * columns
+                                   : source.cells.data() + static_cast<size_t>(i) * columns;
+      size_t j = end_of_value(row, 0, columns, off);
+      while (j < columns) {
+        if (v < 0) {
+          // The first data cell seen by any band sets the value.
+          int expected = -1;
+          value.compare_exchange_strong(expected, row[j]);
+          v = value.load();
+        }
+        if (row[j] != v) return false;
+        const size_t e = end_of_value(row, j, columns, static_cast<uint8_t>(v));
+        band.bounds.push_back(static_cast<int32_t>(j));
+        band.bounds.push_back(static_cast<int32_t>(e));
+        ++band.counts[static_cast<size_t>(i - first)];
+        j = end_of_value(row, e, columns, off);
+      }
+    }
+    if (total.fetch_add(band.bounds.size() / 2) + band.bounds.size() / 2 > kMaxRuns) return false;
+    const std::lock_guard<std::mutex> hold(merge);
+    bands.push_back(std::move(band));
+    return true;
+  };
+  // Rows made for the scan (a waiting clip's) are made a few at a time on
+  // this thread until a data cell has set the value: where they hold a
+  // second value (a clip of an image) it shows there, before the cores have
+  // made rows that the fallback then makes again.
+  int32_t start = 0;
+  if (rows_of && source.rows > 0) {
+    const auto piece = static_cast<int32_t>(std::clamp<size_t>(
+        kProbeCells / std::max<size_t>(columns, 1), 1, static_cast<size_t>(source.rows)));
+    while (start < source.rows && value.load() < 0 &&
+           static_cast<size_t>(start) * columns < kMaxProbeCells) {
+      const int32_t end = std::min(source.rows, start + piece);
+      if (!scan(start, end)) return std::nullopt;
+      start = end;
+    }
+  }
   for_row_blocks(
-      source.rows, columns,
+      source.rows - start, columns,
       [&](int32_t first, int32_t end) {
         if (refused.load(std::memory_order_relaxed)) return;
-        std::vector<uint8_t> made;
-        if (rows_of) {
-          made.resize(static_cast<size_t>(end - first) * columns);
-          rows_of(first, end, made.data());
-        }
-        BandRuns band;
-        band.first = first;
-        band.counts.assign(static_cast<size_t>(end - first), 0);
-        const uint8_t off = source.offsite;
-        int v = value.load(std::memory_order_relaxed);
-        for (int32_t i = first; i < end; ++i) {
-          const uint8_t* row = rows_of ? made.data() + static_cast<size_t>(i - first) * columns
-                                       : source.cells.data() + static_cast<size_t>(i) * columns;
-          size_t j = end_of_value(row, 0, columns, off);
-          while (j < columns) {
-            if (v < 0) {
-              // The first data cell seen by any band sets the value.
-              int expected = -1;
-              value.compare_exchange_strong(expected, row[j]);
-              v = value.load();
-            }
-            if (row[j] != v) {
-              refused = true;
-              return;
-            }
-            const size_t e = end_of_value(row, j, columns, static_cast<uint8_t>(v));
-            band.bounds.push_back(static_cast<int32_t>(j));
-            band.bounds.push_back(static_cast<int32_t>(e));
-            ++band.counts[static_cast<size_t>(i - first)];
-            j = end_of_value(row, e, columns, off);
-          }
-        }
-        if (total.fetch_add(band.bounds.size() / 2) + band.bounds.size() / 2 > kMaxRuns) {
-          refused = true;
-          return;
-        }
-        const std::lock_guard<std::mutex> hold(merge);
-        bands.push_back(std::move(band));
+        if (!scan(start + first, start + end)) refused = true;
       },
       progress);
   if (refused) return std::nullopt;

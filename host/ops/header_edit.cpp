@@ -116,7 +116,8 @@ void apply_header_edit(Raster& raster, const HeaderEdit& edit) {
   raster.cells.swap(cells);
   // The cells stay as they are: so does the outline they were made from
   // (it is used only while the lattice is the one it was made on).
-  r.outline = std::move(raster.outline);
+  // Shared, not moved: an edit that fails must leave it with the raster.
+  r.outline = OutlineRef(raster.outline.shared());
   if (edit.first_row) {
     if (*edit.first_row + r.rows - 1 > 32767)
       throw CommandError("first row " + std::to_string(*edit.first_row) + " puts the last row " +

@@ -51,6 +51,21 @@ Raster window_cells(const Raster& source, CellRange rows, CellRange columns,
 // The rows of window_cells(source, rows, columns, rows_of) made from
 // `rows_of` alone, a few at a time; `source` is read for its header only.
 MaskRows window_rows(const Raster& source, CellRange rows, CellRange columns, MaskRows rows_of);
+// Where a window's cells come from: the result's columns [j0, j1) from the
+// source's columns from c0 on, the rest offsite; `width` the window's.
+struct WindowColumns {
+  size_t width;
+  size_t j0;
+  size_t j1;
+  size_t c0;
+};
+WindowColumns window_columns(const Raster& source, CellRange columns);
+// Rows [first, end) of the window whose first row is source row
+// `row_offset` into `out`, from the source's rows s0 on at `in` (rows
+// `source_rows` high, `source_width` wide); rows beyond the source offsite.
+void copy_window_rows(const WindowColumns& w, uint8_t offsite, int32_t source_rows,
+                      size_t source_width, int64_t row_offset, int32_t first, int32_t end,
+                      const uint8_t* in, int64_t s0, uint8_t* out);
 
 // New cells of cell size / factor; the outer north-west corner stays where it
 // is. Nearest takes the source cell under the new cell's centre; bilinear

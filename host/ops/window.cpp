@@ -48,17 +48,6 @@ Raster derived_header(const Raster& like, CellRange rows, CellRange columns) {
   return r;
 }
 
-namespace {
-
-// Where a window's cells come from: the result's columns [j0, j1) from the
-// source's columns from c0 on, the rest offsite.
-struct WindowColumns {
-  size_t width;
-  size_t j0;
-  size_t j1;
-  size_t c0;
-};
-
 WindowColumns window_columns(const Raster& source, CellRange columns) {
   const auto width = static_cast<size_t>(columns.count());
   const int64_t c0 = std::max<int64_t>(columns.first, 0);
@@ -68,8 +57,6 @@ WindowColumns window_columns(const Raster& source, CellRange columns) {
           static_cast<size_t>(c1 - columns.first + 1), static_cast<size_t>(c0)};
 }
 
-// Rows [first, end) of the window whose first row is source row
-// `row_offset`, from the source's rows [s0, ...) at `in`.
 void copy_window_rows(const WindowColumns& w, uint8_t offsite, int32_t source_rows,
                       size_t source_width, int64_t row_offset, int32_t first, int32_t end,
                       const uint8_t* in, int64_t s0, uint8_t* out) {
@@ -85,6 +72,8 @@ void copy_window_rows(const WindowColumns& w, uint8_t offsite, int32_t source_ro
     std::memset(out + w.j1, offsite, w.width - w.j1);
   }
 }
+
+namespace {
 
 // The source rows under window rows [first, end), made by `rows_of` into
 // `made`; the first of them, s0, and one past the last, s1.

@@ -453,59 +453,73 @@ Raster change_zone(const Raster& source, int from_zone, int to_zone, const Progr
   return result;
 }
 
-bool change_zone_deferred(const std::shared_ptr<const Raster>& source, int from_zone, int to_zone,
-                          const std::string& description, DeferredRaster& out) {
-  check_zones(*source, from_zone, to_zone);
+namespace {
+
+// Cells of a window of the changed raster sampled into `r` (offsite where
+// nothing falls) through `positions`.
+using SampleWindow = std::function<void(const SourcePositions& positions, CellRange rows,
+                                        CellRange columns, Raster& r)>;
+
+// The change of zone of a source whose header is `source_header` as a
+// result whose cells wait: `whole` makes the whole result, `sample` the
+// cells of a window of it.
+bool defer_zone_change(const Raster& source_header, int from_zone, int to_zone,
+                       const std::string& description, std::function<Raster()> whole,
+                       SampleWindow sample, DeferredRaster& out) {
+  check_zones(source_header, from_zone, to_zone);
   if (from_zone == to_zone) return false;
-  out.header = zone_lattice(*source, to_zone, ZoneFrames(*source, from_zone, to_zone));
+  out.header = zone_lattice(source_header, to_zone, ZoneFrames(source_header, from_zone, to_zone));
   if (!description.empty()) out.header.description = description;
-  out.whole = [source, from_zone, to_zone, description] {
-    Raster r = change_zone(*source, from_zone, to_zone);
+  out.whole = [whole = std::move(whole), description] {
+    Raster r = whole();
     if (!description.empty()) r.description = description;
     return r;
   };
-  out.window = [source, from_zone, to_zone, whole = out.header](CellRange rows, CellRange columns) {
-    const ZoneFrames frames(*source, from_zone, to_zone);
+  out.window = [sample = std::move(sample), source = header_copy(source_header), from_zone, to_zone,
+                whole = out.header](CellRange rows, CellRange columns) {
+    const ZoneFrames frames(source, from_zone, to_zone);
     Raster r = derived_header(whole, rows, columns);
     r.cells.assign(r.cell_count(), r.offsite);
-    const SourcePositions positions(*source, whole, frames.to, frames.from);
-    sample_through(positions, all_cells(*source), r, rows, columns, Progress());
+    const SourcePositions positions(source, whole, frames.to, frames.from);
+    sample(positions, rows, columns, r);
     return r;
   };
   return true;
 }
 
+}  // namespace
+
+bool change_zone_deferred(const std::shared_ptr<const Raster>& source, int from_zone, int to_zone,
+                          const std::string& description, DeferredRaster& out) {
+  return defer_zone_change(
+      *source, from_zone, to_zone, description,
+      [source, from_zone, to_zone] { return change_zone(*source, from_zone, to_zone); },
+      [source](const SourcePositions& positions, CellRange rows, CellRange columns, Raster& r) {
+        sample_through(positions, all_cells(*source), r, rows, columns, Progress());
+      },
+      out);
+}
+
 bool change_zone_deferred(const Raster& source_header,
                           const std::shared_ptr<const DeferredRaster>& waiting, int from_zone,
                           int to_zone, const std::string& description, DeferredRaster& out) {
-  check_zones(source_header, from_zone, to_zone);
-  if (from_zone == to_zone) return false;
-  out.header = zone_lattice(source_header, to_zone, ZoneFrames(source_header, from_zone, to_zone));
-  if (!description.empty()) out.header.description = description;
-  out.whole = [waiting, from_zone, to_zone, description] {
-    Raster r = change_zone(waiting->whole(), from_zone, to_zone);
-    if (!description.empty()) r.description = description;
-    return r;
-  };
-  out.window = [waiting, source = source_header, from_zone, to_zone, whole = out.header](
-                   CellRange rows, CellRange columns) {
-    const ZoneFrames frames(source, from_zone, to_zone);
-    Raster r = derived_header(whole, rows, columns);
-    r.cells.assign(r.cell_count(), r.offsite);
-    const SourcePositions positions(source, whole, frames.to, frames.from);
-    // Only the block of source cells the window's cells fall on is made.
-    CellRange source_rows, source_columns;
-    source_block(positions, rows, columns, source_rows, source_columns);
-    if (source_rows.count() == 0) return r;
-    const Raster block = waiting->window(source_rows, source_columns);
-    if (block.cells.size() != static_cast<size_t>(source_rows.count() * source_columns.count()))
-      throw std::logic_error("a window of waiting cells of another size");
-    const SourceCells cells{block.cells.data(), static_cast<size_t>(source_columns.count()),
-                            source_rows.first, source_columns.first, source.offsite};
-    sample_through(positions, cells, r, rows, columns, Progress());
-    return r;
-  };
-  return true;
+  return defer_zone_change(
+      source_header, from_zone, to_zone, description,
+      [waiting, from_zone, to_zone] { return change_zone(waiting->whole(), from_zone, to_zone); },
+      [waiting, offsite = source_header.offsite](const SourcePositions& positions, CellRange rows,
+                                                 CellRange columns, Raster& r) {
+        // Only the block of source cells the window's cells fall on is made.
+        CellRange source_rows, source_columns;
+        source_block(positions, rows, columns, source_rows, source_columns);
+        if (source_rows.count() == 0) return;
+        const Raster block = waiting->window(source_rows, source_columns);
+        if (block.cells.size() != static_cast<size_t>(source_rows.count() * source_columns.count()))
+          throw std::logic_error("a window of waiting cells of another size");
+        const SourceCells cells{block.cells.data(), static_cast<size_t>(source_columns.count()),
+                                source_rows.first, source_columns.first, offsite};
+        sample_through(positions, cells, r, rows, columns, Progress());
+      },
+      out);
 }
 
 }  // namespace vorn::host

@@ -169,7 +169,9 @@ class Registry {
     const size_t bytes = limit_.load(std::memory_order_relaxed);
     if (bytes == 0) return;
     const size_t now = touched_.fetch_add(touched, std::memory_order_relaxed) + touched;
-    if (now + others_.load(std::memory_order_relaxed) <= bytes && !past_by_resident(bytes)) return;
+    if (now + others_.load(std::memory_order_relaxed) <= bytes &&
+        !past_by_resident(bytes, resident_bytes()))
+      return;
     if (!worth_the_lock(bytes)) return;
     // While pages are being given back the count says little: the resident
     // set decides whether this thread must wait.
@@ -181,10 +183,11 @@ class Registry {
       return;
     }
     // Another thread may have released them, or taken a new base, while this
-    // one waited.
+    // one waited. The resident set is read once for both questions here.
+    const size_t resident = resident_bytes();
     if (touched_.load(std::memory_order_relaxed) + others_.load(std::memory_order_relaxed) <=
             bytes &&
-        !past_by_resident(bytes))
+        !past_by_resident(bytes, resident))
       return;
     // The count is an upper bound: a step counts every byte it may touch,
     // and most work writes its result through the file and reads each source
@@ -193,7 +196,6 @@ class Registry {
     // and the room held back, is within the limit, it becomes the count's
     // new base instead of a release: the steps under way would fault their
     // pages in again.
-    const size_t resident = resident_bytes();
     const size_t in_steps = in_steps_.load(std::memory_order_relaxed);
     if (resident != 0 &&
         resident + in_steps + held_.load(std::memory_order_relaxed) + reserved_ <= bytes) {
@@ -238,8 +240,7 @@ class Registry {
   // hold well more than that: its resident set, with the steps under way
   // still to come, says so. Only worth a release when mapped pages make up
   // a good part of it.
-  bool past_by_resident(size_t bytes) const {
-    const size_t resident = resident_bytes();
+  bool past_by_resident(size_t bytes, size_t resident) const {
     return resident + in_steps_.load(std::memory_order_relaxed) > bytes &&
            resident > after_release_.load(std::memory_order_relaxed) + kReleaseGainBytes;
   }

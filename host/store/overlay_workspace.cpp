@@ -40,6 +40,23 @@ void OverlayWorkspace::make_cells(Outcome& o) {
   *o.raster = waiting->whole();
 }
 
+void OverlayWorkspace::copy_shared_cells(Outcome& o) {
+  if (!o.header_only || o.raster->cells.size() == o.raster->cell_count()) return;
+  std::shared_ptr<const Raster> shared;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    shared = shared_.share(o.file);
+  }
+  // The shared raster stays as it is while the groups run: copied outside
+  // the lock, so that the other groups' reads need not wait.
+  o.raster->cells = shared->cells;
+}
+
+void OverlayWorkspace::own_cells(Outcome& o) {
+  copy_shared_cells(o);
+  make_cells(o);
+}
+
 OverlayWorkspace::Outcome* OverlayWorkspace::held(std::string_view name) {
   auto it = own_.find(raster_key(name));
   if (it == own_.end()) return nullptr;
@@ -62,7 +79,7 @@ OverlayWorkspace::Outcome& OverlayWorkspace::own(std::string_view name, const ch
 
 const Raster& OverlayWorkspace::get(std::string_view name) {
   if (Outcome* o = held(name)) {
-    make_cells(*o);
+    own_cells(*o);
     return *o->raster;
   }
   // The shared workspace keeps what it reads while the groups run.
@@ -78,7 +95,7 @@ const Raster& OverlayWorkspace::get_header(std::string_view name) {
 std::shared_ptr<const Raster> OverlayWorkspace::share(std::string_view name) {
   Outcome* o = held(name);
   if (o == nullptr) return nullptr;
-  make_cells(*o);
+  own_cells(*o);
   return o->raster;
 }
 
@@ -89,28 +106,38 @@ const DeferredRaster* OverlayWorkspace::deferred(std::string_view name) {
 
 void OverlayWorkspace::make_waiting_cells() {
   for (auto& [key, o] : own_)
-    if (o.raster) make_cells(o);
+    if (o.raster) make_cells(o);  // a header-only change keeps the shared cells
 }
 
-OverlayWorkspace::Outcome& OverlayWorkspace::own_to_change(std::string_view name) {
+OverlayWorkspace::Outcome& OverlayWorkspace::own_to_change(std::string_view name,
+                                                           bool header_only) {
   if (own_.find(raster_key(name)) == own_.end()) {
     std::shared_ptr<Raster> copy;
     std::string file;
     {
       std::lock_guard<std::mutex> hold(lock_);
-      copy = same_cells(shared_.get(name));
+      if (header_only) {
+        // Its cells, unpainted ones included, stay as they are.
+        const Raster& shared = shared_.get_header(name);
+        copy = std::make_shared<Raster>(header_copy(shared));
+        copy->outline = OutlineRef(shared.outline.shared());
+      } else {
+        copy = same_cells(shared_.get(name));
+      }
       file = shared_.file_of(name);
     }
     Outcome& o = own_[raster_key(name)];
     o.file = std::move(file);
     o.raster = std::move(copy);
+    o.header_only = header_only;
   }
   return own(name, "a change");
 }
 
 Raster& OverlayWorkspace::get_mutable(std::string_view name) {
   Outcome& o = own_to_change(name);
-  make_cells(o);
+  own_cells(o);
+  o.header_only = false;
   // A result whose cells wait may hold this raster to make them later from
   // it as it is now: the change goes to a copy of its own.
   if (o.raster.use_count() > 1) o.raster = same_cells(*o.raster);
@@ -119,9 +146,10 @@ Raster& OverlayWorkspace::get_mutable(std::string_view name) {
 }
 
 Raster& OverlayWorkspace::get_header_mutable(std::string_view name) {
-  Outcome& o = own_to_change(name);
-  // The header alone changes: an unpainted polygon stays so.
-  if (!o.painter) make_cells(o);
+  Outcome& o = own_to_change(name, true);
+  // The header alone changes: an unpainted polygon stays so, and so do the
+  // cells of a raster made before the group.
+  if (!o.painter && !o.header_only) make_cells(o);
   if (o.raster.use_count() > 1) o.raster = same_cells(*o.raster);
   changed_.emplace_back(name);
   return *o.raster;
@@ -135,6 +163,7 @@ void OverlayWorkspace::put(std::string_view name, Raster raster) {
   o.waiting.reset();
   o.painter = nullptr;
   o.rows = nullptr;
+  o.header_only = false;
   changed_.emplace_back(name);
 }
 
@@ -148,6 +177,13 @@ void OverlayWorkspace::put_unpainted(std::string_view name, Raster raster, Paint
 
 std::optional<Workspace::Unpainted> OverlayWorkspace::unpainted(std::string_view name) {
   if (Outcome* o = held(name)) {
+    if (o->header_only) {
+      // Still unpainted in the shared workspace, under the edited header.
+      std::lock_guard<std::mutex> hold(lock_);
+      const std::optional<Unpainted> shared = shared_.unpainted(o->file);
+      if (!shared) return std::nullopt;
+      return Unpainted{o->raster.get(), shared->rows};
+    }
     if (!o->painter) return std::nullopt;
     return Unpainted{o->raster.get(), o->rows};
   }
@@ -165,6 +201,7 @@ void OverlayWorkspace::put_deferred(std::string_view name, DeferredRaster&& rast
   o.waiting = std::make_shared<DeferredRaster>(std::move(raster));
   o.painter = nullptr;
   o.rows = nullptr;
+  o.header_only = false;
   changed_.emplace_back(name);
 }
 
@@ -180,6 +217,7 @@ void OverlayWorkspace::replace_waiting(std::string_view name, DeferredRaster&& r
 void OverlayWorkspace::erase(std::string_view name) {
   Outcome& o = own(name, "an erase");
   o.raster.reset();
+  o.header_only = false;
   o.waiting.reset();
   o.painter = nullptr;
   o.rows = nullptr;
@@ -192,6 +230,9 @@ void OverlayWorkspace::rename(std::string_view from, std::string_view to) {
   }
   if (exists(to)) throw CommandError("raster " + raster_file_name(to) + " already exists");
   Outcome& source = own(from, "a rename");
+  // The shared cells are under the old name: the new one takes a copy.
+  copy_shared_cells(source);
+  source.header_only = false;
   std::shared_ptr<Raster> raster = std::move(source.raster);
   std::shared_ptr<DeferredRaster> waiting = std::move(source.waiting);
   Painter painter = std::move(source.painter);
@@ -229,8 +270,12 @@ void commit_groups(const std::vector<const OverlayWorkspace*>& groups, DiskWorks
   // In script order, so that the least recently used go first from memory.
   std::stable_sort(order.begin(), order.end(),
                    [](const auto* a, const auto* b) { return a->line < b->line; });
-  for (const OverlayWorkspace::Outcome* o : order)
-    shared.install(o->file, o->raster, o->painter, o->rows);
+  for (const OverlayWorkspace::Outcome* o : order) {
+    if (o->header_only)
+      shared.install_header(o->file, *o->raster);
+    else
+      shared.install(o->file, o->raster, o->painter, o->rows);
+  }
 }
 
 }  // namespace vorn::host

@@ -7,7 +7,9 @@
 // its cells waiting (put_deferred): a window of it then makes only the
 // window's cells; any other reader makes them all first. A polygon raster
 // stays unpainted (put_unpainted) as in the shared workspace. A change of a
-// raster made before goes to a copy of the group's own.
+// raster made before goes to a copy of the group's own; a header change
+// copies the header alone, the cells staying the shared workspace's until a
+// command of the group reads or changes them.
 #include <map>
 #include <memory>
 #include <mutex>
@@ -61,6 +63,10 @@ class OverlayWorkspace : public Workspace {
     // Or a polygon raster's cells, still to be painted.
     Painter painter;
     RowCells rows;
+    // Only the header changed: the cells are those the shared workspace
+    // holds under `file`. `raster` holds the header alone, or with a copy
+    // of them for a command of the group that read them.
+    bool header_only = false;
   };
   // The state of every name this group touched, by key.
   const std::map<std::string, Outcome>& outcomes() const { return own_; }
@@ -68,12 +74,17 @@ class OverlayWorkspace : public Workspace {
  private:
   Outcome& own(std::string_view name, const char* what);
   // The entry of `name` to change: this group's, or a copy of the shared
-  // raster, failing as the shared workspace fails for one it lacks.
-  Outcome& own_to_change(std::string_view name);
+  // raster (of its header alone with `header_only`), failing as the shared
+  // workspace fails for one it lacks.
+  Outcome& own_to_change(std::string_view name, bool header_only = false);
   // The entry of `name` when this group holds it; throws as the shared
   // workspace does for one erased.
   Outcome* held(std::string_view name);
   static void make_cells(Outcome& o);
+  // Gives a header-only change a copy of the shared cells, once.
+  void copy_shared_cells(Outcome& o);
+  // Both: the cells of `o`, all made.
+  void own_cells(Outcome& o);
 
   DiskWorkspace& shared_;
   std::mutex& lock_;

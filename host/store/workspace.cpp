@@ -164,6 +164,18 @@ void DiskWorkspace::install(const std::string& file, std::shared_ptr<Raster> ras
   e.used = ++clock_;
 }
 
+void DiskWorkspace::install_header(const std::string& file, const Raster& header) {
+  Entry& e = load(file, false);
+  // In place, as get_header_mutable changes it: the cells, whether read
+  // from the file, made or still unpainted, and their outline stay.
+  Raster edited = header_copy(header);
+  edited.outline = OutlineRef(header.outline.shared());
+  edited.cells = std::move(e.raster->cells);
+  *e.raster = std::move(edited);
+  e.ahead.clear();
+  e.dirty = true;
+}
+
 void DiskWorkspace::erase(std::string_view name) {
   std::string file = raster_file_name(name);
   std::string k = key(file);

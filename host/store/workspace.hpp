@@ -175,6 +175,10 @@ class DiskWorkspace : public Workspace {
   // with `paint`, one whose cells are still unpainted (put_unpainted).
   void install(const std::string& file, std::shared_ptr<Raster> raster, Painter paint = nullptr,
                RowCells rows = nullptr);
+  // Takes a header change made apart from this workspace: `header` (its
+  // cells not read) becomes the header of the raster `file`, whose cells
+  // stay as they are here, as get_header_mutable would have it.
+  void install_header(const std::string& file, const Raster& header);
 
   // The file name of `name` as this workspace spells it: as first named in
   // the run (a change of the raster keeps the spelling, a new one takes its

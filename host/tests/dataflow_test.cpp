@@ -315,6 +315,11 @@ std::vector<std::string> chain(const std::string& from, const std::string& name)
   return lines;
 }
 
+std::vector<std::string> fill(const std::string& from, const std::string& to) {
+  return {"Command: FILL",  "Old file: " + from, "New file: " + to,
+          "Description: f", "Fill option: 1",    "Maximum gap to fill: 2"};
+}
+
 std::vector<std::string> stretch(const std::string& from, const std::string& to) {
   return {"Command: stretch",   "File to contrast stretch: " + from,
           "New file: " + to,    "Description: s",
@@ -424,8 +429,8 @@ TEST(Dataflow, ChainsWithFailuresEndAsOneCommandAfterAnother) {
                                     "New white level: 8"} +
            stretch("b", "s1") + q,
        {}},
-      // The header edits make a stretch of their own after the al, which
-      // runs alone; the edit spells the name otherwise than the rescale.
+      // The al and the header edits run beside the rescale; the edit spells
+      // the name otherwise than the rescale.
       {"a header edit of a raster made before the stretch keeps its file's name",
        rescale("b", "TMP$RES.vrn") +
            std::vector<std::string>{"Command: al", "Base file: a", "File to align: b",
@@ -434,7 +439,7 @@ TEST(Dataflow, ChainsWithFailuresEndAsOneCommandAfterAnother) {
            q,
        {}},
       // As the sheet tools write it: the stretch ends before the second al,
-      // and the al's of the sheets made before it run alone.
+      // and the al's of the sheets made before it are a stretch of their own.
       {"sheets aligned onto the first, then mosaicked",
        rescale("a", "t$1") + rescale("b", "t$2") + window("a", "t$3") +
            std::vector<std::string>{
@@ -508,6 +513,25 @@ TEST(Dataflow, AreaMasksBesideSheetsEndAsOneCommandAfterAnother) {
        chain("a", "t$1") + std::vector<std::string>{"Command: HEAD b 32767,,,,,,,,"} +
            chain("q", "t$2") + q,
        {}},
+      {"a header edit of a raster made before, then renamed",
+       chain("a", "t$1") +
+           std::vector<std::string>{"Command: HEAD b 1,1,,,,,,,7", "Command: rename", "Old file: b",
+                                    "New file: c"} +
+           chain("q", "t$2") + q,
+       {}},
+      // Found by the random scripts: renamed in a group, its file made
+      // before stayed, and the name made anew in other letters was written
+      // over it in the old ones.
+      {"a raster made before, edited, renamed and its name made anew in other letters",
+       std::vector<std::string>{"Command: HEAD b 1,1,,,,,,,7", "Command: rename", "Old file: b",
+                                "New file: c"} +
+           fill("a", "B.VRN") + q,
+       {}},
+      {"the same aligned",
+       std::vector<std::string>{"Command: al", "Base file: b", "File to align: A.VRN",
+                                "Command: rename", "Old file: A.VRN", "New file: c"} +
+           fill("b", "A.VRN"),
+       {}},
       {"a raster made before aligned to one made in the stretch",
        chain("a", "t$1") +
            std::vector<std::string>{"Command: al", "Base file: t$1", "File to align: b"} +
@@ -525,6 +549,13 @@ TEST(Dataflow, AreaMasksBesideSheetsEndAsOneCommandAfterAnother) {
        dgt},
       // The stretch makes the name anew: nothing of the polygon made before
       // it may reach the file.
+      // Its cells stay unpainted through the header edit, then a window
+      // reads them a few rows at a time.
+      {"a polygon raster made before the stretch, edited and windowed in it",
+       polygon_raster("tmp$rast") + std::vector<std::string>{"Command: xyz"} + chain("a", "t$1") +
+           std::vector<std::string>{"Command: HEAD tmp$rast 1,1,,,,,,,,6553"} +
+           window("tmp$rast", "tmp$wind") + q,
+       dgt},
       {"a polygon raster made before the stretch, its name made anew in it",
        polygon_raster("tmp$rast") + std::vector<std::string>{"Command: xyz"} + chain("a", "t$1") +
            rescale("b", "tmp$rast") + q,

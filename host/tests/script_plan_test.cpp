@@ -104,6 +104,12 @@ TEST(ScriptPlan, GroupsCommandsByTheRastersTheyShare) {
        q1 + std::vector<std::string>{"Command: rename", "Old file: before", "New file: after"} +
            q2 + q3,
        "0 0 0 0 0 0 0 0 1 1 1 1 1 1 1 1"},
+      {"a rename of a raster made before and edited in the stretch runs alone",
+       q1 +
+           std::vector<std::string>{"Command: head,before 1,1,,,,,,,255", "Command: rename",
+                                    "Old file: before", "New file: after"} +
+           q2 + q3,
+       "0 0 0 0 0 0 0 0 1 | 0 0 0 0 0 0 0 0 1 1 1 1 1 1 1 1"},
       {"an area from a shapefile is a group beside the quarter quads",
        q1 +
            std::vector<std::string>{"Command: imp", "VORN7 file type: 1", "Import file type: 9",
@@ -141,13 +147,13 @@ TEST(ScriptPlan, GroupsCommandsByTheRastersTheyShare) {
                                 "Command: al",   "Base file: a",   "File to align: c",
                                 "Command: resc", "Old file: base", "New file: d",
                                 "Command: resc", "Old file: base", "New file: e"},
-       "0 0 1 0 | 0 1"},
-      {"an al of a raster made before runs alone",
+       "0 0 1 0 | 0 1 2"},
+      {"an al of a raster made before goes to a group of its own",
        std::vector<std::string>{"Command: resc", "Old file: base", "New file: x", "Command: resc",
                                 "Old file: base", "New file: y", "Command: al", "Base file: x",
                                 "File to align: before", "Command: resc", "Old file: base",
                                 "New file: z"},
-       "0 1"},
+       "0 1 0 2"},
       {"a command without a name to make runs alone",
        std::vector<std::string>{"Command: resc", "Old file: base", "New file: x", "Command: resc",
                                 "Old file: base", "New file:", "Command: resc", "Old file: base",
@@ -303,8 +309,9 @@ PlanWords plan_words(const std::vector<std::string>& lines) {
 
 // TASHEN aligns every sheet onto the first. Joined to it, all the sheets'
 // chains would be one group; the stretch ends before the second al instead,
-// and the al's of sheets made before run alone (a header change each).
-// MORVIK's al of each sheet's mask onto the sheet stays in its stretch.
+// and the al's of the sheets made before it are a stretch of their own, one
+// group each (a header change each). MORVIK's al of each sheet's mask onto
+// the sheet stays in its stretch.
 TEST(ScriptPlan, SheetsAlignedOntoTheFirstKeepTheirGroups) {
   const std::vector<std::string> tashen = split_script_lines(vorn::test::read_file(
       vorn::test::source_path("tashen/tests/golden/twenty_five_sheets_024k_dgt_clip_buffer/"
@@ -312,15 +319,18 @@ TEST(ScriptPlan, SheetsAlignedOntoTheFirstKeepTheirGroups) {
   const std::vector<Stretch> plan = plan_script(tashen);
   ASSERT_FALSE(plan.empty());
   EXPECT_EQ(plan[0].groups, 24);  // 25 sheets, the first two joined by their al
+  ASSERT_GE(plan.size(), 2u);
+  EXPECT_EQ(plan[1].groups, 23);
   const PlanWords t = plan_words(tashen);
   EXPECT_EQ(t.in_stretches.at("imp"), 25);
-  EXPECT_EQ(t.in_stretches.at("al"), 1);
-  EXPECT_EQ(t.alone.at("al"), 23 + 1);  // and the area mask's al onto the result
+  EXPECT_EQ(t.in_stretches.at("al"), 1 + 23);
+  EXPECT_EQ(t.alone.at("al"), 1);  // the area mask's al onto the result
 
   const std::vector<std::string> morvik = split_script_lines(vorn::test::read_file(
       vorn::test::source_path("morvik/tests/golden/eleven_sheets/run-2.vrc")));
   const PlanWords m = plan_words(morvik);
-  EXPECT_EQ(m.in_stretches.at("al"), 11);  // each sheet's mask onto the sheet
+  // Each sheet's mask onto the sheet, and the sheets onto the first.
+  EXPECT_EQ(m.in_stretches.at("al"), 11 + 10);
 }
 
 }  // namespace

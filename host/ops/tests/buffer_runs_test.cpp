@@ -4,6 +4,7 @@
 // hold more than one value.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -123,6 +124,44 @@ TEST(BufferOfRuns, RefusesCellsOfMoreThanOneValue) {
   two.at(29, 29) = kOff;
   two.at(0, 0) = 7;  // the first cell differs
   EXPECT_FALSE(single_value_runs(two));
+}
+
+// Guards: rows made for the scan (a waiting clip's) that hold a second value
+// are refused after the first rows with data cells, before every core has
+// made a band of its own (the fallback makes them all again).
+TEST(BufferOfRuns, RowsOfMoreThanOneValueAreRefusedAfterTheirFirstDataRows) {
+  struct Case {
+    const char* what;
+    int32_t first_data_row;
+  };
+  const Case cases[] = {{"data from the first row", 0}, {"data from row 40", 40}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // 2,000 x 2,000 cells: bands of a million cells on any number of cores.
+    const Raster source =
+        mask(2000, 2000, [&](int32_t i, int32_t) { return i >= c.first_data_row; });
+    std::atomic<int32_t> made{0};
+    const MaskRows rows = [&](int32_t first, int32_t end, uint8_t* out) {
+      made += end - first;
+      for (int32_t i = first; i < end; ++i)
+        for (int32_t j = 0; j < 2000; ++j)
+          out[static_cast<size_t>(i - first) * 2000 + static_cast<size_t>(j)] =
+              i < c.first_data_row ? kOff : static_cast<uint8_t>(j % 3);
+    };
+    EXPECT_FALSE(single_value_runs(header_copy(source), rows));
+    EXPECT_LE(made.load(), c.first_data_row + 40);
+    // A mask made so is still read whole, each row once.
+    made = 0;
+    const MaskRows mask_rows = [&](int32_t first, int32_t end, uint8_t* out) {
+      made += end - first;
+      std::memcpy(out, source.cells.data() + static_cast<size_t>(first) * 2000,
+                  static_cast<size_t>(end - first) * 2000);
+    };
+    const std::optional<RowRuns> runs = single_value_runs(header_copy(source), mask_rows);
+    ASSERT_TRUE(runs);
+    EXPECT_EQ(made.load(), 2000);
+    EXPECT_EQ(runs->row_start.back(), static_cast<uint32_t>(2000 - c.first_data_row));
+  }
 }
 
 TEST(BufferOfRuns, RefusesARadiusOrDirectionBufferRefuses) {

@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
 #include "geodesy/constants.hpp"
+#include "host/ops/outline_fill.hpp"
 #include "host/ops/raster_ops.hpp"
 #include "host/script/command.hpp"
 #include "host/tests/fixtures.hpp"
@@ -100,8 +104,11 @@ TEST(HeaderEditApply, RenumbersAndMovesWithoutTouchingCells) {
   EXPECT_DOUBLE_EQ(r.right_x, 103);
 }
 
+// Guards: the outline too (it was lost, so that a later al or clip of a
+// rasterised polygon resampled its cells instead of rasterising it again).
 TEST(HeaderEditApply, LeavesTheRasterUnchangedWhenAValueIsUnusable) {
   Raster r = three_by_two();
+  attach_outline(r, std::make_shared<const std::vector<Ring>>(), 1);
   HeaderEdit bad;
   bad.first_row = 32767;  // the last row would be 32769
   bad.offsite = 0;
@@ -113,6 +120,7 @@ TEST(HeaderEditApply, LeavesTheRasterUnchangedWhenAValueIsUnusable) {
   EXPECT_THROW(apply_header_edit(r, upside_down), CommandError);
   EXPECT_DOUBLE_EQ(r.bottom_y, 4996);
   EXPECT_EQ(r.cells.size(), 6u);
+  EXPECT_NE(r.outline.get(), nullptr);
 }
 
 TEST(HeaderEditApply, DatumAndNorthingFormFollowTheShift) {

@@ -21,6 +21,17 @@ using vorn::test::TempDir;
 
 const size_t kLarge = CellStore::mapping_threshold() + 4099;
 
+// Bytes this process has handed to write calls (wchar in /proc/self/io), or
+// -1 where the system does not count them.
+long long bytes_handed_to_writes() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  long long value = 0;
+  while (io >> key >> value)
+    if (key == "wchar:") return value;
+  return -1;
+}
+
 TEST(CellStore, SmallOnesLiveOnTheHeapLargeOnesInScratchFiles) {
   TempDir dir;
   ScopedCwd cwd(dir.path());
@@ -118,7 +129,13 @@ TEST(CellStore, WriteThroughReachesTheCellsAndNoFileTheyCameFrom) {
     for (size_t k = 0; k < pattern.size(); ++k) pattern[k] = static_cast<uint8_t>(k + 10);
     const size_t at = s.size() - 250;
     EXPECT_EQ(s.writes_through_file(), c.through_file);
+    const long long handed = bytes_handed_to_writes();
     s.write(at, pattern.data(), pattern.size());
+    // Through the file the bytes go to a write call, not through the
+    // mapping (elsewhere the first change may copy the cells so).
+    if (c.through_file && handed >= 0) {
+      EXPECT_GE(bytes_handed_to_writes() - handed, static_cast<long long>(pattern.size()));
+    }
     const CellStore& view = s;
     for (size_t k = 0; k < pattern.size(); ++k) ASSERT_EQ(view[at + k], pattern[k]) << k;
     if (c.start != Start::fresh_map) {

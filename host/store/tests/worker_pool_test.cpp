@@ -49,8 +49,8 @@ TEST(WorkerPool, NestedAndConcurrentRunsFinish) {
 
 // The time its threads wait for work is counted, for profiles.
 TEST(WorkerPool, CountsTheTimeItsThreadsWaitForWork) {
+  const auto made = std::chrono::steady_clock::now();
   WorkerPool pool(2);
-  EXPECT_EQ(pool.idle_seconds(), 0.0);
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
   std::atomic<int> calls{0};
   pool.run(4, [&](size_t) {
@@ -59,6 +59,10 @@ TEST(WorkerPool, CountsTheTimeItsThreadsWaitForWork) {
   });
   EXPECT_EQ(calls.load(), 4);
   EXPECT_GE(pool.idle_seconds(), 0.025) << "at least one thread waited from the start";
+  // Two threads wait at most as long as they have been there, each.
+  const double lifetime =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - made).count();
+  EXPECT_LE(pool.idle_seconds(), 2 * lifetime);
 }
 
 TEST(WorkerPool, AFailureComesBackAfterEveryCallHasRun) {

@@ -12,6 +12,7 @@
 #include "host/engine.hpp"
 #include "host/ops/header_edit.hpp"
 #include "host/ops/raster_ops.hpp"
+#include "host/script_plan.hpp"
 #include "host/store/vorn_file.hpp"
 #include "host/store/workspace.hpp"
 #include "host/tests/fixtures.hpp"
@@ -53,9 +54,9 @@ void mark_cells(const std::string& path) {
 class HeaderOnly : public ::testing::Test {
  protected:
   void SetUp() override { register_all_commands(); }
-  int run(const std::vector<std::string>& lines) {
+  int run(const std::vector<std::string>& lines, Execution how = Execution::as_configured) {
     vorn::test::ScopedCwd cwd(dir_.path());
-    return run_script_text(crlf(lines), dir_.path() + "/", out_, err_);
+    return run_script_text(crlf(lines), dir_.path() + "/", out_, err_, false, "script", how);
   }
   std::string file(const std::string& name) { return vorn::test::read_file(dir_ / name); }
   bool on_disk(const std::string& name) { return vorn::test::file_exists(dir_ / name); }
@@ -120,6 +121,57 @@ TEST_F(HeaderOnly, HeaderChangesKeepTheCellBlock) {
     EXPECT_EQ(file("a.vrn"), whole_file(c.expected));
     EXPECT_EQ(c.expected.cells, c.input.cells);
     EXPECT_TRUE(is_kept("a.vrn"));
+  }
+}
+
+// Guards: beside other commands run at once, a header change of a raster
+// made before them still writes the header alone (before, the group copied
+// every cell and the file was written whole), and the files end as when the
+// commands run one after another.
+TEST_F(HeaderOnly, HeaderChangesBesideOtherCommandsKeepTheCellBlock) {
+  auto with = [](std::vector<std::string> lines, const std::vector<std::string>& more) {
+    lines.insert(lines.end(), more.begin(), more.end());
+    return lines;
+  };
+  const std::vector<std::string> beside = {
+      "Command: stretch",   "File to contrast stretch: base.vrn",
+      "New file: s.vrn",    "Description: S",
+      "New black level: 0", "New white level: 3"};
+  const std::vector<std::string> head = with(beside, {"Command: head,a.vrn 1,1,,,,,,,200,7"});
+  Raster edited = on_lattice();
+  apply_header_edit(edited, parse_head_fields("1,1,,,,,,,200,7"));
+  struct Case {
+    const char* what;
+    std::vector<std::string> script;
+    Raster expected;
+  };
+  const std::vector<Case> cases = {
+      {"head", head, edited},
+      {"head, then al on the lattice",
+       with(head, {"Command: al", "Base file: base.vrn", "File to align: a.vrn"}),
+       align_to(base_raster(), edited)},
+      {"head, then the cells read",
+       with(head, {"Command: stretch", "File to contrast stretch: a.vrn", "New file: t.vrn",
+                   "Description: T", "New black level: 0", "New white level: 3"}),
+       edited},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<std::string> script = with(c.script, {"Command: q"});
+    ASSERT_EQ(plan_script(script).size(), 1u);
+    std::vector<std::string> ends;
+    for (Execution how : {Execution::sequential, Execution::dataflow}) {
+      for (const char* name : {"s.vrn", "t.vrn"})
+        if (on_disk(name)) std::remove((dir_ / name).c_str());
+      write_vorn(dir_ / "base.vrn", base_raster());
+      write_vorn(dir_ / "a.vrn", on_lattice());
+      keep("a.vrn");
+      ASSERT_EQ(run(script, how), 0) << err_.str();
+      EXPECT_EQ(file("a.vrn"), whole_file(c.expected));
+      EXPECT_TRUE(is_kept("a.vrn"));
+      ends.push_back(file("s.vrn") + (on_disk("t.vrn") ? file("t.vrn") : ""));
+    }
+    EXPECT_EQ(ends[0], ends[1]);
   }
 }
 
