@@ -452,8 +452,8 @@ TEST(OneRunPerCommand, RandomMosaicsInBatchesLeaveTheSameFiles) {
   register_all_commands();
   std::mt19937 gen(25122026);
   MaskCommands others(261225);
-  std::vector<std::vector<Lines>> scripts;
-  for (int run = 0; run < 80; ++run) scripts.push_back(mosaic_batches(gen, others));
+  std::vector<std::vector<Lines>> scripts(80);
+  for (std::vector<Lines>& commands : scripts) commands = mosaic_batches(gen, others);
   expect_same_files(scripts);
 }
 
