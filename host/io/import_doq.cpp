@@ -1,11 +1,11 @@
 #include "host/io/import_doq.hpp"
 
 #include <algorithm>
-#include <atomic>
 #include <cctype>
 #include <cstring>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "host/io/import_datum.hpp"
 #include "host/script/answers.hpp"
@@ -89,23 +89,35 @@ class Header {
   std::string name_;
 };
 
+// Pieces of the image read at a time by the scan for white.
+constexpr size_t kScanPiece = size_t{256} << 10;
+
+// True when the `count` bytes of `file` from `offset` hold white. Read through
+// the file, not the raster's mapping: the scan's pages stay out of the process,
+// so they cost no release at the memory limit (the commands after the import
+// map what they read themselves).
+bool holds_white(File& file, long long offset, size_t count) {
+  static thread_local std::vector<uint8_t> piece;
+  piece.resize(std::min(kScanPiece, count));
+  file.seek(offset);
+  for (size_t done = 0; done < count;) {
+    const size_t n = std::min(piece.size(), count - done);
+    file.read_exact(piece.data(), n);
+    if (std::memchr(piece.data(), kWhite, n) != nullptr) return true;
+    done += n;
+  }
+  return false;
+}
+
 // Every DOQ pixel is data, saturated white (roofs, sand, snow) included: 255
 // is the offsite value, so white becomes 254, one grey level down. The cells
-// are copied out of the file only when the image holds white at all.
-void keep_white_apart_from_offsite(Raster& raster) {
+// (the image in `file` from `offset`) are copied out of the file only when the
+// image holds white at all.
+void keep_white_apart_from_offsite(Raster& raster, File& file, long long offset) {
   const auto width = static_cast<size_t>(raster.columns);
-  // The scan reads the mapped image on all threads, as the commands after
-  // the import do.
-  std::atomic<bool> white{false};
-  const uint8_t* cells = std::as_const(raster.cells).data();
-  for_row_blocks(raster.rows, width, [&](int32_t first, int32_t end) {
-    if (white.load(std::memory_order_relaxed)) return;
-    const size_t from = static_cast<size_t>(first) * width;
-    const size_t count = static_cast<size_t>(end - first) * width;
-    if (std::memchr(cells + from, kWhite, count) != nullptr) white = true;
-  });
-  if (!white) return;
+  if (!holds_white(file, offset, raster.cells.size())) return;
   // The copy and the change in one pass, each cell written once.
+  const uint8_t* cells = std::as_const(raster.cells).data();
   CellStore changed;
   changed.resize_for_overwrite(raster.cells.size());
   for_row_writes(changed, raster.rows, width, [&](int32_t first, int32_t end, uint8_t* rows) {
@@ -199,11 +211,11 @@ Raster read_image(File& file, const std::string& name, Datum wanted) {
   raster.description = name;
   // The image's rows are the raster's cells as they stand: read from the
   // file where they lie.
-  raster.cells =
-      CellStore::of_file(name, static_cast<size_t>(kHeaderRecords * columns), raster.cell_count());
+  const auto image = static_cast<size_t>(kHeaderRecords * columns);
+  raster.cells = CellStore::of_file(name, image, raster.cell_count());
   if (raster.cells.size() != raster.cell_count())
     throw RuntimeError(kDiskReadError, "the image ends before its last row");
-  keep_white_apart_from_offsite(raster);
+  keep_white_apart_from_offsite(raster, file, static_cast<long long>(image));
   move_to_datum(raster, wanted);
   return raster;
 }

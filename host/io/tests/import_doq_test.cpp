@@ -121,35 +121,56 @@ TEST(ImportDoq, EveryPixelLiesWhereTheHeaderSays) {
 TEST(ImportDoq, SaturatedWhiteStaysDataOneGreyLevelDown) {
   TempDir dir;
   ScopedCwd cwd(dir.path());
-  DoqFixture f;
-  std::string bytes = doq_bytes(f);
-  const size_t image = static_cast<size_t>(4 * f.columns);
-  // A white roof of 3 x 4 pixels and a white last pixel.
-  for (int r = 10; r < 13; ++r)
-    for (int c = 20; c < 24; ++c) bytes[image + static_cast<size_t>(r * f.columns + c)] = '\xff';
-  bytes.back() = '\xff';
-  vorn::test::write_file(dir / "white.nec", bytes);
-  const Raster r = read_doq("white.nec", Datum::nad83);
-  EXPECT_EQ(r.offsite, 255);
-  size_t white = 0, near_white = 0, other_wrong = 0;
-  for (int row = 0; row < f.rows; ++row) {
-    for (int column = 0; column < f.columns; ++column) {
-      const uint8_t v = r.at(row, column);
-      white += v == 255;
-      const bool roof = (row >= 10 && row < 13 && column >= 20 && column < 24) ||
-                        (row == f.rows - 1 && column == f.columns - 1);
-      if (roof) {
-        near_white += v == 254;
-      } else {
-        other_wrong += v != sample(row, column);
+  // The image is scanned for white in pieces of 256 KiB: white in any one of
+  // them, the last one short, must be found.
+  struct Case {
+    const char* what;
+    int rows, columns;
+    std::vector<size_t> white;  // image offsets
+  };
+  const Case cases[] = {
+      {"a roof of 3 x 4 and the last pixel", 500, 520, {}},
+      {"only the last pixel, the image read in two pieces", 600, 600, {600 * 600 - 1}},
+      {"only the first pixel of the second piece", 600, 600, {size_t{256} << 10}},
+      {"only the first pixel", 600, 600, {0}},
+  };
+  for (Case c : cases) {
+    SCOPED_TRACE(c.what);
+    DoqFixture f;
+    f.rows = c.rows;
+    f.columns = c.columns;
+    if (c.white.empty()) {
+      for (int r = 10; r < 13; ++r)
+        for (int col = 20; col < 24; ++col)
+          c.white.push_back(static_cast<size_t>(r * f.columns + col));
+      c.white.push_back(static_cast<size_t>(f.rows * f.columns - 1));
+    }
+    std::string bytes = doq_bytes(f);
+    const size_t image = 4 * static_cast<size_t>(f.columns);
+    for (size_t at : c.white) bytes[image + at] = '\xff';
+    vorn::test::write_file(dir / "white.nec", bytes);
+    const Raster r = read_doq("white.nec", Datum::nad83);
+    EXPECT_EQ(r.offsite, 255);
+    size_t white = 0, near_white = 0, other_wrong = 0;
+    for (int row = 0; row < f.rows; ++row) {
+      for (int column = 0; column < f.columns; ++column) {
+        const uint8_t v = r.at(row, column);
+        white += v == 255;
+        const size_t at =
+            static_cast<size_t>(row) * static_cast<size_t>(f.columns) + static_cast<size_t>(column);
+        if (std::find(c.white.begin(), c.white.end(), at) != c.white.end()) {
+          near_white += v == 254;
+        } else {
+          other_wrong += v != sample(row, column);
+        }
       }
     }
+    EXPECT_EQ(white, 0u);
+    EXPECT_EQ(near_white, c.white.size());
+    EXPECT_EQ(other_wrong, 0u);
+    // The image file itself is left as it is.
+    EXPECT_EQ(vorn::test::read_file(dir / "white.nec"), bytes);
   }
-  EXPECT_EQ(white, 0u);
-  EXPECT_EQ(near_white, 13u);
-  EXPECT_EQ(other_wrong, 0u);
-  // The image file itself is left as it is.
-  EXPECT_EQ(vorn::test::read_file(dir / "white.nec"), bytes);
 }
 
 TEST(ImportDoq, WgsDatumFeetAndNulPaddedFieldsAreRead) {
