@@ -111,7 +111,11 @@ void remove_temporary_files(RunState& state) {
   const bool result_too = state.profile.result_always_tiff || state.output_type != 'E';
   // This run's own result, once exported, goes with the temporaries: it is
   // the largest file, and deleted after them it went on alone for a second.
-  if (result_too && result_name_freed(state, state.output_name)) {
+  // Named like one of them, it is that file: listed twice, two deleters
+  // would go for it at once.
+  const auto listed = [&](const std::string& n) { return same_name(n, state.output_name.str()); };
+  if (result_too && result_name_freed(state, state.output_name) &&
+      std::none_of(names.begin(), names.end(), listed)) {
     names.push_back(state.output_name.str());
     delete_files(names, delete_file);
     return;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <mutex>
 #include <set>
 #include <sstream>
@@ -290,6 +291,27 @@ TEST_F(CleanUp, TheRunsOwnResultGoesWithTheTemporariesAfterTheHostRun) {
       EXPECT_EQ(read_file(tmp_ / "OUT.VRN"), "previous result");
     }
     EXPECT_EQ(remaining(), expected) << (completed ? "completed" : "failed");
+    EXPECT_EQ(out.str(), "");
+  }
+}
+
+// A result named like one of the temporaries (BASEFILE) is one file under
+// both names: deleted once, never by two deleters at once, one of which
+// would then find it gone and fail the run.
+TEST_F(CleanUp, AResultNamedLikeATemporaryIsDeletedOnce) {
+  for (int round = 0; round < 40; ++round) {
+    write_file(tmp_ / "basefile.vrn", "previous result");
+    std::ostringstream out;
+    std::istringstream in;
+    Console console(out, in, false);
+    RunState s(tashen::profile, console);
+    s.output_name = "BASEFILE.VRN";
+    s.output_type = 'T';
+    remove_temporary_files(s);  // before the host run
+    write_file(tmp_ / "basefile.vrn", std::string(1 << 16, 'h'));
+    ASSERT_NO_THROW(remove_temporary_files(s)) << "round " << round;  // after it
+    EXPECT_FALSE(std::filesystem::exists(tmp_ / "basefile.vrn"));
+    drop_previous_result(s);
     EXPECT_EQ(out.str(), "");
   }
 }

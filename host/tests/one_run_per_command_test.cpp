@@ -279,6 +279,50 @@ Lines zone_chain(std::mt19937& gen) {
   return lines;
 }
 
+// A mosaic in batches as the tools write it (each batch's result replaces
+// its base: mos, erase, rename), its last base kept or erased, with other
+// commands before it, after it and now and then between its batches, and
+// names that alias (t$1, T$1.VRN) or come back among the overlays.
+std::vector<Lines> mosaic_batches(std::mt19937& gen, MaskCommands& others) {
+  // Mostly rasters on the base's lattice; now and then one that is not
+  // there, grows the lattice or is a name of the chain.
+  static const char* const inputs[] = {"m", "v"};
+  static const char* const odd[] = {"a", "p", "w", "t$2", "T$1.VRN"};
+  static const char* const results[] = {"t$1", "t$1", "T$1.VRN", "t$2", "r"};
+  auto pick = [&](const auto& list) { return std::string(list[gen() % std::size(list)]); };
+  auto mos = [&](const std::string& base, const std::string& result) {
+    const size_t count = 2 + gen() % 3;
+    Lines lines = {"Command: mos", "DGT or VORN file: E",
+                   "Number of old files: " + std::to_string(count), "Base file: " + base};
+    for (size_t k = 1; k < count; ++k)
+      lines.push_back("Overlay file: " + (gen() % 8 ? pick(inputs) : pick(odd)));
+    lines.insert(lines.end(), {"New file: " + result, "Description: mosaic"});
+    return lines;
+  };
+  std::vector<Lines> commands;
+  for (uint32_t k = gen() % 3; k > 0; --k) commands.push_back(others.command());
+  const std::string base = gen() % 4 ? "a" : pick(odd);
+  const std::string result = pick(results);
+  commands.push_back(mos(base, result));
+  for (uint32_t batch = 1 + gen() % 4; batch > 0; --batch) {
+    if (gen() % 6 == 0) commands.push_back(others.command());
+    commands.push_back({"Command: erase", "File: " + base});
+    commands.push_back({"Command: rename", "Old file: " + result, "New file: " + base});
+    commands.push_back(mos(base, result));
+  }
+  switch (gen() % 4) {
+    case 0:
+      commands.push_back({"Command: erase", "File: " + base});
+      break;
+    case 1:
+      commands.push_back(others.command());
+      break;
+    default:
+      break;
+  }
+  return commands;
+}
+
 // Runs each script's commands in one run, one command after another and
 // with independent commands at once, and each in a run of its own (with
 // `gdal_writes_cells`, its exports' cells handed to GDAL); on the first
@@ -399,6 +443,18 @@ TEST(OneRunPerCommand, RandomScriptsWithImportsAndExportsLeaveTheSameFiles) {
     scripts.push_back(std::move(commands));
   }
   expect_same_files(scripts, true);
+}
+
+// Mosaics in batches, the last batch's result made in the same pass as the
+// first's where its base stays: the files are those each batch leaves made
+// in a run of its own.
+TEST(OneRunPerCommand, RandomMosaicsInBatchesLeaveTheSameFiles) {
+  register_all_commands();
+  std::mt19937 gen(25122026);
+  MaskCommands others(261225);
+  std::vector<std::vector<Lines>> scripts(80);
+  for (std::vector<Lines>& commands : scripts) commands = mosaic_batches(gen, others);
+  expect_same_files(scripts);
 }
 
 }  // namespace

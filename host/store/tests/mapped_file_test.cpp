@@ -3,8 +3,15 @@
 #include "host/store/mapped_file.hpp"
 
 #include <gtest/gtest.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -284,6 +291,70 @@ TEST(MappedFile, ACountAheadOfThePagesMappedTakesANewBaseInsteadOfARelease) {
   EXPECT_LT(resident_bytes() + 24 * kMiB, before) << "past the limit for real: released";
   set_resident_limit(0);
   EXPECT_EQ(pages_holding(*file, 40 * kMiB, 7), 40 * kMiB / 4096);
+}
+
+// Makes `call` fail with `error` in this process from now on, as an older
+// kernel or a seccomp filter does.
+bool refuse_system_call(long call, int error) {
+  sock_filter program[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<uint32_t>(call), 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | static_cast<uint32_t>(error)),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  sock_fprog filter{static_cast<unsigned short>(std::size(program)), program};
+  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+         prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) == 0;
+}
+
+// Where the release cannot give several mappings back in one call (no
+// process_madvise, or no MADV_DONTNEED there, no pidfd_open, or a filter
+// refusing them), it gives them back one by one: the pages leave the
+// process all the same and keep what was written.
+TEST(MappedFile, AReleaseWithoutProcessMadviseGivesThePagesBackOneByOne) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  if (const pid_t probe = fork(); probe == 0) {
+    _exit(refuse_system_call(SYS_process_madvise, ENOSYS) ? 0 : 3);
+  } else {
+    int status = 0;
+    waitpid(probe, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) GTEST_SKIP() << "no seccomp filters here";
+  }
+  const struct {
+    const char* what;
+    long call;
+    int error;
+  } cases[] = {
+      {"process_madvise missing", SYS_process_madvise, ENOSYS},
+      {"process_madvise refused", SYS_process_madvise, EPERM},
+      {"MADV_DONTNEED not taken there", SYS_process_madvise, EINVAL},
+      {"pidfd_open missing", SYS_pidfd_open, ENOSYS},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    // In a process of its own: the filter stays for the process's life.
+    EXPECT_EXIT(
+        {
+          if (!refuse_system_call(c.call, c.error)) _exit(3);
+          TempDir dir;
+          ScopedCwd cwd(dir.path());
+          std::vector<MappedFile> files;
+          for (int k = 0; k < 11; ++k) {  // more than one call takes
+            auto file = MappedFile::scratch("", 4 * kMiB);
+            if (!file) _exit(4);
+            std::memset(file->data(), 20 + k, 4 * kMiB);
+            files.push_back(std::move(*file));
+          }
+          const size_t before = resident_bytes();
+          release_mapped_pages();
+          if (resident_bytes() + 36 * kMiB > before) _exit(5);
+          for (int k = 0; k < 11; ++k)
+            if (pages_holding(files[static_cast<size_t>(k)], 4 * kMiB, 20 + k) != kMiB / 1024)
+              _exit(6);
+          _exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+  }
 }
 
 // Threads that reach the limit while the pages are being given back share
