@@ -130,9 +130,15 @@ TEST_F(DataflowEndToEnd, QuarterQuadChainsWithHeaderEditsEndTheSameBothWays) {
   TempDir host;
   fs::create_directory(host / "DEVICES");
   fs::create_directory(host / "kept");
+  // The engine reads the colour table from its own directory, where KELPAN
+  // writes it: a copy of the engine and its modules runs from this host.
+  const fs::path built = fs::path(engine_).parent_path();
+  fs::copy_file(engine_, host / "engine");
+  for (const char* module : {"vorn-gdal.so", "vorn-shape.so", "vorn-proj.so"})
+    if (fs::exists(built / module)) fs::copy_file(built / module, host / module);
   const std::string wrapper = host / "vorn.exe";
-  vorn::test::write_file(
-      wrapper, "#!/bin/sh\ncp \"$1\" '" + (host / "kept") + "/'\nexec '" + engine_ + "' \"$@\"\n");
+  vorn::test::write_file(wrapper, "#!/bin/sh\ncp \"$1\" '" + (host / "kept") + "/'\nexec '" +
+                                      (host / "engine") + "' \"$@\"\n");
   fs::permissions(wrapper, fs::perms::owner_all, fs::perm_options::add);
   TempDir dir;
   const std::vector<std::string> boundary = {"AREA.SHP", "AREA.SHX", "AREA.DBF", "AREA.PRJ"};
