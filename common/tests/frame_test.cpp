@@ -176,6 +176,22 @@ std::vector<std::string> drg_sheet(int i) {
           "pnt$" + n + ".dgt", "pnt$" + n + ".pnt", "cnt$" + n + ".cnt", "t$" + n + ".clr"};
 }
 
+// A tool's run state for the clean-up, on a console that keeps what it
+// writes.
+struct CleanUpRun {
+  CleanUpRun(const ToolProfile& tool, char output_type, int16_t sheets,
+             const char* output = "OUT.VRN")
+      : state(tool, console) {
+    state.output_name = output;
+    state.output_type = output_type;
+    state.sheet_count = sheets;
+  }
+  std::ostringstream out;
+  std::istringstream in;
+  Console console{out, in, false};
+  RunState state;
+};
+
 class CleanUp : public ::testing::Test {
  protected:
   CleanUp() : cwd_(tmp_.path()) {
@@ -229,19 +245,14 @@ TEST_F(CleanUp, TablesOfTheThreeTools) {
   };
   for (const auto& c : cases) {
     for (const auto& n : universe_) write_file(tmp_ / n, "x");
-    std::ostringstream out;
-    std::istringstream in;
-    Console console(out, in, false);
-    RunState s(c.tool, console);
-    s.output_name = "OUT.VRN";
-    s.output_type = c.output_type;
-    s.sheet_count = c.sheet_count;
+    CleanUpRun run(c.tool, c.output_type, c.sheet_count);
+    RunState& s = run.state;
     remove_temporary_files(s);
     drop_previous_result(s);  // as a completed run does
     std::set<std::string> expected = universe_;
     for (const auto& n : c.removed) expected.erase(n);
     EXPECT_EQ(remaining(), expected) << c.what;
-    EXPECT_EQ(out.str(), "") << c.what;
+    EXPECT_EQ(run.out.str(), "") << c.what;
   }
 }
 
@@ -250,13 +261,8 @@ TEST_F(CleanUp, NamesMatchWithoutRegardToCase) {
   ScopedCwd in_other(other.path());
   for (const char* n : {"T$1.VRN", "TMP$WIND.VRN", "Basefile.Vrn", "out.vrn", "TMP$DGT1"})
     write_file(other / n, "x");
-  std::ostringstream out;
-  std::istringstream in;
-  Console console(out, in, false);
-  RunState s(morvik::profile, console);
-  s.output_name = "OUT.VRN";
-  s.output_type = 'G';
-  s.sheet_count = 1;
+  CleanUpRun run(morvik::profile, 'G', 1);
+  RunState& s = run.state;
   remove_temporary_files(s);
   drop_previous_result(s);
   EXPECT_TRUE(list_dir(other.path()).empty());
@@ -269,13 +275,8 @@ TEST_F(CleanUp, TheRunsOwnResultGoesWithTheTemporariesAfterTheHostRun) {
   for (const bool completed : {true, false}) {
     for (const auto& n : universe_) write_file(tmp_ / n, "x");
     write_file(tmp_ / "OUT.VRN", "previous result");
-    std::ostringstream out;
-    std::istringstream in;
-    Console console(out, in, false);
-    RunState s(tashen::profile, console);
-    s.output_name = "OUT.VRN";
-    s.output_type = 'T';
-    s.sheet_count = 2;
+    CleanUpRun run(tashen::profile, 'T', 2);
+    RunState& s = run.state;
     remove_temporary_files(s);  // before the host run: the name is freed
     for (const auto& n : {"OUT.VRN", "t$1.vrn", "t$2.vrn", "basefile.vrn"})
       write_file(tmp_ / n, "made by the host");
@@ -291,7 +292,7 @@ TEST_F(CleanUp, TheRunsOwnResultGoesWithTheTemporariesAfterTheHostRun) {
       EXPECT_EQ(read_file(tmp_ / "OUT.VRN"), "previous result");
     }
     EXPECT_EQ(remaining(), expected) << (completed ? "completed" : "failed");
-    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(run.out.str(), "");
   }
 }
 
@@ -301,18 +302,14 @@ TEST_F(CleanUp, TheRunsOwnResultGoesWithTheTemporariesAfterTheHostRun) {
 TEST_F(CleanUp, AResultNamedLikeATemporaryIsDeletedOnce) {
   for (int round = 0; round < 40; ++round) {
     write_file(tmp_ / "basefile.vrn", "previous result");
-    std::ostringstream out;
-    std::istringstream in;
-    Console console(out, in, false);
-    RunState s(tashen::profile, console);
-    s.output_name = "BASEFILE.VRN";
-    s.output_type = 'T';
+    CleanUpRun run(tashen::profile, 'T', 0, "BASEFILE.VRN");
+    RunState& s = run.state;
     remove_temporary_files(s);  // before the host run
     write_file(tmp_ / "basefile.vrn", std::string(1 << 16, 'h'));
     ASSERT_NO_THROW(remove_temporary_files(s)) << "round " << round;  // after it
     EXPECT_FALSE(std::filesystem::exists(tmp_ / "basefile.vrn"));
     drop_previous_result(s);
-    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(run.out.str(), "");
   }
 }
 
@@ -352,15 +349,10 @@ TEST(DeleteFiles, EveryDeleteIsTriedAndTheFirstFailureInOrderIsThrown) {
 TEST_F(CleanUp, AnEmptyDirectoryIsQuiet) {
   TempDir empty;
   ScopedCwd in_empty(empty.path());
-  std::ostringstream out;
-  std::istringstream in;
-  Console console(out, in, false);
-  RunState s(kelpan::profile, console);
-  s.output_name = "OUT.VRN";
-  s.output_type = 'T';
-  s.sheet_count = 5;
+  CleanUpRun run(kelpan::profile, 'T', 5);
+  RunState& s = run.state;
   EXPECT_NO_THROW(remove_temporary_files(s));
-  EXPECT_EQ(out.str(), "");
+  EXPECT_EQ(run.out.str(), "");
 }
 
 }  // namespace
