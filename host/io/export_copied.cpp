@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "host/io/export_dataset.hpp"
+#include "host/io/fd_io.hpp"
 #include "host/io/fill_skipping_file.hpp"
 #include "host/io/range_set.hpp"
 #include "host/io/strip_layout.hpp"
@@ -115,16 +116,10 @@ bool write_segments(int fd, const std::vector<Segment>& segments, const uint8_t*
     for (uint64_t at = s.at; at < end;) {
       throw_if_stop_requested();
       const uint64_t n = std::min(end - at, kWritePiece - at % kWritePiece);
-      const ssize_t written = ::pwrite(fd, cells + s.from + (at - s.at), static_cast<size_t>(n),
-                                       static_cast<off_t>(at));
-      if (written < 0 && errno == EINTR) continue;
-      if (written <= 0) {
-        if (written == 0) errno = EIO;
-        return false;
-      }
-      at += static_cast<uint64_t>(written);
+      if (!write_all(fd, cells + s.from + (at - s.at), n, at)) return false;
+      at += n;
       // The cells read may be mapped pages.
-      limit_resident(static_cast<size_t>(written));
+      limit_resident(static_cast<size_t>(n));
     }
   }
   return true;
