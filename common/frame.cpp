@@ -114,14 +114,11 @@ void remove_temporary_files(RunState& state) {
   // Named like one of them, it is that file: listed twice, two deleters
   // would go for it at once.
   const auto listed = [&](const std::string& n) { return same_name(n, state.output_name.str()); };
-  if (result_too && result_name_freed(state, state.output_name) &&
-      std::none_of(names.begin(), names.end(), listed)) {
-    names.push_back(state.output_name.str());
-    delete_files(names, delete_file);
-    return;
-  }
+  const bool with_them = result_too && result_name_freed(state, state.output_name) &&
+                         std::none_of(names.begin(), names.end(), listed);
+  if (with_them) names.push_back(state.output_name.str());
   delete_files(names, delete_file);
-  if (result_too) free_result_name(state, state.output_name);
+  if (result_too && !with_them) free_result_name(state, state.output_name);
 }
 
 }  // namespace vorn

@@ -7,16 +7,6 @@
 
 namespace vorn {
 
-namespace {
-
-PreviousResultFile* find_freed(RunState& state, std::string_view name) {
-  for (PreviousResultFile& f : state.previous_result)
-    if (same_name(f.name, name)) return &f;
-  return nullptr;
-}
-
-}  // namespace
-
 bool result_name_freed(const RunState& state, std::string_view name) {
   for (const PreviousResultFile& f : state.previous_result)
     if (same_name(f.name, name)) return true;
@@ -24,7 +14,7 @@ bool result_name_freed(const RunState& state, std::string_view name) {
 }
 
 void free_result_name(RunState& state, std::string_view name) {
-  if (find_freed(state, name) != nullptr) {
+  if (result_name_freed(state, name)) {
     delete_file(name);
     return;
   }

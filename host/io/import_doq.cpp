@@ -97,8 +97,7 @@ constexpr size_t kScanPiece = size_t{256} << 10;
 // so they cost no release at the memory limit (the commands after the import
 // map what they read themselves).
 bool holds_white(File& file, long long offset, size_t count) {
-  static thread_local std::vector<uint8_t> piece;
-  piece.resize(std::min(kScanPiece, count));
+  std::vector<uint8_t> piece(std::min(kScanPiece, count));
   file.seek(offset);
   for (size_t done = 0; done < count;) {
     const size_t n = std::min(piece.size(), count - done);

@@ -407,8 +407,7 @@ bool paste_rows_twice(const std::vector<const Raster*>& inputs, Raster& out,
         if (then_failed.load(std::memory_order_relaxed)) return;
         const size_t count = static_cast<size_t>(end - first) * width;
         const HeldMemory held(count);
-        static thread_local std::vector<uint8_t> band;
-        band.assign(rows, rows + count);
+        std::vector<uint8_t> band(rows, rows + count);
         paste_then(first, end, band.data(), false);
         try {
           then.cells.write(static_cast<size_t>(first) * width, band.data(), count);
