@@ -92,7 +92,7 @@ int own_pidfd() {
 // threads, to flush its view of them; process_madvise on the process's own
 // memory does that once for all the mappings it is given. Kernels that do
 // not take MADV_DONTNEED there get one madvise per mapping.
-void give_back(MappedFile::Region* const* regions, size_t count) {
+void give_back_batch(MappedFile::Region* const* regions, size_t count) {
   static std::atomic<bool> batched{own_pidfd() >= 0};
   iovec parts[kRegionsPerCall];
   size_t n = 0;
@@ -114,6 +114,13 @@ void give_back(MappedFile::Region* const* regions, size_t count) {
     if (first == from) break;
   }
   for (size_t k = first; k < n; ++k) madvise(parts[k].iov_base, parts[k].iov_len, MADV_DONTNEED);
+}
+
+// Drops the pages of `count` mappings, kRegionsPerCall at a time. Shared
+// file pages: the contents stay in the file's cache, dirty or not.
+void give_back(MappedFile::Region* const* regions, size_t count) {
+  for (size_t at = 0; at < count; at += kRegionsPerCall)
+    give_back_batch(regions + at, std::min(kRegionsPerCall, count - at));
 }
 
 // Nanoseconds the threads have waited, for wait_seconds().
@@ -350,16 +357,11 @@ class Registry {
     mallopt(M_TRIM_THRESHOLD, static_cast<int>(kHeapThresholdBytes));
 #endif
   }
-  // Shared file pages: the contents stay in the file's cache, dirty or not.
-  static void release_regions(MappedFile::Region* const* regions, size_t count) {
-    for (size_t at = 0; at < count; at += kRegionsPerCall)
-      give_back(regions + at, std::min(kRegionsPerCall, count - at));
-  }
   // With no mapped page left in the process, what it holds besides them
   // (code, heap, GDAL's cache) is its resident set: read once per release.
   void release_locked() {
     const std::vector<MappedFile::Region*> all(regions_.begin(), regions_.end());
-    release_regions(all.data(), all.size());
+    give_back(all.data(), all.size());
     count_after_release();
   }
   // A release shared out between the threads that reach the limit while it
@@ -378,7 +380,7 @@ class Registry {
     const size_t count = release->regions.size();
     for (size_t k = release->next.fetch_add(kRegionsPerCall); k < count;
          k = release->next.fetch_add(kRegionsPerCall))
-      release_regions(release->regions.data() + k, std::min(kRegionsPerCall, count - k));
+      give_back(release->regions.data() + k, std::min(kRegionsPerCall, count - k));
     hold.lock();
     if (--release->working == 0) {
       count_after_release();
