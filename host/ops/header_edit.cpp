@@ -110,14 +110,10 @@ HeaderEdit parse_head_fields(std::string_view text) {
 
 void apply_header_edit(Raster& raster, const HeaderEdit& edit) {
   // Work on a copy of the header alone; the raster changes only at the end.
-  CellStore cells;
-  cells.swap(raster.cells);
-  Raster r = raster;
-  raster.cells.swap(cells);
   // The cells stay as they are: so does the outline they were made from
   // (it is used only while the lattice is the one it was made on).
   // Shared, not moved: an edit that fails must leave it with the raster.
-  r.outline = OutlineRef(raster.outline.shared());
+  Raster r = header_with_outline(raster);
   if (edit.first_row) {
     if (*edit.first_row + r.rows - 1 > 32767)
       throw CommandError("first row " + std::to_string(*edit.first_row) + " puts the last row " +

@@ -119,8 +119,7 @@ OverlayWorkspace::Outcome& OverlayWorkspace::own_to_change(std::string_view name
       if (header_only) {
         // Its cells, unpainted ones included, stay as they are.
         const Raster& shared = shared_.get_header(name);
-        copy = std::make_shared<Raster>(header_copy(shared));
-        copy->outline = OutlineRef(shared.outline.shared());
+        copy = std::make_shared<Raster>(header_with_outline(shared));
       } else {
         copy = same_cells(shared_.get(name));
       }

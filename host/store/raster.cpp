@@ -66,4 +66,10 @@ Raster header_copy(const Raster& like) {
   return r;
 }
 
+Raster header_with_outline(const Raster& like) {
+  Raster r = header_copy(like);
+  r.outline = OutlineRef(like.outline.shared());
+  return r;
+}
+
 }  // namespace vorn::host

@@ -100,6 +100,9 @@ struct Raster {
 Raster same_header(const Raster& like);
 // The same without cells.
 Raster header_copy(const Raster& like);
+// The same, sharing `like`'s outline: for a header change of cells that stay,
+// and so stay the polygon's.
+Raster header_with_outline(const Raster& like);
 
 // The largest number of rows or columns a raster may have (16-bit numbering).
 inline constexpr int32_t kMaxRasterSide = 32767;

@@ -168,8 +168,7 @@ void DiskWorkspace::install_header(const std::string& file, const Raster& header
   Entry& e = load(file, false);
   // In place, as get_header_mutable changes it: the cells, whether read
   // from the file, made or still unpainted, and their outline stay.
-  Raster edited = header_copy(header);
-  edited.outline = OutlineRef(header.outline.shared());
+  Raster edited = header_with_outline(header);
   edited.cells = std::move(e.raster->cells);
   *e.raster = std::move(edited);
   e.ahead.clear();
