@@ -60,6 +60,40 @@ TEST(MosaicOnBase, NoneWhenTheLatticeGrows) {
   EXPECT_THROW(mosaic_header_on_base({&base, &other_zone}), CommandError);
 }
 
+// The batch after, whose base the batches' result stays, made in the same
+// pass: the cells a mosaic of that result with its overlays gives, where it
+// keeps the result's lattice; none where it grows, the batches' result made
+// all the same.
+TEST(MosaicOfBatches, MakesTheBatchAfterInTheSamePass) {
+  const Raster base = grid({"11XX", "1XX1", "XXXX"}, 0.5, 2.5);
+  const Raster first = grid({"22", "2X"}, 1.5, 2.5);
+  const Raster second = grid({"3X", "33"}, 2.5, 1.5);
+  const std::vector<std::vector<const Raster*>> batches{{&base, &first}, {&second}};
+  const Raster one = mosaic({&base, &first});
+  const Raster batches_result = mosaic({&one, &second});
+  const Raster inside = grid({"44", "4X"}, 0.5, 1.5);
+  const Raster beyond = grid({"55"}, 3.5, 0.5);  // one column east of the result
+  struct Case {
+    const char* what;
+    const Raster* then;
+    bool made;
+  };
+  const Case cases[] = {{"inside the lattice", &inside, true}, {"growing it", &beyond, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::optional<Raster> then_result;
+    const std::optional<Raster> result = mosaic_of_batches(batches, {c.then}, then_result);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(encode_vorn_header(*result), encode_vorn_header(batches_result));
+    EXPECT_EQ(cells_of(*result), cells_of(batches_result));
+    ASSERT_EQ(then_result.has_value(), c.made);
+    if (!c.made) continue;
+    const Raster expected = mosaic({&batches_result, c.then});
+    EXPECT_EQ(encode_vorn_header(*then_result), encode_vorn_header(expected));
+    EXPECT_EQ(cells_of(*then_result), cells_of(expected));
+  }
+}
+
 TEST(TakeCells, MovesTheCellsAndOnlyAnEraseMayFollow) {
   vorn::test::TempDir dir;
   vorn::test::ScopedCwd cwd(dir.path());
